@@ -1,0 +1,32 @@
+// Test support: a private X server (Xvfb with Mesa's software GL) that lives
+// as long as the object, so that a test owns its whole screen.
+#ifndef QUINDLE_TESTS_XVFB_H
+#define QUINDLE_TESTS_XVFB_H
+
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+class PrivateXServer {
+public:
+    // Starts Xvfb on a free display number with one screen of the given size
+    // and the extra arguments (for example {"-extension", "GLX"}); waits
+    // until it accepts connections.  ok() tells whether it did.
+    explicit PrivateXServer(int width = 1024, int height = 768,
+                            std::vector<std::string> extra = {});
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    bool ok() const { return pid_ > 0 && !name_.empty(); }
+    // The display name, ":N".
+    const std::string& name() const { return name_; }
+    // Ends the server at once (SIGKILL), as a crash of the X server would.
+    void kill_now();
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+#endif
