@@ -137,6 +137,16 @@ protected:
     int32_t facelets[54];
     int32_t moves;
     uint8_t notify;
+
+private:
+    // Makes the layer turn or single whole-cube rotation `code` (4..21)
+    // from the move table, with its notification and counting.
+    void turn(int code);
+    // Makes the composite whole-cube rotation `code` (22 or 23): one report
+    // for the whole, its three parts silent.
+    void turn_composite(int code);
+    // Makes the move `code` (4..23) through turn or turn_composite.
+    void make_move(int code);
 };
 
 #endif
