@@ -1,0 +1,78 @@
+// Helpers shared by the cube model tests: a cube whose state the test can
+// set and read directly, a cube that records its notifications, and the
+// moves as a table of member functions by movement code.
+#ifndef QUINDLE_TESTS_MODEL_TEST_CUBE_H
+#define QUINDLE_TESTS_MODEL_TEST_CUBE_H
+
+#include "model/cube.h"
+
+#include <array>
+#include <vector>
+
+// A cube with its state open to the test.
+class OpenCube : public Cube {
+public:
+    using Cube::facelets;
+    using Cube::moves;
+    using Cube::notify;
+
+    // Gives every facelet its own index as colour, so that a permutation
+    // can be read back from the state.
+    void label() {
+        for (int i = 0; i < 54; ++i)
+            facelets[i] = i;
+    }
+    // The facelets as an array, for comparisons.
+    std::array<int32_t, 54> state() const {
+        std::array<int32_t, 54> s{};
+        for (int i = 0; i < 54; ++i)
+            s[i] = facelets[i];
+        return s;
+    }
+};
+
+// One call of status as an observer saw it: the code and the counter and
+// flag at that moment.
+struct Report {
+    int code;
+    int32_t moves;
+    int notify;
+    bool operator==(const Report& o) const { return code == o.code && moves == o.moves && notify == o.notify; }
+};
+
+// A cube that records every status call.
+class RecordingCube : public OpenCube {
+public:
+    std::vector<Report> reports;
+    void status(int code) override { reports.push_back({code, moves, notify}); }
+    // Only the codes of the recorded calls.
+    std::vector<int> codes() const {
+        std::vector<int> c;
+        for (const Report& r : reports)
+            c.push_back(r.code);
+        return c;
+    }
+};
+
+using Move = void (Cube::*)();
+
+// The twenty moves, indexed by movement code - ACTION_TOP_LEFT.
+constexpr Move move_by_code[] = {
+    &Cube::rotate_top_left,        &Cube::rotate_center_left,  &Cube::rotate_bottom_left,
+    &Cube::rotate_top_right,       &Cube::rotate_center_right, &Cube::rotate_bottom_right,
+    &Cube::rotate_left_up,         &Cube::rotate_center_up,    &Cube::rotate_right_up,
+    &Cube::rotate_left_down,       &Cube::rotate_center_down,  &Cube::rotate_right_down,
+    &Cube::rotate_front_clockwise, &Cube::rotate_front_counterclockwise,
+    &Cube::rotate_up,              &Cube::rotate_down,
+    &Cube::rotate_left,            &Cube::rotate_right,
+    &Cube::rotate_clockwise,       &Cube::rotate_counterclockwise,
+};
+static_assert(sizeof move_by_code / sizeof move_by_code[0] == ACTION_COUNTERCLOCKWISE - ACTION_TOP_LEFT + 1,
+              "one entry per move");
+
+// Makes the move with movement code `code` (4..23) on `cube`.
+inline void make(Cube& cube, int code) {
+    (cube.*move_by_code[code - ACTION_TOP_LEFT])();
+}
+
+#endif
