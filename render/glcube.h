@@ -1,0 +1,131 @@
+// The animated cube: the cube model run one action at a time on an action
+// thread of its own, every reported move shown turning through 90 degrees
+// before its facelets change, drawn with fixed-function OpenGL.
+//
+// Two threads meet here.  The action thread runs the model's code and
+// blocks inside every reported move (status); the render thread calls
+// Update and Draw once per frame.  The semaphore "draw_sem" makes drawing
+// a frame and changing the facelets mutually exclusive; the four flags
+// order the hand-over between the two threads:
+//
+//   1 idle       animating false; Draw takes and gives back draw_sem
+//   2 announced  status(code) sets the start angle(s) and animating, waits
+//                for sem_held and blocks acquiring draw_sem
+//   3 turning    Draw keeps draw_sem across frames, Update grows the angles
+//   4 turned     Update clamps at +-90 and sets turn_done; Draw draws that
+//                frame, releases draw_sem, clears the three flags
+//   5 applying   the action thread holds draw_sem and permutes the facelets
+//   6 applied    status(0) zeroes the angles, releases draw_sem and sets
+//                frame_pending; the next Draw shows the result and clears it
+//   7 next       the next status call may proceed only now
+//
+// Destroying a GLCube whose action is still running asks the action thread
+// to stop (every wait of the handshake sees the request within a few
+// milliseconds), lets the action finish its remaining moves in memory
+// without showing them, joins the thread and deletes the semaphore.  The
+// destructor must run after the render thread has stopped calling Update
+// and Draw.
+#ifndef QUINDLE_RENDER_GLCUBE_H
+#define QUINDLE_RENDER_GLCUBE_H
+
+#include <atomic>
+#include <functional>
+
+#include "model/cube.h"
+#include "platform/kernel.h"
+
+class GLCube : public Cube {
+public:
+    // The drawing step of Draw, run with draw_sem held.  Tests replace it;
+    // by default it is the OpenGL drawing (draw_cube).
+    using DrawStep = std::function<void(GLCube&)>;
+
+    GLCube();
+    virtual ~GLCube();
+    GLCube(const GLCube&) = delete;
+    GLCube& operator=(const GLCube&) = delete;
+
+    // Runs action `code` (1..27) on a new action thread; ignored while an
+    // action runs.  Called by the render thread.
+    void StartAction(int code);
+    // The action being run; 0 when the cube is idle.
+    int GetCurrentAction();
+    // Entry of the action thread: runs do_action on the GLCube `data`.
+    static int32 ThreadEntry(void* data);
+    // Runs the model operation for current_action, then sets it to 0.
+    void do_action();
+
+    // Animates one move: movement code 4..23 before the facelets change,
+    // 0 after.  Runs on the action thread, inside the move.
+    void status(int code) override;
+
+    // Advances the turning slices by ms (scaled milliseconds) at 180
+    // degrees per second, clamping at +-90.  Render thread, once per frame.
+    void Update(int ms);
+    // One frame: takes draw_sem, runs the drawing step, hands the
+    // semaphore over as the handshake requires.  Render thread.
+    void Draw();
+
+    // Replaces the drawing step of Draw (an empty step restores the
+    // default).  Set it before the render loop starts.
+    void SetDrawStep(DrawStep step);
+
+    // The OpenGL drawing, with the GL context current on the calling thread.
+    // The whole cube: lighting, the cube's scale, the three sections.
+    void draw_cube();
+    // Sets light 0 and switches lighting on, or switches it off.
+    void enable_lighting(bool on);
+    // Makes colour c (0..6) the current material.
+    void setColor(int c);
+    // A unit small cube at the origin with a sticker a on its front face.
+    void draw_one_sided_cube(int a);
+    // ... with stickers a on the front and b on the top face.
+    void draw_two_sided_cube(int a, int b);
+    // ... with stickers a on the front, b on the top and c on the left face.
+    void draw_three_sided_cube(int a, int b, int c);
+    // The nine small cubes of the layer z = +1.
+    void draw_front_cube_section();
+    // The eight visible small cubes of the layer z = 0.
+    void draw_middle_cube_section();
+    // The nine small cubes of the layer z = -1.
+    void draw_back_cube_section();
+
+protected:
+    sem_id draw_sem;
+    thread_id action_thread_id;
+    std::atomic<bool> sem_held;
+    std::atomic<bool> animating;
+    std::atomic<bool> turn_done;
+    std::atomic<bool> frame_pending;
+    std::atomic<int32> current_action;
+    float scale;
+    std::atomic<float> row_angle[3];
+    std::atomic<float> column_angle[3];
+    std::atomic<float> section_angle[3];
+    float angle_step;
+
+private:
+    // Polls every 2 ms while `flag` reads `value`; false when the cube is
+    // being destroyed (the wait ended early).
+    bool wait_while(const std::atomic<bool>& flag, bool value);
+    // Acquires draw_sem on the action thread; remembers that it holds it.
+    bool acquire_for_action();
+    // Sets the start angles of movement code 4..23 and marks animating.
+    void announce(int code);
+    // Draws the small cubes of one layer (0 front, 1 middle, 2 back).
+    void draw_section(int layer);
+    // Draws a small cube at the origin with stickers of `colours` on its
+    // first `sides` faces (front, top, left) and black everywhere else.
+    void draw_small_cube(const int* colours, int sides);
+
+    // Set by the destructor: the action thread stops showing its moves.
+    std::atomic<bool> closing;
+    // The action thread holds draw_sem (acquired in status or for reset).
+    // Read and written by the action thread only.
+    bool action_holds_sem;
+    // An action thread was spawned and not yet joined.
+    bool action_thread_started;
+    DrawStep draw_step;
+};
+
+#endif
