@@ -99,6 +99,84 @@ constexpr Composite composites[] = {
 static_assert(sizeof composites / sizeof composites[0] == ACTION_COUNTERCLOCKWISE - ACTION_CLOCKWISE + 1,
               "one row per composite rotation");
 
+// Scramble candidates: a draw from 0 to 17 picks a row; the row is refused
+// directly after the candidate that makes its opposite move.
+struct Candidate {
+    int code;
+    int refused_after;
+    bool counted;
+};
+constexpr Candidate scramble_candidates[] = {
+    {ACTION_TOP_LEFT,               3,  COUNTED},  // 0
+    {ACTION_CENTER_LEFT,            4,  COUNTED},  // 1
+    {ACTION_BOTTOM_LEFT,            5,  COUNTED},  // 2
+    {ACTION_TOP_RIGHT,              0,  COUNTED},  // 3
+    {ACTION_CENTER_RIGHT,           1,  COUNTED},  // 4
+    {ACTION_BOTTOM_RIGHT,           2,  COUNTED},  // 5
+    {ACTION_LEFT_UP,                9,  COUNTED},  // 6
+    {ACTION_CENTER_UP,              10, COUNTED},  // 7
+    {ACTION_RIGHT_UP,               11, COUNTED},  // 8
+    {ACTION_LEFT_DOWN,              6,  COUNTED},  // 9
+    {ACTION_CENTER_DOWN,            7,  COUNTED},  // 10
+    {ACTION_RIGHT_DOWN,             8,  COUNTED},  // 11
+    {ACTION_FRONT_CLOCKWISE,        13, COUNTED},  // 12
+    {ACTION_FRONT_COUNTERCLOCKWISE, 12, COUNTED},  // 13
+    {ACTION_LEFT,                   15, WHOLE},    // 14
+    {ACTION_RIGHT,                  14, WHOLE},    // 15
+    {ACTION_UP,                     17, WHOLE},    // 16
+    {ACTION_DOWN,                   16, WHOLE},    // 17
+};
+constexpr int CANDIDATE_COUNT = sizeof scramble_candidates / sizeof scramble_candidates[0];
+static_assert(CANDIDATE_COUNT == 18, "fourteen layer turns and four single rotations");
+constexpr int SCRAMBLE_TURNS = 20;
+
+// The demonstration patterns as move sequences, one group per line.
+constexpr int pattern1[] = {
+    ACTION_LEFT_UP, ACTION_RIGHT_DOWN, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_RIGHT_DOWN, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_RIGHT_DOWN, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_RIGHT_DOWN, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_RIGHT_DOWN, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_RIGHT_DOWN,
+};
+constexpr int pattern2[] = {
+    ACTION_LEFT_UP, ACTION_LEFT_UP, ACTION_RIGHT_UP, ACTION_RIGHT_UP, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_LEFT_UP, ACTION_RIGHT_UP, ACTION_RIGHT_UP, ACTION_LEFT,
+    ACTION_CLOCKWISE,
+    ACTION_LEFT_UP, ACTION_LEFT_UP, ACTION_RIGHT_UP, ACTION_RIGHT_UP,
+};
+constexpr int pattern3[] = {
+    ACTION_LEFT_UP, ACTION_LEFT_UP, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_LEFT_UP, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_LEFT_UP, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_LEFT_UP, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_LEFT_UP, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_LEFT_UP, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_LEFT_UP, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_LEFT_UP, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_LEFT_UP, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_LEFT_UP, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_LEFT_UP, ACTION_LEFT,
+    ACTION_LEFT_UP, ACTION_LEFT_UP,
+};
+static_assert(sizeof pattern1 / sizeof pattern1[0] == 17, "pattern 1: 17 moves");
+static_assert(sizeof pattern2 / sizeof pattern2[0] == 15, "pattern 2: 15 moves");
+static_assert(sizeof pattern3 / sizeof pattern3[0] == 35, "pattern 3: 35 moves");
+
+// One pattern: its moves in order; pattern 4 is an empty slot.
+struct Pattern {
+    const int* codes;
+    int count;
+};
+constexpr Pattern patterns[] = {
+    {pattern1, sizeof pattern1 / sizeof pattern1[0]},
+    {pattern2, sizeof pattern2 / sizeof pattern2[0]},
+    {pattern3, sizeof pattern3 / sizeof pattern3[0]},
+    {nullptr,  0},
+};
+static_assert(sizeof patterns / sizeof patterns[0] == ACTION_PATTERN4 - ACTION_PATTERN1 + 1,
+              "one row per pattern action");
+
 }  // namespace
 
 Cube::Cube() {
@@ -191,3 +269,37 @@ void Cube::rotate_left() { turn(ACTION_LEFT); }
 void Cube::rotate_right() { turn(ACTION_RIGHT); }
 void Cube::rotate_clockwise() { turn_composite(ACTION_CLOCKWISE); }
 void Cube::rotate_counterclockwise() { turn_composite(ACTION_COUNTERCLOCKWISE); }
+
+void Cube::scramble() {
+    scramble(std::rand);
+}
+
+void Cube::scramble(int (*draw)()) {
+    static int32_t last_move;
+    last_move = -1;
+    int turns = 0;
+    while (turns < SCRAMBLE_TURNS) {
+        int r = draw() % CANDIDATE_COUNT;
+        if (r < 0)
+            r += CANDIDATE_COUNT;  // a source may hand out negative numbers
+        moves = -1;
+        const Candidate& c = scramble_candidates[r];
+        if (last_move == c.refused_after)
+            continue;
+        make_move(c.code);
+        last_move = r;
+        if (c.counted)
+            ++turns;
+    }
+}
+
+void Cube::play_pattern(int number) {
+    const Pattern& p = patterns[number - 1];
+    for (int i = 0; i < p.count; ++i)
+        make_move(p.codes[i]);
+}
+
+void Cube::DoPattern1() { play_pattern(1); }
+void Cube::DoPattern2() { play_pattern(2); }
+void Cube::DoPattern3() { play_pattern(3); }
+void Cube::DoPattern4() { play_pattern(4); }

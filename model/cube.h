@@ -147,6 +147,8 @@ private:
     void turn_composite(int code);
     // Makes the move `code` (4..23) through turn or turn_composite.
     void make_move(int code);
+    // Plays demonstration pattern `number` (1..4) move by move.
+    void play_pattern(int number);
 };
 
 #endif

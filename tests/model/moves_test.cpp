@@ -109,6 +109,11 @@ constexpr Geometry move_geometry[] = {
 };
 static_assert(sizeof move_geometry / sizeof move_geometry[0] == 20, "one row per move");
 
+// Names a geometry case by its code in test output.
+void PrintTo(const Geometry& g, std::ostream* os) {
+    *os << "code " << g.code;
+}
+
 class MoveGeometry : public testing::TestWithParam<Geometry> {};
 
 // The move carries every facelet of its layer to the place that the
@@ -158,6 +163,11 @@ constexpr Pair opposite_pairs[] = {
     {ACTION_LEFT,            ACTION_RIGHT,                  false},
     {ACTION_CLOCKWISE,       ACTION_COUNTERCLOCKWISE,       false},
 };
+
+// Names a pair by its codes in test output.
+void PrintTo(const Pair& p, std::ostream* os) {
+    *os << "codes " << p.code << "/" << p.opposite;
+}
 
 class MoveAlgebra : public testing::TestWithParam<Pair> {
 protected:

@@ -7,6 +7,7 @@
 #include "model/cube.h"
 
 #include <array>
+#include <ostream>
 #include <vector>
 
 // A cube with its state open to the test.
@@ -40,11 +41,15 @@ struct Report {
     bool operator==(const Report& o) const { return code == o.code && moves == o.moves && notify == o.notify; }
 };
 
-// A cube that records every status call.
+// A cube that records every status call, with the facelets it saw.
 class RecordingCube : public OpenCube {
 public:
     std::vector<Report> reports;
-    void status(int code) override { reports.push_back({code, moves, notify}); }
+    std::vector<std::array<int32_t, 54>> seen;
+    void status(int code) override {
+        reports.push_back({code, moves, notify});
+        seen.push_back(state());
+    }
     // Only the codes of the recorded calls.
     std::vector<int> codes() const {
         std::vector<int> c;
