@@ -1,0 +1,61 @@
+#include "module/configview.h"
+
+#include "platform/controls.h"
+#include "platform/message.h"
+
+namespace {
+
+constexpr const char* kRotsField = "Rots";
+constexpr int32 kSliderMin = 1;
+constexpr int32 kSliderMax = 10;
+constexpr int32 kHashMarkCount = 10;
+constexpr uint32 kFollowLeftTop = B_FOLLOW_LEFT | B_FOLLOW_TOP;
+constexpr float kMargin = 10;
+
+// The two text lines: frame (left, top, right, bottom) and text.
+struct TextLine {
+    BRect frame;
+    const char* text;
+};
+constexpr TextLine kTextLines[] = {
+    {BRect(10, 0, 200, 20),  "Quindle Version 2.0"},
+    {BRect(10, 20, 240, 40), "A self-solving cube for Linux"},
+};
+static_assert(sizeof(kTextLines) / sizeof(kTextLines[0]) == 2, "the title line and the credit line");
+
+// The slider's top and bottom edges; it spans the view less the margins.
+constexpr float kSliderTop = 80;
+constexpr float kSliderBottom = 130;
+
+}  // namespace
+
+ConfigView::ConfigView(BRect frame, const char* name, BMessage* settings)
+    : BView(frame, name, kFollowLeftTop, B_WILL_DRAW), settings(settings), slider(nullptr) {}
+
+ConfigView::~ConfigView() {}
+
+void ConfigView::AttachedToWindow() {
+    float width = Bounds().right - Bounds().left;
+    SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+    for (const TextLine& line : kTextLines)
+        AddChild(new BStringView(line.frame, B_EMPTY_STRING, line.text, kFollowLeftTop, B_WILL_DRAW));
+
+    slider = new BSlider(BRect(kMargin, kSliderTop, width - kMargin, kSliderBottom), "Rot_slider", "Rotation speed",
+                         new BMessage(kRotsMessage), kSliderMin, kSliderMax, B_BLOCK_THUMB, kFollowLeftTop,
+                         B_NAVIGABLE | B_WILL_DRAW | B_FRAME_EVENTS);
+    int32 rots;
+    if (settings->FindInt32(kRotsField, &rots) == B_OK) slider->SetValue(rots);
+    slider->SetHashMarks(B_HASH_MARKS_BOTTOM);
+    slider->SetHashMarkCount(kHashMarkCount);
+    slider->SetLimitLabels("Slowest", "Fastest");
+    slider->SetTarget(this);
+    AddChild(slider);
+}
+
+void ConfigView::MessageReceived(BMessage* message) {
+    if (message->what == kRotsMessage) {
+        settings->ReplaceInt32(kRotsField, slider->Value());
+        return;
+    }
+    BView::MessageReceived(message);
+}

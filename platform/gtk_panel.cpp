@@ -1,0 +1,290 @@
+#include "platform/gtk_panel.h"
+
+#include "platform/message.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+
+#include <cmath>
+
+namespace {
+
+// Theme colours that feed ui_color, one row per colour.
+struct ThemeColor {
+    color_which which;
+    const char* theme_name;
+};
+constexpr ThemeColor kThemeColors[] = {
+    {B_PANEL_BACKGROUND_COLOR, "theme_bg_color"},
+};
+static_assert(sizeof(kThemeColors) / sizeof(kThemeColors[0]) == 1, "one row per color_which");
+
+// A colour channel from GDK's 0..1 to 0..255.
+uint8 channel(double v) { return uint8(std::lround(std::fmin(std::fmax(v, 0.0), 1.0) * 255.0)); }
+
+// Reads the theme's colours into ui_color.
+void take_theme_colors() {
+    GtkWidget* probe = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkStyleContext* style = gtk_widget_get_style_context(probe);
+    for (const ThemeColor& c : kThemeColors) {
+        GdkRGBA rgba;
+        if (gtk_style_context_lookup_color(style, c.theme_name, &rgba))
+            set_ui_color(c.which, rgb_color{channel(rgba.red), channel(rgba.green), channel(rgba.blue), 255});
+    }
+    gtk_widget_destroy(probe);
+}
+
+// Paints a plain view's colour under its children.
+gboolean draw_view_color(GtkWidget* widget, cairo_t* cr, void* data) {
+    const BView* view = static_cast<const BView*>(data);
+    rgb_color c = view->ViewColor();
+    cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
+    cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+    cairo_fill(cr);
+    return FALSE;
+}
+
+// A frame's size in pixels: its right and bottom edges are inclusive.
+int pixels(float extent) { return int(std::lround(extent)) + 1; }
+
+}  // namespace
+
+bool gtk_panel_open() {
+    static int opened = -1;
+    if (opened < 0) {
+        gtk_disable_setlocale();  // keep the C locale the rest of the program uses
+        opened = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+        if (opened) take_theme_colors();
+    }
+    return opened == 1;
+}
+
+struct GtkPanelWindow::SliderPeer {
+    GtkSliderParts parts{};
+    BSlider* slider = nullptr;
+    GtkPanelWindow* window = nullptr;
+    bool updating = false;  // the program, not the user, is moving the bar
+};
+
+GtkPanelWindow::GtkPanelWindow(BRect frame, const char* title) : BWindow(frame, title) {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(window_);
+    gtk_window_set_title(GTK_WINDOW(window_), Title());
+    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    root_ = gtk_fixed_new();
+    gtk_widget_set_size_request(root_, pixels(frame.Width()), pixels(frame.Height()));
+    gtk_box_pack_start(GTK_BOX(column), root_, FALSE, FALSE, 0);
+    buttons_ = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons_), GTK_BUTTONBOX_END);
+    gtk_container_set_border_width(GTK_CONTAINER(buttons_), 6);
+    gtk_box_pack_start(GTK_BOX(column), buttons_, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), column);
+
+    g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, void* self) -> gboolean {
+                         static_cast<GtkPanelWindow*>(self)->Close();
+                         return TRUE;
+                     }),
+                     this);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, void* self) -> gboolean {
+                         if (key->keyval != GDK_KEY_Escape) return FALSE;
+                         static_cast<GtkPanelWindow*>(self)->Close();
+                         return TRUE;
+                     }),
+                     this);
+}
+
+GtkPanelWindow::~GtkPanelWindow() {
+    // The views go while this back end can still take their widgets away.
+    while (CountChildren() > 0) {
+        BView* view = ChildAt(0);
+        RemoveChild(view);
+        delete view;
+    }
+    gtk_widget_destroy(window_);
+    g_object_unref(window_);
+}
+
+void GtkPanelWindow::Show() {
+    BWindow::Show();
+    gtk_widget_show_all(window_);
+    if (gtk_container_get_children(GTK_CONTAINER(buttons_)) == nullptr) gtk_widget_hide(buttons_);
+    gtk_window_present(GTK_WINDOW(window_));
+    // Keyboard focus goes to a navigable slider.
+    for (auto& [view, peer] : sliders_)
+        if (view->Flags() & B_NAVIGABLE) {
+            gtk_widget_grab_focus(peer->parts.scale);
+            break;
+        }
+}
+
+void GtkPanelWindow::Hide() {
+    BWindow::Hide();
+    gtk_widget_hide(window_);
+}
+
+void GtkPanelWindow::AddCloseButton(const char* label) {
+    GtkWidget* button = gtk_button_new_with_label(label);
+    g_signal_connect_swapped(button, "clicked", G_CALLBACK(+[](void* self) {
+                                 static_cast<GtkPanelWindow*>(self)->Close();
+                             }),
+                             this);
+    gtk_container_add(GTK_CONTAINER(buttons_), button);
+    if (!IsHidden()) gtk_widget_show_all(buttons_);
+}
+
+void GtkPanelWindow::Run() {
+    while (!closed_) gtk_main_iteration_do(TRUE);
+}
+
+bool GtkPanelWindow::RunPending() {
+    while (!closed_ && gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    return !closed_;
+}
+
+void GtkPanelWindow::Close() {
+    if (closed_) return;
+    closed_ = true;
+    Hide();
+}
+
+const GtkSliderParts* GtkPanelWindow::SliderParts(const BSlider* slider) const {
+    auto it = sliders_.find(slider);
+    return it == sliders_.end() ? nullptr : &it->second->parts;
+}
+
+GtkWidget* GtkPanelWindow::make_widget(BView* view) {
+    GtkWidget* widget;
+    if (auto* slider = dynamic_cast<BSlider*>(view)) {
+        auto peer = std::make_unique<SliderPeer>();
+        peer->slider = slider;
+        peer->window = this;
+        GtkSliderParts& p = peer->parts;
+        p.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        p.label = gtk_label_new(nullptr);
+        gtk_label_set_xalign(GTK_LABEL(p.label), 0);
+        gtk_label_set_ellipsize(GTK_LABEL(p.label), PANGO_ELLIPSIZE_END);
+        GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+        p.min_label = gtk_label_new(nullptr);
+        p.max_label = gtk_label_new(nullptr);
+        p.scale = gtk_scale_new(GTK_ORIENTATION_HORIZONTAL, nullptr);
+        gtk_scale_set_draw_value(GTK_SCALE(p.scale), FALSE);
+        gtk_scale_set_digits(GTK_SCALE(p.scale), 0);
+        gtk_range_set_round_digits(GTK_RANGE(p.scale), 0);
+        gtk_widget_set_hexpand(p.scale, TRUE);
+        gtk_box_pack_start(GTK_BOX(bar), p.min_label, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(bar), p.scale, TRUE, TRUE, 0);
+        gtk_box_pack_start(GTK_BOX(bar), p.max_label, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(p.box), p.label, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(p.box), bar, TRUE, TRUE, 0);
+        g_signal_connect(p.scale, "value-changed", G_CALLBACK(on_scale_changed), peer.get());
+        widget = p.box;
+        sliders_[view] = std::move(peer);
+        slider->control_peer = this;
+    } else if (auto* text = dynamic_cast<BStringView*>(view)) {
+        widget = gtk_label_new(nullptr);
+        gtk_label_set_xalign(GTK_LABEL(widget), 0);
+        gtk_label_set_ellipsize(GTK_LABEL(widget), PANGO_ELLIPSIZE_END);
+        text->control_peer = this;
+    } else {
+        widget = gtk_fixed_new();
+        g_signal_connect(widget, "draw", G_CALLBACK(draw_view_color), view);
+    }
+    g_object_ref_sink(widget);  // kept until the view is detached
+    view->peer = widget;
+    return widget;
+}
+
+void GtkPanelWindow::place(BView* view) {
+    GtkWidget* widget = static_cast<GtkWidget*>(view->peer);
+    // The nearest enclosing plain view holds the widget; the frames of the
+    // views in between add up.
+    float x = view->Frame().left, y = view->Frame().top;
+    GtkWidget* holder = root_;
+    for (BView* p = view->Parent(); p; p = p->Parent()) {
+        if (p->peer && GTK_IS_FIXED(p->peer)) {
+            holder = static_cast<GtkWidget*>(p->peer);
+            break;
+        }
+        x += p->Frame().left;
+        y += p->Frame().top;
+    }
+    gtk_widget_set_size_request(widget, pixels(view->Frame().Width()), pixels(view->Frame().Height()));
+    GtkWidget* current = gtk_widget_get_parent(widget);
+    if (current == holder)
+        gtk_fixed_move(GTK_FIXED(holder), widget, int(std::lround(x)), int(std::lround(y)));
+    else
+        gtk_fixed_put(GTK_FIXED(holder), widget, int(std::lround(x)), int(std::lround(y)));
+}
+
+void GtkPanelWindow::update_control(BView* view) {
+    if (auto* text = dynamic_cast<BStringView*>(view)) {
+        gtk_label_set_text(GTK_LABEL(view->peer), text->Text());
+        return;
+    }
+    auto it = sliders_.find(view);
+    if (it == sliders_.end()) {
+        gtk_widget_queue_draw(static_cast<GtkWidget*>(view->peer));
+        return;
+    }
+    SliderPeer& peer = *it->second;
+    const BSlider* s = peer.slider;
+    const GtkSliderParts& p = peer.parts;
+    gtk_label_set_text(GTK_LABEL(p.label), s->Label());
+    gtk_widget_set_visible(p.label, *s->Label() != '\0');
+    gtk_label_set_text(GTK_LABEL(p.min_label), s->MinLimitLabel());
+    gtk_label_set_text(GTK_LABEL(p.max_label), s->MaxLimitLabel());
+    peer.updating = true;
+    gtk_range_set_range(GTK_RANGE(p.scale), s->MinLimit(), std::max(s->MaxLimit(), s->MinLimit() + 1));
+    gtk_range_set_increments(GTK_RANGE(p.scale), 1, 1);
+    gtk_range_set_value(GTK_RANGE(p.scale), s->Value());
+    gtk_scale_clear_marks(GTK_SCALE(p.scale));
+    int32 n = s->HashMarkCount();
+    for (GtkPositionType side : {GTK_POS_TOP, GTK_POS_BOTTOM}) {
+        bool wanted = side == GTK_POS_TOP ? (s->HashMarks() & B_HASH_MARKS_TOP) : (s->HashMarks() & B_HASH_MARKS_BOTTOM);
+        for (int32 i = 0; wanted && i < n; ++i) {
+            double at = n == 1 ? s->MinLimit() : s->MinLimit() + double(s->MaxLimit() - s->MinLimit()) * i / (n - 1);
+            gtk_scale_add_mark(GTK_SCALE(p.scale), at, side, nullptr);
+        }
+    }
+    peer.updating = false;
+}
+
+void GtkPanelWindow::on_scale_changed(GtkWidget* scale, void* data) {
+    SliderPeer* peer = static_cast<SliderPeer*>(data);
+    if (peer->updating) return;
+    int32 value = int32(std::lround(gtk_range_get_value(GTK_RANGE(scale))));
+    // The target may take the slider (and this peer) away: keep what the
+    // hook needs first.
+    GtkPanelWindow* window = peer->window;
+    BMessage sent = peer->slider->Message() ? *peer->slider->Message() : BMessage();
+    if (peer->slider->SetValueFromUser(value) && window->message_hook_) window->message_hook_(sent);
+}
+
+void GtkPanelWindow::ViewAttached(BView* view) {
+    GtkWidget* widget = make_widget(view);
+    place(view);
+    update_control(view);
+    if (!IsHidden()) gtk_widget_show_all(widget);
+}
+
+void GtkPanelWindow::ViewDetached(BView* view) {
+    GtkWidget* widget = static_cast<GtkWidget*>(view->peer);
+    if (!widget) return;
+    if (auto* slider = dynamic_cast<BSlider*>(view)) slider->control_peer = nullptr;
+    if (auto* text = dynamic_cast<BStringView*>(view)) text->control_peer = nullptr;
+    sliders_.erase(view);
+    view->peer = nullptr;
+    gtk_widget_destroy(widget);
+    g_object_unref(widget);
+}
+
+void GtkPanelWindow::ViewChanged(BView* view) {
+    if (!view->peer) return;
+    place(view);
+    gtk_widget_queue_draw(static_cast<GtkWidget*>(view->peer));
+}
+
+void GtkPanelWindow::ControlChanged(BView* control) {
+    if (control->peer) update_control(control);
+}
