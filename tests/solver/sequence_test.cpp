@@ -74,35 +74,33 @@ TEST(FixedSequence, MovesExactlyTheListedFacelets) {
     }
 }
 
-TEST(FixedSequence, SwapBottomCornersOnAResetCube) {
-    OpenCube cube;
-    cube.swap_bottom_corners();
-    EXPECT_EQ(cube.facelets[D0], GREEN);
-    EXPECT_EQ(cube.facelets[L8], RED);
-    EXPECT_EQ(cube.facelets[F6], YELLOW);
-    EXPECT_EQ(cube.facelets[R6], GREEN);
-    EXPECT_EQ(cube.facelets[D2], WHITE);
-    EXPECT_EQ(cube.facelets[F8], RED);
-    for (int i = B0; i <= B8; ++i)
-        EXPECT_EQ(cube.facelets[i], ORANGE);
-}
+// What a sequence leaves on a reset cube, facelet by facelet.
+struct OnReset {
+    const char* name;
+    void (Cube::*run)();
+    std::vector<std::pair<int, int>> colours;  // facelet, colour
+};
 
-TEST(FixedSequence, ShuffleAndRecolorOnAResetCube) {
-    OpenCube shuffled;
-    shuffled.shuffle_edges();
-    EXPECT_EQ(shuffled.facelets[U7], BLUE);
-    EXPECT_EQ(shuffled.facelets[F1], ORANGE);
-    EXPECT_EQ(shuffled.facelets[D1], BLUE);
-    EXPECT_EQ(shuffled.facelets[F7], RED);
-    EXPECT_EQ(shuffled.facelets[U1], GREEN);
-    EXPECT_EQ(shuffled.facelets[B1], RED);
-
-    OpenCube recolored;
-    recolored.recolor_top_edges();
-    EXPECT_EQ(recolored.facelets[F1], BLUE);
-    EXPECT_EQ(recolored.facelets[U7], RED);
-    EXPECT_EQ(recolored.facelets[B1], BLUE);
-    EXPECT_EQ(recolored.facelets[U1], ORANGE);
+TEST(FixedSequence, OnAResetCube) {
+    const OnReset cases[] = {
+        {"swap_bottom_corners", &Cube::swap_bottom_corners,
+         {{D0, GREEN}, {L8, RED}, {F6, YELLOW}, {R6, GREEN}, {D2, WHITE}, {F8, RED}}},
+        {"shuffle_edges", &Cube::shuffle_edges,
+         {{U7, BLUE}, {F1, ORANGE}, {D1, BLUE}, {F7, RED}, {U1, GREEN}, {B1, RED}}},
+        {"recolor_top_edges", &Cube::recolor_top_edges,
+         {{F1, BLUE}, {U7, RED}, {B1, BLUE}, {U1, ORANGE}}},
+    };
+    for (const OnReset& c : cases) {
+        OpenCube cube;
+        (cube.*c.run)();
+        for (const auto& [facelet, colour] : c.colours)
+            EXPECT_EQ(cube.facelets[facelet], colour) << c.name << " facelet " << facelet;
+        for (int i = B0; i <= B8; ++i) {
+            if (i != B1) {
+                EXPECT_EQ(cube.facelets[i], ORANGE) << c.name;
+            }
+        }
+    }
 }
 
 }  // namespace

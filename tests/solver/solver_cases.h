@@ -3,19 +3,12 @@
 #ifndef QUINDLE_TESTS_SOLVER_SOLVER_CASES_H
 #define QUINDLE_TESTS_SOLVER_SOLVER_CASES_H
 
+#include "model/facelets.h"
 #include "test_cube.h"
 
 #include <random>
 
-// Facelet names: face letter and position, index = 9 * face + position.
-enum : int {
-    F0, F1, F2, F3, F4, F5, F6, F7, F8,
-    R0, R1, R2, R3, R4, R5, R6, R7, R8,
-    B0, B1, B2, B3, B4, B5, B6, B7, B8,
-    L0, L1, L2, L3, L4, L5, L6, L7, L8,
-    U0, U1, U2, U3, U4, U5, U6, U7, U8,
-    D0, D1, D2, D3, D4, D5, D6, D7, D8,
-};
+using namespace facelet_names;
 
 // Short names of the movement codes.
 enum : int {
