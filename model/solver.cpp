@@ -69,8 +69,7 @@ constexpr Turns COLOR_ALIGN_FRONT = {{TR, FC, FC, TL, FC, TR, FC, TL, FC, FC}};
 constexpr Turns SHUFFLE_EDGES = {{CU, TR, TR, CD, TR, TR}};
 constexpr Turns RECOLOR_TOP_EDGES = {{CU, TR, CU, TR, CU, TR, TR, CD, TR, CD, TR, CD, TR, TR}};
 
-void play(Cube& cube, const Turns& turns)
-{
+void play(Cube& cube, const Turns& turns) {
     for (int8_t code : turns.code) {
         if (code == 0)
             return;
@@ -83,8 +82,7 @@ void play(Cube& cube, const Turns& turns)
 
 // Makes the turns of the first of the n rows that matches (slot, colour);
 // no turn when none matches.
-void play_row(Cube& cube, const Row* rows, std::size_t n, int slot, int colour)
-{
+void play_row(Cube& cube, const Row* rows, std::size_t n, int slot, int colour) {
     for (const Row* row = rows; row != rows + n; ++row) {
         if (row->slot == slot && (row->colour == ANY || row->colour == colour)) {
             play(cube, row->turns);
@@ -92,9 +90,9 @@ void play_row(Cube& cube, const Row* rows, std::size_t n, int slot, int colour)
         }
     }
 }
+// The same for a whole table.
 template <std::size_t N>
-void play_row(Cube& cube, const Row (&rows)[N], int slot, int colour = ANY)
-{
+void play_row(Cube& cube, const Row (&rows)[N], int slot, int colour = ANY) {
     play_row(cube, rows, N, slot, colour);
 }
 
@@ -270,9 +268,9 @@ struct CornerStep {
     const Row* rows;
     std::size_t count;
 };
+// A corner step for the corner (a, b, c) placed by the table `rows`.
 template <std::size_t N>
-constexpr CornerStep corner_step(int8_t a, int8_t b, int8_t c, const Row (&rows)[N])
-{
+constexpr CornerStep corner_step(int8_t a, int8_t b, int8_t c, const Row (&rows)[N]) {
     return {{a, b, c}, rows, N};
 }
 constexpr CornerStep top_corner_steps[] = {
@@ -383,8 +381,7 @@ constexpr Turns FLIP_OTHER_PAIR = {{UP, UP}};
 
 }  // namespace
 
-int Cube::find_corner(int a, int b, int c)
-{
+int Cube::find_corner(int a, int b, int c) {
     // Reads the slots where the turn-and-probe schedule would bring them to
     // (U6, F0, L2); nothing is turned, so nothing needs to be hidden.
     for (int s = 0; s < CORNER_SLOTS; ++s) {
@@ -398,8 +395,7 @@ int Cube::find_corner(int a, int b, int c)
     return NO_CORNER;
 }
 
-int Cube::find_edge(int a, int b)
-{
+int Cube::find_edge(int a, int b) {
     for (int s = 0; s < EDGE_SLOTS; ++s) {
         const int x = facelets[edge_slot[s][0]];
         const int y = facelets[edge_slot[s][1]];
@@ -409,16 +405,14 @@ int Cube::find_edge(int a, int b)
     return NO_EDGE;
 }
 
-void Cube::place_edge(int p, int t)
-{
+void Cube::place_edge(int p, int t) {
     if (p == 1 && facelets[U7] == t)
         return;
     play_row(*this, carry_to_back_left, (p >= 1 && p <= EDGE_SLOTS) ? p : 8);
     play(*this, facelets[L3] == t ? LIFT_T_ON_L3 : LIFT_T_ON_B5);
 }
 
-void Cube::solve_top()
-{
+void Cube::solve_top() {
     // The faces are tested in the order of the table's rows.
     for (const Row& row : blue_to_top)
         if (facelets[9 * row.slot + CENTRE] == BLUE) {
@@ -441,30 +435,25 @@ void Cube::solve_top()
     rotate_up();
 }
 
-void Cube::swap_bottom_corners()
-{
+void Cube::swap_bottom_corners() {
     play(*this, SWAP_BOTTOM_CORNERS);
 }
 
-void Cube::align_corners()
-{
+void Cube::align_corners() {
     play_row(*this, green_orange_white_to_1, find_corner(GREEN, ORANGE, WHITE));
     play_row(*this, green_yellow_orange_to_5, find_corner(GREEN, YELLOW, ORANGE));
     play_row(*this, green_red_yellow_to_6, find_corner(GREEN, RED, YELLOW));
 }
 
-void Cube::color_align_front()
-{
+void Cube::color_align_front() {
     play(*this, COLOR_ALIGN_FRONT);
 }
 
-void Cube::align_last_edge()
-{
+void Cube::align_last_edge() {
     play(*this, facelets[F5] == BLUE ? LAST_EDGE_BLUE_ON_F5 : LAST_EDGE_BLUE_ON_R3);
 }
 
-void Cube::solve_bottom()
-{
+void Cube::solve_bottom() {
     for (int pass = 0; pass < MAX_TWIST_PASSES; ++pass) {
         const int green = (facelets[F0] == GREEN ? GREEN_F0 : 0) |
                           (facelets[F2] == GREEN ? GREEN_F2 : 0) |
@@ -493,18 +482,15 @@ void Cube::solve_bottom()
     align_last_edge();
 }
 
-void Cube::shuffle_edges()
-{
+void Cube::shuffle_edges() {
     play(*this, SHUFFLE_EDGES);
 }
 
-void Cube::recolor_top_edges()
-{
+void Cube::recolor_top_edges() {
     play(*this, RECOLOR_TOP_EDGES);
 }
 
-void Cube::align_edges()
-{
+void Cube::align_edges() {
     play_row(*this, red_centre_to_front, ANY, facelets[F4]);
     play_row(*this, top_layer_in_line, find_edge(BLUE, RED));
     play_row(*this, bottom_layer_in_line, find_edge(GREEN, RED));
@@ -550,8 +536,7 @@ void Cube::align_edges()
     recolor_top_edges();
 }
 
-void Cube::solve()
-{
+void Cube::solve() {
     if (IsSolved())
         return;
     solve_top();
