@@ -1,0 +1,33 @@
+// The host's BWindow and BView that stand for the X window the show goes
+// into.  The module hides the host window at its first frame; here that
+// only marks it hidden, since the module's GL window lives inside it (and a
+// given window is never ours to hide).
+#ifndef QUINDLE_HOST_HOST_WINDOW_H
+#define QUINDLE_HOST_HOST_WINDOW_H
+
+#include "platform/view.h"
+#include "platform/window.h"
+
+class HostWindow : public BWindow {
+public:
+    // A window of width x height pixels at the screen's origin, holding one
+    // view that covers it.
+    HostWindow(int width, int height)
+        : BWindow(rect_of(width, height), "Quindle"),
+          view_(new BView(rect_of(width, height), "quindle", B_FOLLOW_ALL, B_WILL_DRAW)) {
+        AddChild(view_);
+    }
+    BView* View() const { return view_; }
+    // The X window's new size: the frame, then the view, follow it.
+    void Resize(int width, int height) {
+        SetFrameFromBackend(rect_of(width, height));
+        view_->ResizeTo(float(width - 1), float(height - 1));
+    }
+
+private:
+    // The rectangle of a width x height area at the origin (inclusive edges).
+    static BRect rect_of(int width, int height) { return BRect(0, 0, float(width - 1), float(height - 1)); }
+    BView* view_;
+};
+
+#endif

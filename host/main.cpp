@@ -1,0 +1,202 @@
+// quindle: loads the screen-saver module and runs its show in a window, on
+// the whole screen, or in a window it is given (for XScreenSaver).
+#include "host/host_window.h"
+#include "host/module_loader.h"
+#include "host/options.h"
+#include "host/settings.h"
+#include "host/x_target.h"
+#include "platform/glwindow.h"
+#include "platform/kernel.h"
+#include "platform/looper.h"
+#include "platform/message.h"
+#include "platform/screensaver.h"
+
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kVersionText = "quindle 2.0\n";
+constexpr const char* kSignature = "application/x-vnd.quindle";
+constexpr const char* kRotsName = "Rots";
+// The longest the loop waits before it looks at X events again.
+constexpr bigtime_t kEventPoll = 20000;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// Prints "quindle: <line>" on standard error and returns status.
+int fail(int status, const std::string& line) {
+    std::fprintf(stderr, "quindle: %s\n", line.c_str());
+    return status;
+}
+
+// Turns SIGTERM and SIGINT into a quit request to be_app, on a thread of
+// its own: the signals are blocked in every thread (the mask is set before
+// any other thread starts) and taken here with sigwait.
+class SignalWatcher {
+public:
+    // Blocks the signals for the calling thread and every thread it starts.
+    static void block_signals() {
+        sigset_t set = signal_set();
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    }
+    SignalWatcher() : thread_([this] { run(); }) {}
+    ~SignalWatcher() {
+        stop_.store(true);
+        pthread_kill(thread_.native_handle(), kWakeSignal);
+        thread_.join();
+    }
+    // The signal that ended the show, 0 if none.
+    int signalled() const { return signalled_.load(); }
+
+private:
+    static constexpr int kWakeSignal = SIGUSR1;
+    // The signals the watcher takes: the two that end the show and its own
+    // wake-up.
+    static sigset_t signal_set() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, kWakeSignal);
+        return set;
+    }
+    // Waits for signals until stopped; the first SIGTERM or SIGINT asks the
+    // application to quit.
+    void run() {
+        const sigset_t set = signal_set();
+        while (!stop_.load()) {
+            int sig = 0;
+            if (sigwait(&set, &sig) != 0 || sig == kWakeSignal) continue;
+            int none = 0;
+            if (signalled_.compare_exchange_strong(none, sig) && be_app) be_app->PostMessage(B_QUIT_REQUESTED);
+        }
+    }
+    std::atomic<bool> stop_{false};
+    std::atomic<int> signalled_{0};
+    std::thread thread_;
+};
+
+// The module file to load: --module, else the first candidate beside the
+// program that exists.  False with *error set when there is none.
+bool choose_module(const Options& options, std::string* path, std::string* error, int* status) {
+    if (!options.module_path.empty()) {
+        if (access(options.module_path.c_str(), R_OK) != 0) {
+            *status = kExitUsage;
+            *error = "bad value \"" + options.module_path + "\" for --module: expected a readable module file";
+            return false;
+        }
+        *path = options.module_path;
+        return true;
+    }
+    const std::vector<std::string> candidates = module_candidates(program_path());
+    for (const std::string& c : candidates)
+        if (access(c.c_str(), R_OK) == 0) {
+            *path = c;
+            return true;
+        }
+    *status = kExitFailure;
+    *error = "cannot find the module quindle.so";
+    for (size_t i = 0; i < candidates.size(); ++i) *error += (i ? " or " : " at ") + candidates[i];
+    return false;
+}
+
+// The settings message for the module: the stored settings, with --rots
+// (when given) in place of a stored "Rots" of whatever type.
+BMessage settings_for(const Options& options) {
+    BMessage settings;
+    load_settings(settings_path(), &settings);
+    if (options.rots != 0) {
+        settings.RemoveName(kRotsName);
+        settings.AddInt32(kRotsName, options.rots);
+    }
+    return settings;
+}
+
+// Runs the show until the X side, a signal or the application ends it;
+// returns the exit status.
+int run_show(BApplication& app, XTarget& target, BScreenSaver& saver, SignalWatcher& signals) {
+    HostWindow* host = new HostWindow(target.width(), target.height());
+    if (saver.StartSaver(host->View(), false) != B_OK) {
+        delete host;
+        return fail(kExitFailure, "the module refused to start");
+    }
+    x11_set_parent_window(target.window());
+
+    XEnd end = XEnd::Running;
+    int32 frame = 0;
+    bigtime_t next_draw = system_time();
+    for (;;) {
+        const bigtime_t now = system_time();
+        if (now >= next_draw) {
+            saver.Draw(host->View(), frame);
+            frame = frame == INT32_MAX ? 1 : frame + 1;
+            next_draw = std::max(next_draw + saver.TickSize(), now);
+        }
+        bool resized = false;
+        end = target.poll(&resized);
+        if (resized) host->Resize(target.width(), target.height());
+        if (end != XEnd::Running) break;
+        if (!app.RunFor(std::min(kEventPoll, std::max<bigtime_t>(next_draw - system_time(), 0)))) break;
+    }
+    saver.StopSaver();
+    delete host;
+
+    if (end != XEnd::Running || signals.signalled()) return kExitOk;
+    // The application was asked to quit by the module's window: the given
+    // window went away (a clean end), or the window has no OpenGL.
+    bool resized = false;
+    if (target.poll(&resized) == XEnd::TargetGone) return kExitOk;
+    if (!target.has_glx())
+        return fail(kExitFailure, "the X display " + target.display_name() + " has no GLX: OpenGL is needed");
+    return fail(kExitFailure, "the show's window could not start OpenGL on " + target.display_name());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SignalWatcher::block_signals();
+    Options options;
+    std::string error;
+    if (!parse_options(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), &options, &error))
+        return fail(kExitUsage, error + " (see quindle --help)");
+    if (options.help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return kExitOk;
+    }
+    if (options.version) {
+        std::fputs(kVersionText, stdout);
+        return kExitOk;
+    }
+
+    int status = kExitFailure;
+    std::string module_path;
+    if (!choose_module(options, &module_path, &error, &status)) return fail(status, error);
+
+    XInitThreads();
+    install_x_error_handlers();
+    XTarget target;
+    if (!target.open(options, &error, &status)) return fail(status, error);
+
+    LoadedModule module;
+    if (!module.load(module_path, &error)) return fail(kExitFailure, error);
+
+    BApplication app(kSignature);
+    SignalWatcher signals;
+    BMessage settings = settings_for(options);
+    std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
+    if (!saver) return fail(kExitFailure, "the module " + module.path() + " made no screen saver");
+    if (saver->InitCheck() != B_OK) return fail(kExitFailure, "the module " + module.path() + " failed to start");
+    return run_show(app, target, *saver, signals);
+}

@@ -1,0 +1,55 @@
+#include "host/module_loader.h"
+
+#include <climits>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#ifndef QUINDLE_MODULE_RELDIR
+#define QUINDLE_MODULE_RELDIR "../lib/quindle"
+#endif
+
+namespace {
+constexpr const char* kModuleFile = "quindle.so";
+constexpr const char* kFactorySymbol = "instantiate_screen_saver";
+constexpr const char* kVersionSymbol = "saverVersionID";
+}  // namespace
+
+std::string program_path() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    return std::string(buf, size_t(n));
+}
+
+std::vector<std::string> module_candidates(const std::string& program) {
+    const std::string::size_type slash = program.rfind('/');
+    if (program.empty() || program[0] != '/' || slash == std::string::npos) return {};
+    const std::string dir = program.substr(0, slash + 1);
+    return {dir + kModuleFile, dir + QUINDLE_MODULE_RELDIR + "/" + kModuleFile};
+}
+
+LoadedModule::~LoadedModule() {
+    if (handle_) dlclose(handle_);
+}
+
+bool LoadedModule::load(const std::string& path, std::string* error) {
+    // A name without a slash would make dlopen search the library path.
+    path_ = path.find('/') == std::string::npos ? "./" + path : path;
+    dlerror();
+    handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+        const char* why = dlerror();
+        *error = "cannot load the module " + path_ + ": " + (why ? why : "unknown error");
+        return false;
+    }
+    factory_ = reinterpret_cast<instantiate_screen_saver_func>(dlsym(handle_, kFactorySymbol));
+    version_ = static_cast<const int32*>(dlsym(handle_, kVersionSymbol));
+    for (auto [found, name] : {std::pair<bool, const char*>{factory_ != nullptr, kFactorySymbol},
+                               std::pair<bool, const char*>{version_ != nullptr, kVersionSymbol}}) {
+        if (!found) {
+            *error = "the module " + path_ + " does not export " + name;
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,224 @@
+#include "host/x_target.h"
+
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWindowWidth = 1024;
+constexpr int kWindowHeight = 768;
+constexpr const char* kWindowTitle = "Quindle 2.0";
+// How long we wait for our window to be mapped before going on anyway.
+constexpr auto kMapWait = std::chrono::seconds(2);
+constexpr auto kMapPoll = std::chrono::milliseconds(5);
+
+// Events we ask for on each kind of window.
+constexpr long kOwnWindowEvents = KeyPressMask | StructureNotifyMask;
+constexpr long kFullscreenEvents = KeyPressMask | ButtonPressMask | PointerMotionMask | StructureNotifyMask;
+constexpr long kGivenWindowEvents = StructureNotifyMask;
+
+// The host's own connection; protocol errors on it are counted for the
+// checks that need them.  Errors on other connections (the GL window's)
+// are ignored.
+std::atomic<Display*> g_host_display{nullptr};
+std::atomic<int> g_host_errors{0};
+
+// Records a protocol error; never ends the process.
+int on_x_error(Display* display, XErrorEvent*) {
+    if (display == g_host_display.load()) g_host_errors.fetch_add(1);
+    return 0;
+}
+
+// A broken connection: nothing more can be drawn or cleaned up on the
+// server, so the process ends at once (no core, no hang).
+int on_x_io_error(Display* display) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "quindle: lost the connection to the X server %s\n",
+                 display ? DisplayString(display) : "");
+    _exit(1);
+}
+
+// Text for the window id in messages: 0x... as X tools print it.
+std::string hex_id(unsigned long id) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%lx", id);
+    return buf;
+}
+
+}  // namespace
+
+void install_x_error_handlers() {
+    XSetErrorHandler(on_x_error);
+    XSetIOErrorHandler(on_x_io_error);
+}
+
+XTarget::~XTarget() {
+    if (!display_) return;
+    if (own_window_ && window_) {
+        if (fullscreen_) {
+            XUngrabPointer(display_, CurrentTime);
+            XUngrabKeyboard(display_, CurrentTime);
+        }
+        XDestroyWindow(display_, window_);
+    }
+    g_host_display.store(nullptr);
+    XCloseDisplay(display_);
+}
+
+bool XTarget::open(const Options& options, std::string* error, int* status) {
+    const char* env = std::getenv("DISPLAY");
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) {
+        *status = 1;
+        *error = env && *env ? "cannot open the X display \"" + std::string(env) + "\" named by $DISPLAY"
+                             : std::string("no X display: $DISPLAY is not set");
+        return false;
+    }
+    g_host_display.store(display_);
+    display_name_ = DisplayString(display_);
+
+    if (options.mode == ShowMode::Window || options.mode == ShowMode::Fullscreen)
+        return make_window(options.mode == ShowMode::Fullscreen);
+
+    const bool given = options.mode == ShowMode::WindowId || options.root_from_env;
+    window_ = given ? options.window_id : DefaultRootWindow(display_);
+    XWindowAttributes attr;
+    if (!XGetWindowAttributes(display_, window_, &attr)) {
+        *status = 2;
+        *error = "no window " + hex_id(window_) + " on display " + display_name_ +
+                 (options.root_from_env ? " (from $XSCREENSAVER_WINDOW)" : "") + ": expected an existing X window";
+        window_ = 0;
+        return false;
+    }
+    width_ = attr.width;
+    height_ = attr.height;
+    // Only our own event mask on someone else's window: we never change it.
+    XSelectInput(display_, window_, kGivenWindowEvents);
+    XSync(display_, False);
+    return true;
+}
+
+bool XTarget::make_window(bool fullscreen) {
+    const int screen = DefaultScreen(display_);
+    fullscreen_ = fullscreen;
+    width_ = fullscreen ? DisplayWidth(display_, screen) : kWindowWidth;
+    height_ = fullscreen ? DisplayHeight(display_, screen) : kWindowHeight;
+
+    XSetWindowAttributes attr{};
+    attr.background_pixel = BlackPixel(display_, screen);
+    attr.override_redirect = fullscreen ? True : False;
+    attr.event_mask = fullscreen ? kFullscreenEvents : kOwnWindowEvents;
+    window_ = XCreateWindow(display_, RootWindow(display_, screen), 0, 0, unsigned(width_), unsigned(height_), 0,
+                            CopyFromParent, InputOutput, CopyFromParent,
+                            CWBackPixel | CWOverrideRedirect | CWEventMask, &attr);
+    own_window_ = true;
+
+    XStoreName(display_, window_, kWindowTitle);
+    XClassHint class_hint{const_cast<char*>("quindle"), const_cast<char*>("Quindle")};
+    XSetClassHint(display_, window_, &class_hint);
+    XSizeHints size_hints{};
+    size_hints.flags = PPosition | PSize;
+    size_hints.width = width_;
+    size_hints.height = height_;
+    XSetWMNormalHints(display_, window_, &size_hints);
+    protocols_atom_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+    delete_atom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    Atom protocols[] = {Atom(delete_atom_)};
+    XSetWMProtocols(display_, window_, protocols, 1);
+
+    XMapRaised(display_, window_);
+    // Wait until it is mapped: a grab needs a viewable window, and the GL
+    // window should appear inside a visible one.
+    XEvent ev;
+    const auto deadline = std::chrono::steady_clock::now() + kMapWait;
+    while (!XCheckTypedWindowEvent(display_, window_, MapNotify, &ev)) {
+        if (std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(kMapPoll);
+    }
+    if (fullscreen) grab_input();
+    XSync(display_, False);
+    return true;
+}
+
+// Takes keyboard and pointer for the full-screen window, as a screen saver
+// does, hides the pointer and notes where it is.
+void XTarget::grab_input() {
+    static char empty_bits[1] = {0};
+    Pixmap blank = XCreateBitmapFromData(display_, window_, empty_bits, 1, 1);
+    XColor black{};
+    Cursor cursor = XCreatePixmapCursor(display_, blank, blank, &black, &black, 0, 0);
+    XDefineCursor(display_, window_, cursor);
+    if (XGrabKeyboard(display_, window_, True, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess)
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XGrabPointer(display_, window_, True, ButtonPressMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
+                 cursor, CurrentTime);
+    XFreeCursor(display_, cursor);
+    XFreePixmap(display_, blank);
+    Window root, child;
+    int wx, wy;
+    unsigned int mask;
+    XQueryPointer(display_, window_, &root, &child, &pointer_x_, &pointer_y_, &wx, &wy, &mask);
+}
+
+bool XTarget::has_glx() const {
+    int error_base, event_base;
+    return display_ && glXQueryExtension(display_, &error_base, &event_base);
+}
+
+XEnd XTarget::poll(bool* resized) {
+    *resized = false;
+    XEnd end = XEnd::Running;
+    while (display_ && XPending(display_) > 0) {
+        XEvent ev;
+        XNextEvent(display_, &ev);
+        switch (ev.type) {
+            case ClientMessage:
+                if (own_window_ && ev.xclient.window == window_ && ev.xclient.message_type == protocols_atom_ &&
+                    (unsigned long)ev.xclient.data.l[0] == delete_atom_)
+                    end = XEnd::Closed;
+                break;
+            case KeyPress:
+                if (fullscreen_) {
+                    end = XEnd::Input;
+                } else if (own_window_) {
+                    KeySym sym = XLookupKeysym(&ev.xkey, 0);
+                    if (sym == XK_q || sym == XK_Escape) end = XEnd::Key;
+                }
+                break;
+            case ButtonPress:
+                if (fullscreen_) end = XEnd::Input;
+                break;
+            case MotionNotify:
+                if (fullscreen_ && (ev.xmotion.x_root != pointer_x_ || ev.xmotion.y_root != pointer_y_))
+                    end = XEnd::Input;
+                break;
+            case ConfigureNotify:
+                if (ev.xconfigure.window == window_ &&
+                    (ev.xconfigure.width != width_ || ev.xconfigure.height != height_)) {
+                    width_ = ev.xconfigure.width;
+                    height_ = ev.xconfigure.height;
+                    *resized = true;
+                }
+                break;
+            case DestroyNotify:
+                if (ev.xdestroywindow.window == window_) {
+                    window_ = 0;
+                    own_window_ = false;
+                    return XEnd::TargetGone;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return end;
+}

@@ -1,0 +1,68 @@
+// The X side of the host: the X connection, the window the show goes into
+// (our own managed or full-screen window, or a given one), its input and
+// size changes, and the process-wide Xlib error handlers.
+#ifndef QUINDLE_HOST_X_TARGET_H
+#define QUINDLE_HOST_X_TARGET_H
+
+#include "host/options.h"
+
+#include <string>
+
+typedef struct _XDisplay Display;
+
+// Why the X side ends the show.
+enum class XEnd {
+    Running,     // keep going
+    Closed,      // our window was closed by the window manager
+    Key,         // q or Escape in our window
+    Input,       // any key, button or pointer motion in full-screen mode
+    TargetGone,  // the window we draw into was destroyed
+};
+
+// Installs the process-wide Xlib handlers: protocol errors are recorded
+// (for XTarget's checks) and otherwise ignored, so a window that goes away
+// under a running show cannot end the process; a broken connection ends
+// the process at once with status 1 and one line on standard error.
+void install_x_error_handlers();
+
+class XTarget {
+public:
+    XTarget() = default;
+    // Destroys our own window (never a given one) and closes the display.
+    ~XTarget();
+    XTarget(const XTarget&) = delete;
+    XTarget& operator=(const XTarget&) = delete;
+
+    // Opens $DISPLAY and finds or makes the window for `options`.  On
+    // failure sets *error to one line and *status to the exit status:
+    // 1 when there is no display, 2 for a window id that names no window.
+    bool open(const Options& options, std::string* error, int* status);
+
+    // The X window the show draws into.
+    unsigned long window() const { return window_; }
+    // Its size in pixels.
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::string& display_name() const { return display_name_; }
+    // True when the display offers GLX.
+    bool has_glx() const;
+
+    // Handles every pending event; returns why the show should end, if it
+    // should.  *resized is set when the window's size changed.
+    XEnd poll(bool* resized);
+
+private:
+    bool make_window(bool fullscreen);
+    void grab_input();
+
+    Display* display_ = nullptr;
+    unsigned long window_ = 0;
+    bool own_window_ = false;
+    bool fullscreen_ = false;
+    int width_ = 0, height_ = 0;
+    int pointer_x_ = -1, pointer_y_ = -1;  // where the pointer was when the show began
+    unsigned long delete_atom_ = 0, protocols_atom_ = 0;
+    std::string display_name_;
+};
+
+#endif

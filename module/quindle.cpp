@@ -1,0 +1,61 @@
+#include "module/quindle.h"
+
+#include "module/configview.h"
+
+#include "platform/message.h"
+#include "platform/view.h"
+#include "platform/window.h"
+#include "window/glcubewindow.h"
+
+int32 saverVersionID = 0;
+
+BScreenSaver* instantiate_screen_saver(BMessage* message, image_id image) { return new Quindle(message, image); }
+
+float rots_to_speed(int32 rots) { return float(rots / 10.0 + 0.5); }
+
+Quindle::Quindle(BMessage* message, image_id image)
+    : BScreenSaver(message, image),
+      settings(message ? new BMessage(*message) : new BMessage),
+      window(nullptr),
+      preview(false) {
+    int32 rots;
+    if (settings->FindInt32(kRotsField, &rots) != B_OK) settings->AddInt32(kRotsField, kRotsDefault);
+}
+
+Quindle::~Quindle() { delete settings; }
+
+status_t Quindle::InitCheck() { return B_OK; }
+
+status_t Quindle::StartSaver(BView*, bool preview_flag) {
+    preview = preview_flag;
+    if (preview) {
+        window = nullptr;
+        return B_ERROR;
+    }
+    return B_OK;
+}
+
+void Quindle::Draw(BView* view, int32 frame) {
+    if (frame != 0) return;
+    if (BWindow* host = view->Window()) host->Hide();
+    window = new GLCubeWindow(view->Bounds(), kWindowTitle);
+    int32 rots;
+    if (settings->FindInt32(kRotsField, &rots) != B_OK) rots = kRotsDrawFallback;
+    window->speed = rots_to_speed(rots);
+}
+
+void Quindle::StopSaver() {
+    if (!window) return;
+    window->Lock();
+    window->Quit();
+    window = nullptr;
+}
+
+void Quindle::StartConfig(BView* view) { view->AddChild(new ConfigView(view->Bounds(), "config", settings)); }
+
+status_t Quindle::SaveState(BMessage* into) const {
+    int32 rots;
+    if (settings->FindInt32(kRotsField, &rots) != B_OK) rots = kRotsSaveFallback;
+    into->AddInt32(kRotsField, rots);
+    return B_OK;
+}

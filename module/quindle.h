@@ -1,0 +1,55 @@
+// The screen-saver module: `Quindle` keeps its own copy of the stored
+// settings (the rotation speed "Rots"), opens the display window at the
+// first frame of a start and closes it when the saver stops.
+#ifndef QUINDLE_MODULE_QUINDLE_H
+#define QUINDLE_MODULE_QUINDLE_H
+
+#include "platform/defs.h"
+#include "platform/screensaver.h"
+
+class BMessage;
+class BView;
+class GLCubeWindow;
+
+// The settings field that holds the rotation speed, its default when the
+// stored settings lack it, and the values used when it has another type.
+constexpr const char* kRotsField = "Rots";
+constexpr int32 kRotsDefault = 6;
+constexpr int32 kRotsDrawFallback = 5;
+constexpr int32 kRotsSaveFallback = 9;
+constexpr const char* kWindowTitle = "Quindle 2.0";
+
+// The display window's speed factor for a "Rots" value: Rots / 10 + 0.5.
+float rots_to_speed(int32 rots);
+
+class Quindle : public BScreenSaver {
+public:
+    Quindle(BMessage* message, image_id image);
+    ~Quindle() override;
+    status_t InitCheck() override;
+    status_t StartSaver(BView* view, bool preview) override;
+    void StopSaver() override;
+    void Draw(BView* view, int32 frame) override;
+    void StartConfig(BView* view) override;
+    status_t SaveState(BMessage* into) const override;
+
+    // For the host and the tests: the module's settings and the window of
+    // the running saver (null when none is open).
+    BMessage* Settings() const { return settings; }
+    GLCubeWindow* Window() const { return window; }
+    bool IsPreview() const { return preview; }
+
+private:
+    BMessage* settings;
+    GLCubeWindow* window;
+    bool preview;
+};
+
+extern "C" {
+// The factory the host looks up by name.
+__attribute__((visibility("default"))) BScreenSaver* instantiate_screen_saver(BMessage* message, image_id image);
+// The module's version word; zero, never read or written by the module.
+__attribute__((visibility("default"))) extern int32 saverVersionID;
+}
+
+#endif
