@@ -1,0 +1,18 @@
+// `quindle --config`: the settings panel, a GTK window in which the module
+// shows its configuration view.
+#ifndef QUINDLE_HOST_CONFIG_PANEL_H
+#define QUINDLE_HOST_CONFIG_PANEL_H
+
+#include <string>
+
+class BScreenSaver;
+
+// Shows the module's panel in a window titled "Quindle settings" until the
+// user closes it (window manager, Escape or the Close button).  After every
+// message the panel handles, and once more on close, the module's SaveState
+// is written to `settings_path` when it differs from what was last stored.
+// Returns the exit status: 0, or 1 when there is no display or the last
+// settings could not be written.
+int run_config_panel(BScreenSaver* saver, const std::string& settings_path);
+
+#endif

@@ -1,0 +1,329 @@
+// The configuration view on the GTK panel, on a private X server: layout by
+// frames, the slider's range, marks and limit labels, the user's changes
+// (keyboard and mouse, through XTest) reaching the settings, and messages
+// other than 'rots' going to the default handling.
+#include "module/configview.h"
+#include "platform/controls.h"
+#include "platform/gtk_panel.h"
+#include "platform/message.h"
+#include "xvfb.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Pumps GTK events until `done` holds or about `seconds` have passed.
+template <typename Pred>
+bool pump_until(Pred done, double seconds = 5.0) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Runs xdotool with `args` on the test's display; its exit status.
+int xdotool(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>("xdotool")};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp("xdotool", argv.data());
+        _exit(127);
+    }
+    // Keep GTK answering while xdotool waits for it (windowfocus --sync).
+    int status = 0;
+    pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10.0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Where `widget` sits inside `ancestor`, and its size.
+struct Placement {
+    int x, y, width, height;
+    bool operator==(const Placement& o) const {
+        return x == o.x && y == o.y && width == o.width && height == o.height;
+    }
+};
+std::ostream& operator<<(std::ostream& os, const Placement& p) {
+    return os << p.x << "," << p.y << " " << p.width << "x" << p.height;
+}
+Placement placement(GtkWidget* widget, GtkWidget* ancestor) {
+    int x = -1, y = -1;
+    gtk_widget_translate_coordinates(widget, ancestor, 0, 0, &x, &y);
+    return {x, y, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};
+}
+
+// The widget drawn into an image (ARGB32, the widget's allocated size).
+cairo_surface_t* render(GtkWidget* widget) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gtk_widget_get_allocated_width(widget),
+                                                    gtk_widget_get_allocated_height(widget));
+    cairo_t* cr = cairo_create(s);
+    gtk_widget_draw(widget, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    return s;
+}
+uint32_t pixel(cairo_surface_t* s, int x, int y) {
+    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    return reinterpret_cast<const uint32_t*>(row)[x] & 0xffffff;
+}
+
+// The most separate runs of non-background pixels on one row of the image
+// at or below row `from`, and the row where they are.
+std::pair<int, int> most_runs_below(cairo_surface_t* s, int from) {
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    std::pair<int, int> best{0, -1};
+    for (int y = from; y < h; ++y) {
+        uint32_t bg = pixel(s, 0, y);
+        int runs = 0;
+        bool in_run = false;
+        for (int x = 0; x < w; ++x) {
+            bool on = pixel(s, x, y) != bg;
+            if (on && !in_run) ++runs;
+            in_run = on;
+        }
+        if (runs > best.first) best = {runs, y};
+    }
+    return best;
+}
+
+// A panel as the host makes it: a window, a plain host view of the given
+// width, and the ConfigView inside it over the given settings.
+class Panel : public ::testing::Test {
+public:
+    void open(float width) {
+        window = std::make_unique<GtkPanelWindow>(BRect(0, 0, width, 160), "Quindle settings");
+        host = new BView(BRect(0, 0, width, 160), "panel", B_FOLLOW_ALL, B_WILL_DRAW);
+        window->AddChild(host);
+        config = new ConfigView(host->Bounds(), "config", &settings);
+        host->AddChild(config);
+        window->SetMessageHook([this](const BMessage& m) { hooked.push_back(m.what); });
+        window->Show();
+        ASSERT_TRUE(pump_until([&] {
+            return gtk_widget_get_mapped(window->Widget()) && gtk_widget_get_allocated_width(scale()) > 1;
+        }));
+    }
+    void SetUp() override { settings.AddInt32("Rots", 6); }
+
+    BSlider* slider() const { return config->Slider(); }
+    const GtkSliderParts& parts() const { return *window->SliderParts(slider()); }
+    GtkWidget* scale() const { return parts().scale; }
+    GtkWidget* host_widget() const { return static_cast<GtkWidget*>(host->peer); }
+    int32 stored_rots() const {
+        int32 v = -1;
+        settings.FindInt32("Rots", &v);
+        return v;
+    }
+    std::string window_id() const {
+        return std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(window->Widget())));
+    }
+
+    BMessage settings;
+    std::unique_ptr<GtkPanelWindow> window;
+    BView* host = nullptr;
+    ConfigView* config = nullptr;
+    std::vector<uint32> hooked;
+};
+
+TEST_F(Panel, SliderOpensAtStoredValueWithTenMarksBelowAndLimitLabelsAtItsEnds) {
+    open(300);
+    ASSERT_NE(slider(), nullptr);
+    EXPECT_EQ(slider()->Value(), 6);
+    EXPECT_EQ(slider()->MinLimit(), 1);
+    EXPECT_EQ(slider()->MaxLimit(), 10);
+    EXPECT_STREQ(slider()->Name(), "Rot_slider");
+
+    GtkAdjustment* adj = gtk_range_get_adjustment(GTK_RANGE(scale()));
+    EXPECT_EQ(gtk_adjustment_get_value(adj), 6);
+    EXPECT_EQ(gtk_adjustment_get_lower(adj), 1);
+    EXPECT_EQ(gtk_adjustment_get_upper(adj), 10);
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(parts().label)), "Rotation speed");
+    EXPECT_TRUE(gtk_widget_get_mapped(parts().label));
+
+    // "Slowest" left of the bar, "Fastest" right of it.
+    Placement bar = placement(scale(), host_widget());
+    Placement lo = placement(parts().min_label, host_widget());
+    Placement hi = placement(parts().max_label, host_widget());
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(parts().min_label)), "Slowest");
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(parts().max_label)), "Fastest");
+    EXPECT_LE(lo.x + lo.width, bar.x);
+    EXPECT_GE(hi.x, bar.x + bar.width);
+
+    // Ten marks, counted on the rows below the trough with the thumb made
+    // invisible (it may cover a mark).
+    GdkRectangle trough;
+    gtk_range_get_range_rect(GTK_RANGE(scale()), &trough);
+    GtkCssProvider* no_thumb = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(no_thumb,
+                                    "slider { background: none; border-color: transparent; box-shadow: none; }",
+                                    -1, nullptr);
+    GtkStyleContext* style = gtk_widget_get_style_context(scale());
+    gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(no_thumb), GTK_STYLE_PROVIDER_PRIORITY_USER);
+    cairo_surface_t* image = render(scale());
+    gtk_style_context_remove_provider(style, GTK_STYLE_PROVIDER(no_thumb));
+    g_object_unref(no_thumb);
+    auto [runs, row] = most_runs_below(image, trough.y + trough.height);
+    cairo_surface_destroy(image);
+    EXPECT_EQ(runs, 10) << "on row " << row << " of " << bar.height << ", trough " << trough.y << "+" << trough.height;
+}
+
+TEST_F(Panel, ViewsAreLaidOutByTheirFrames) {
+    open(300);
+    EXPECT_EQ(slider()->Frame(), BRect(10, 80, 290, 130));
+    // Inclusive edges: 10..290 is 281 pixels, 80..130 is 51.
+    EXPECT_EQ(placement(parts().box, host_widget()), (Placement{10, 80, 281, 51}));
+    ASSERT_EQ(config->CountChildren(), 3);
+    const BRect text_frames[] = {BRect(10, 0, 200, 20), BRect(10, 20, 240, 40)};
+    for (int i = 0; i < 2; ++i) {
+        BView* line = config->ChildAt(i);
+        EXPECT_EQ(line->Frame(), text_frames[i]);
+        auto* text = dynamic_cast<BStringView*>(line);
+        ASSERT_NE(text, nullptr);
+        GtkWidget* label = static_cast<GtkWidget*>(line->peer);
+        EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)), text->Text());
+        EXPECT_EQ(placement(label, host_widget()),
+                  (Placement{10, int(text_frames[i].top), int(text_frames[i].Width()) + 1,
+                             int(text_frames[i].Height()) + 1}));
+    }
+    EXPECT_STREQ(dynamic_cast<BStringView*>(config->ChildAt(0))->Text(), "Quindle Version 2.0");
+    // The credit line fits its frame.
+    GtkWidget* credit = static_cast<GtkWidget*>(config->ChildAt(1)->peer);
+    int natural = 0;
+    gtk_label_set_ellipsize(GTK_LABEL(credit), PANGO_ELLIPSIZE_NONE);
+    gtk_widget_get_preferred_width(credit, nullptr, &natural);
+    EXPECT_LE(natural, 231);
+}
+
+TEST_F(Panel, ViewIsPaintedInThePanelColour) {
+    open(300);
+    rgb_color c = ui_color(B_PANEL_BACKGROUND_COLOR);
+    EXPECT_EQ(config->ViewColor().red, c.red);
+    cairo_surface_t* image = render(host_widget());
+    // A spot between the credit line and the slider holds only the view.
+    uint32_t at = pixel(image, 280, 60);
+    cairo_surface_destroy(image);
+    EXPECT_EQ(at, uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue);
+}
+
+TEST_F(Panel, UserSettingTenReachesTheSettings) {
+    struct Gesture {
+        const char* name;
+        std::function<std::vector<std::string>(Panel&)> args;
+    };
+    const Gesture gestures[] = {
+        {"End key on the focused slider",
+         [](Panel& p) { return std::vector<std::string>{"windowfocus", "--sync", p.window_id(), "key", "End"}; }},
+        {"click at the bar's right end",
+         [](Panel& p) {
+             int x, y;
+             gdk_window_get_origin(gtk_widget_get_window(p.scale()), &x, &y);
+             GtkAllocation a;
+             gtk_widget_get_allocation(p.scale(), &a);
+             GdkRectangle trough;
+             gtk_range_get_range_rect(GTK_RANGE(p.scale()), &trough);
+             // A window-less widget's allocation is relative to its GdkWindow.
+             int sx = x + a.x + trough.x + trough.width - 2, sy = y + a.y + trough.y + trough.height / 2;
+             return std::vector<std::string>{"mousemove", "--sync", std::to_string(sx), std::to_string(sy), "click",
+                                             "1"};
+         }},
+    };
+    open(300);
+    for (const Gesture& g : gestures) {
+        slider()->SetValue(6);
+        settings.ReplaceInt32("Rots", 6);
+        hooked.clear();
+        gtk_widget_grab_focus(scale());
+        ASSERT_EQ(xdotool(g.args(*this)), 0) << g.name;
+        EXPECT_TRUE(pump_until([&] { return stored_rots() == 10; })) << g.name << ": Rots " << stored_rots();
+        EXPECT_EQ(slider()->Value(), 10) << g.name;
+        EXPECT_FALSE(hooked.empty()) << g.name;
+        for (uint32 what : hooked) EXPECT_EQ(what, kRotsMessage);
+        EXPECT_EQ(config->UnhandledCount(), 0) << g.name;
+    }
+}
+
+TEST_F(Panel, ProgramChangesPostNothing) {
+    open(300);
+    slider()->SetValue(9);
+    pump_until([] { return false; }, 0.2);
+    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(scale())), 9);
+    EXPECT_TRUE(hooked.empty());
+    EXPECT_EQ(stored_rots(), 6) << "only the user's changes reach the settings";
+}
+
+TEST_F(Panel, OtherMessagesReachTheDefaultHandlingUnchanged) {
+    open(300);
+    slider()->SetValue(3);
+    const uint32 others[] = {0, four_cc('r', 'o', 't', 'S'), four_cc('a', 'b', 'c', 'd'), B_QUIT_REQUESTED};
+    int32 before = config->UnhandledCount();
+    for (uint32 what : others) {
+        BMessage m(what);
+        m.AddInt32("Rots", 4);
+        config->MessageReceived(&m);
+        EXPECT_EQ(m.what, what);
+        int32 v = 0;
+        EXPECT_EQ(m.FindInt32("Rots", &v), B_OK);
+        EXPECT_EQ(v, 4);
+        EXPECT_EQ(stored_rots(), 6) << std::hex << what;
+    }
+    EXPECT_EQ(config->UnhandledCount(), before + int32(sizeof(others) / sizeof(others[0])));
+    BMessage rots(kRotsMessage);
+    config->MessageReceived(&rots);
+    EXPECT_EQ(stored_rots(), 3);
+    EXPECT_EQ(config->UnhandledCount(), before + int32(sizeof(others) / sizeof(others[0])));
+}
+
+TEST_F(Panel, RotsOfAnotherTypeLeavesSliderAndSettingsAlone) {
+    settings.MakeEmpty();
+    settings.AddString("Rots", "7");
+    open(300);
+    EXPECT_EQ(slider()->Value(), 1) << "not positioned from the settings";
+    BMessage rots(kRotsMessage);
+    slider()->SetValue(8);
+    config->MessageReceived(&rots);
+    const char* s = nullptr;
+    ASSERT_EQ(settings.FindString("Rots", &s), B_OK);
+    EXPECT_STREQ(s, "7");
+    int32 v;
+    EXPECT_NE(settings.FindInt32("Rots", &v), B_OK);
+}
+
+TEST_F(Panel, EscapeClosesThePanel) {
+    open(300);
+    EXPECT_FALSE(window->IsClosed());
+    ASSERT_EQ(xdotool({"windowfocus", "--sync", window_id(), "key", "Escape"}), 0);
+    EXPECT_TRUE(pump_until([&] { return window->IsClosed(); }));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    // A server of our own: the tests move the pointer and take the focus.
+    PrivateXServer server(640, 480);
+    if (!server.ok()) {
+        std::fprintf(stderr, "no private X server\n");
+        return 1;
+    }
+    setenv("DISPLAY", server.name().c_str(), 1);
+    setenv("GTK_THEME", "Adwaita", 1);
+    if (!gtk_panel_open()) {
+        std::fprintf(stderr, "GTK cannot open %s\n", server.name().c_str());
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
