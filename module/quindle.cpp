@@ -11,8 +11,6 @@ int32 saverVersionID = 0;
 
 BScreenSaver* instantiate_screen_saver(BMessage* message, image_id image) { return new Quindle(message, image); }
 
-float rots_to_speed(int32 rots) { return float(rots / 10.0 + 0.5); }
-
 Quindle::Quindle(BMessage* message, image_id image)
     : BScreenSaver(message, image),
       settings(message ? new BMessage(*message) : new BMessage),
@@ -36,7 +34,9 @@ status_t Quindle::StartSaver(BView*, bool preview_flag) {
 }
 
 void Quindle::Draw(BView* view, int32 frame) {
-    if (frame != 0) return;
+    // Only frame 0 opens the window, once per start, and never for a
+    // refused preview.
+    if (frame != 0 || window || preview) return;
     if (BWindow* host = view->Window()) host->Hide();
     window = new GLCubeWindow(view->Bounds(), kWindowTitle);
     int32 rots;

@@ -20,7 +20,7 @@ constexpr int32 kRotsSaveFallback = 9;
 constexpr const char* kWindowTitle = "Quindle 2.0";
 
 // The display window's speed factor for a "Rots" value: Rots / 10 + 0.5.
-float rots_to_speed(int32 rots);
+inline float rots_to_speed(int32 rots) { return float(rots / 10.0 + 0.5); }
 
 class Quindle : public BScreenSaver {
 public:
