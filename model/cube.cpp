@@ -2,21 +2,14 @@
 // random scramble and the demonstration patterns.  The solver stages live
 // in solver.cpp.
 #include "model/cube.h"
+#include "model/facelets.h"
 
 #include <cstdlib>
 
 namespace {
 
-// Named facelet positions: a face letter and the position on that face,
-// laid out as in the net drawn in cube.h.
-enum Facelet : int8_t {
-    F0 = 0,  F1, F2, F3, F4, F5, F6, F7, F8,
-    R0 = 9,  R1, R2, R3, R4, R5, R6, R7, R8,
-    B0 = 18, B1, B2, B3, B4, B5, B6, B7, B8,
-    L0 = 27, L1, L2, L3, L4, L5, L6, L7, L8,
-    U0 = 36, U1, U2, U3, U4, U5, U6, U7, U8,
-    D0 = 45, D1, D2, D3, D4, D5, D6, D7, D8,
-};
+using namespace facelet_names;
+
 constexpr int FACELET_COUNT = 54;
 static_assert(D8 + 1 == FACELET_COUNT, "54 facelets, nine per face");
 

@@ -9,7 +9,7 @@
 
 namespace facelet_names {
 
-enum : int8_t {
+enum Facelet : int8_t {
     F0, F1, F2, F3, F4, F5, F6, F7, F8,
     R0, R1, R2, R3, R4, R5, R6, R7, R8,
     B0, B1, B2, B3, B4, B5, B6, B7, B8,
