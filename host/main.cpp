@@ -1,5 +1,6 @@
 // quindle: loads the screen-saver module and runs its show in a window, on
 // the whole screen, or in a window it is given (for XScreenSaver).
+#include "host/config_panel.h"
 #include "host/host_window.h"
 #include "host/module_loader.h"
 #include "host/options.h"
@@ -184,13 +185,23 @@ int main(int argc, char** argv) {
     std::string module_path;
     if (!choose_module(options, &module_path, &error, &status)) return fail(status, error);
 
+    LoadedModule module;
+    if (!module.load(module_path, &error)) return fail(kExitFailure, error);
+
+    if (options.config) {
+        BApplication app(kSignature);
+        BMessage settings;
+        load_settings(settings_path(), &settings);
+        std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
+        if (!saver || saver->InitCheck() != B_OK)
+            return fail(kExitFailure, "the module " + module.path() + " failed to start");
+        return run_config_panel(saver.get(), settings_path());
+    }
+
     XInitThreads();
     install_x_error_handlers();
     XTarget target;
     if (!target.open(options, &error, &status)) return fail(status, error);
-
-    LoadedModule module;
-    if (!module.load(module_path, &error)) return fail(kExitFailure, error);
 
     BApplication app(kSignature);
     SignalWatcher signals;

@@ -8,7 +8,7 @@
 namespace {
 
 // What an option does with the command line.
-enum class Action { Mode, WindowId, Rots, Module, Help, Version };
+enum class Action { Mode, WindowId, Rots, Module, Config, Help, Version };
 
 struct OptionRow {
     const char* name;       // the long form
@@ -32,10 +32,12 @@ constexpr OptionRow kOptions[] = {
      "a whole number from 1 to 10", "rotation speed for this run, 1 (slowest) to 10 (fastest)"},
     {"--module",     nullptr,      Action::Module,   ShowMode::Window,
      "the path of the module file quindle.so", "load the screen-saver module from PATH"},
+    {"--config",     nullptr,      Action::Config,   ShowMode::Window,     nullptr,
+     "open the settings panel (rotation speed); changes are saved at once"},
     {"--help",       "-h",         Action::Help,     ShowMode::Window,     nullptr, "show this help and exit"},
     {"--version",    nullptr,      Action::Version,  ShowMode::Window,     nullptr, "show the version and exit"},
 };
-static_assert(sizeof(kOptions) / sizeof(kOptions[0]) == 8, "one row per option");
+static_assert(sizeof(kOptions) / sizeof(kOptions[0]) == 9, "one row per option");
 
 // Placeholder shown for an option's value in the help text.
 const char* value_name(Action action) {
@@ -135,6 +137,9 @@ bool parse_options(int argc, const char* const* argv, const char* xscreensaver_w
                     return false;
                 }
                 o.module_path = value;
+                break;
+            case Action::Config:
+                o.config = true;
                 break;
             case Action::Help:
                 o.help = true;

@@ -22,6 +22,7 @@ struct Options {
     std::string module_path;      // --module, empty when not given
     bool help = false;
     bool version = false;
+    bool config = false;          // --config: the settings panel instead of the show
 };
 
 // Parses argv (argv[0] is the program) and, for --root, the value of
