@@ -1,0 +1,242 @@
+// The installed Quindle: `cmake --install` into a temporary prefix puts the
+// program, the module, XScreenSaver's description and the manual page in
+// place; the installed program runs from any working directory with the
+// module beside it; the description and the manual agree with the program.
+#include "platform/message.h"
+#include "platform/screensaver.h"
+#include "xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A finished run of a program: exit status and what it printed.
+struct Finished {
+    int status = -1;
+    std::string out, err;
+    bool ran_until_terminated = false;  // still running when SIGTERM came
+};
+
+// Runs `argv` in the folder `cwd` with extra environment settings, waiting
+// at most `seconds`; SIGTERM after `term_after` seconds when that is set.
+Finished run(const std::vector<std::string>& argv, const fs::path& cwd, const std::vector<std::string>& env = {},
+        double term_after = 0, double seconds = 20) {
+    fs::path out = cwd / ".out", err = cwd / ".err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    bool termed = false;
+    for (;;) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (term_after > 0 && !termed && t >= term_after) {
+            kill(pid, SIGTERM);
+            termed = true;
+        }
+        if (t > seconds) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return Finished{-1, read_text(out), read_text(err)};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Finished{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_text(out), read_text(err),
+                    termed};
+}
+
+// One installation into a temporary prefix, shared by the tests.
+class Installed : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char tmpl[] = "/tmp/quindle-install-test.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        prefix_ = root_ / "prefix";
+        elsewhere_ = root_ / "elsewhere";
+        fs::create_directories(elsewhere_);
+        Finished r = run({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix_.string()}, root_);
+        install_status_ = r.status;
+        install_log_ = r.out + r.err;
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    void SetUp() override { ASSERT_EQ(install_status_, 0) << install_log_; }
+
+    static std::string program() { return (prefix_ / "bin/quindle").string(); }
+    static fs::path module() { return prefix_ / INSTALL_LIBDIR / "quindle/quindle.so"; }
+    static fs::path xml() { return prefix_ / "share/xscreensaver/config/quindle.xml"; }
+    static fs::path man_page() { return prefix_ / "share/man/man6/quindle.6"; }
+    // Runs the installed program from a folder that holds nothing of ours.
+    static Finished quindle(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                       double term_after = 0) {
+        std::vector<std::string> argv{program()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run(argv, elsewhere_, env, term_after);
+    }
+
+    static fs::path root_, prefix_, elsewhere_;
+    static int install_status_;
+    static std::string install_log_;
+};
+fs::path Installed::root_, Installed::prefix_, Installed::elsewhere_;
+int Installed::install_status_ = -1;
+std::string Installed::install_log_;
+
+TEST_F(Installed, PutsProgramModuleDescriptionAndManualInPlace) {
+    EXPECT_EQ(access(program().c_str(), X_OK), 0);
+    for (const fs::path& p : {module(), xml(), man_page()}) EXPECT_TRUE(fs::is_regular_file(p)) << p;
+}
+
+TEST_F(Installed, VersionAnswersFromAnotherWorkingDirectory) {
+    Finished r = quindle({"--version"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "quindle 2.0\n");
+}
+
+TEST_F(Installed, ShortWindowShowRunsWithTheInstalledModule) {
+    PrivateXServer x(1280, 1024);
+    ASSERT_TRUE(x.ok());
+    std::string display = "DISPLAY=" + x.name();
+    std::string config = "XDG_CONFIG_HOME=" + (root_ / "config").string();
+    // The show runs until SIGTERM ends it cleanly.
+    Finished r = quindle({"--window"}, {display, config}, 2.0);
+    EXPECT_TRUE(r.ran_until_terminated) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("cannot find the module"), std::string::npos) << r.err;
+
+    // Which module it took: the one installed beside it.
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(elsewhere_.c_str()) != 0) _exit(126);
+        putenv(const_cast<char*>(display.c_str()));
+        putenv(const_cast<char*>(config.c_str()));
+        freopen("/dev/null", "w", stdout);
+        execl(program().c_str(), "quindle", "--window", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string maps;
+    const fs::path installed_module = fs::canonical(module());
+    for (int i = 0; i < 200 && maps.find(installed_module.string()) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        maps = read_text("/proc/" + std::to_string(pid) + "/maps");
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_NE(maps.find(installed_module.string()), std::string::npos) << "the module was not loaded from "
+                                                                      << installed_module;
+}
+
+// The value of attribute `name` in `element`, or "" when it has none.
+std::string attribute(const std::string& element, const std::string& name) {
+    std::smatch m;
+    std::regex re("\\s" + name + "=\"([^\"]*)\"");
+    return std::regex_search(element, m, re) ? m[1].str() : "";
+}
+
+TEST_F(Installed, XScreenSaverDescriptionAgreesWithTheProgram) {
+    const std::string text = read_text(xml());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("<screensaver[^>]*>")));
+    const std::string saver = m[0];
+    EXPECT_EQ(attribute(saver, "name"), "quindle");
+    EXPECT_EQ(attribute(saver, "_label"), "Quindle");
+    EXPECT_EQ(attribute(saver, "gl"), "yes");
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("<command[^>]*/>")));
+    const std::string command = attribute(m[0], "arg");
+    EXPECT_EQ(command, "--root");
+    EXPECT_EQ(quindle({command, "--version"}).status, 0) << "the program takes the command's argument";
+    EXPECT_NE(text.find("<_description>"), std::string::npos);
+
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("<number\\s+id=\"rots\"[^>]*/>")));
+    const std::string slider = m[0];
+    EXPECT_EQ(attribute(slider, "type"), "slider");
+    EXPECT_EQ(attribute(slider, "_label"), "Rotation speed");
+    EXPECT_EQ(attribute(slider, "_low-label"), "Slowest");
+    EXPECT_EQ(attribute(slider, "_high-label"), "Fastest");
+    const std::string arg = attribute(slider, "arg");
+    ASSERT_EQ(arg.substr(arg.size() - 2), " %");
+    const std::string option = arg.substr(0, arg.size() - 2);
+    const int low = std::stoi(attribute(slider, "low")), high = std::stoi(attribute(slider, "high"));
+    const int fallback = std::stoi(attribute(slider, "default"));
+
+    // The program takes exactly low..high for the slider's option.
+    struct Case {
+        int value;
+        int status;
+    };
+    const Case cases[] = {{low - 1, 2}, {low, 0}, {fallback, 0}, {high, 0}, {high + 1, 2}};
+    for (const Case& c : cases) {
+        Finished r = quindle({option, std::to_string(c.value), "--version"});
+        EXPECT_EQ(r.status, c.status) << option << " " << c.value << ": " << r.err;
+    }
+
+    // The default is the module's own: what it stores from empty settings.
+    void* handle = dlopen(module().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto factory = reinterpret_cast<instantiate_screen_saver_func>(dlsym(handle, "instantiate_screen_saver"));
+    ASSERT_NE(factory, nullptr);
+    BMessage empty;
+    BScreenSaver* saver_module = factory(&empty, 1);
+    BMessage state;
+    ASSERT_EQ(saver_module->SaveState(&state), B_OK);
+    int32 rots = 0;
+    EXPECT_EQ(state.FindInt32("Rots", &rots), B_OK);
+    EXPECT_EQ(rots, fallback);
+    delete saver_module;
+    dlclose(handle);
+}
+
+TEST_F(Installed, ManualDocumentsEveryOptionAndTheSettingsFile) {
+    std::string man = read_text(man_page());
+    // Plain text: groff's "\-" is a dash.
+    for (size_t at; (at = man.find("\\-")) != std::string::npos;) man.replace(at, 2, "-");
+    Finished help = quindle({"--help"});
+    ASSERT_EQ(help.status, 0);
+    std::regex option_re("(^|[\\s,])(--?[a-z][a-z-]*)");
+    int options = 0;
+    for (std::sregex_iterator it(help.out.begin(), help.out.end(), option_re), end; it != end; ++it) {
+        const std::string name = (*it)[2];
+        EXPECT_NE(man.find(name), std::string::npos) << name << " is not in the manual";
+        ++options;
+    }
+    EXPECT_GE(options, 9) << help.out;
+    for (const char* must : {"quindle/settings", "XDG_CONFIG_HOME", "int32 Rots = 6", "Rots"})
+        EXPECT_NE(man.find(must), std::string::npos) << must;
+}
+
+}  // namespace
