@@ -106,12 +106,12 @@ bool parse_options(int argc, const char* const* argv, const char* xscreensaver_w
         }
         if (row->expected && !has_value) {
             if (i + 1 >= argc) {
-                *error = arg + " needs a value: " + row->expected;
+                *error = "missing value for " + arg + ": expected " + row->expected;
                 return false;
             }
             value = argv[++i];
         } else if (!row->expected && has_value) {
-            *error = "option " + arg + " takes no value, got \"" + value + "\"";
+            *error = bad_value(value, row->name, "no value (the option is a switch)");
             return false;
         }
         switch (row->action) {

@@ -1,0 +1,62 @@
+#include "picture.h"
+
+#include <algorithm>
+
+namespace {
+// A sticker colour must cover this share of the pixels counted.
+constexpr double kStickerShare = 0.002;
+constexpr double kBlackShare = 0.4;
+}  // namespace
+
+Shade shade_of(const Rgb& p) {
+    const int r = p.r, g = p.g, b = p.b;
+    const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
+    if (hi < 40) return kBlack;
+    if (lo > 110 && hi - lo < 60) return kWhite;
+    if (hi < 60 || hi - lo < 40) return kOther;
+    if (r == hi) {
+        if (b > r / 2) return kOther;
+        if (g < r * 35 / 100) return kRed;
+        if (g < r * 75 / 100) return kOrange;
+        return kYellow;
+    }
+    if (g == hi && r < g * 3 / 4 && b < g * 3 / 4) return kGreen;
+    if (g == hi && r >= g * 3 / 4 && b < r / 2) return kYellow;
+    if (b == hi && r < b * 3 / 5) return kBlue;
+    return kOther;
+}
+
+int Census::sticker_colours(size_t min_pixels) const {
+    int n = 0;
+    for (Shade s : {kRed, kYellow, kOrange, kWhite, kBlue, kGreen})
+        if (count[s] >= min_pixels) ++n;
+    return n;
+}
+
+Census census(const Image& img, int x0, int y0, int x1, int y1) {
+    Census c;
+    if (x1 < 0) x1 = img.width;
+    if (y1 < 0) y1 = img.height;
+    for (int y = std::max(0, y0); y < std::min(y1, img.height); ++y)
+        for (int x = std::max(0, x0); x < std::min(x1, img.width); ++x) {
+            const Shade s = shade_of(img.at(x, y));
+            ++c.count[s];
+            ++c.total;
+            if (s == kBlack || s == kOther) continue;
+            if (c.left < 0 || x < c.left) c.left = x;
+            if (c.top < 0 || y < c.top) c.top = y;
+            c.right = std::max(c.right, x);
+            c.bottom = std::max(c.bottom, y);
+        }
+    return c;
+}
+
+bool shows_cube(const Census& c) {
+    return c.fraction(kBlack) > kBlackShare && c.sticker_colours(size_t(double(c.total) * kStickerShare)) >= 3;
+}
+
+std::string keep_picture(const Image& img, const std::string& name) {
+    const std::string path = std::string(QUINDLE_TEST_OUTPUT_DIR) + "/" + name + ".png";
+    write_png(img, path);
+    return path;
+}

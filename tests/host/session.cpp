@@ -1,0 +1,128 @@
+#include "session.h"
+
+#include <X11/Xutil.h>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                std::chrono::milliseconds step) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(step);
+    }
+}
+
+Session::Session(int width, int height, std::vector<std::string> extra) : server_(width, height, std::move(extra)) {
+    if (!server_.ok()) return;
+    display_ = XOpenDisplay(server_.name().c_str());
+    char templ[] = "/tmp/quindle-config-XXXXXX";
+    if (mkdtemp(templ)) config_dir_ = templ;
+}
+
+Session::~Session() {
+    // The server may be gone already (a test that kills it).
+    if (display_) XCloseDisplay(display_);
+    if (!config_dir_.empty()) rmdir(config_dir_.c_str());
+}
+
+std::unique_ptr<Child> Session::run(const std::vector<std::string>& args, std::map<std::string, std::string> env) {
+    env["DISPLAY"] = server_.name();
+    if (!config_dir_.empty()) env["XDG_CONFIG_HOME"] = config_dir_;
+    return std::make_unique<Child>(quindle_program(), args, env);
+}
+
+Window Session::make_window(int x, int y, int width, int height, unsigned long rgb) {
+    XSetWindowAttributes attr{};
+    attr.background_pixel = rgb;  // 24-bit TrueColor: the pixel is 0xRRGGBB
+    attr.override_redirect = True;
+    Window w = XCreateWindow(display_, DefaultRootWindow(display_), x, y, unsigned(width), unsigned(height), 0,
+                             CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attr);
+    XMapWindow(display_, w);
+    XSync(display_, False);
+    return w;
+}
+
+Image Session::shot(Window w) {
+    XSync(display_, False);
+    return capture_window(display_, w ? w : DefaultRootWindow(display_));
+}
+
+namespace {
+// The top-level windows of the screen, bottom first.
+std::vector<Window> top_level(Display* d) {
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    std::vector<Window> out;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) out.assign(children, children + n);
+    if (children) XFree(children);
+    return out;
+}
+}  // namespace
+
+Window Session::find_named(const char* title) {
+    for (Window w : top_level(display_)) {
+        char* name = nullptr;
+        bool match = XFetchName(display_, w, &name) && name && std::string(name) == title;
+        if (name) XFree(name);
+        if (match) return w;
+    }
+    return 0;
+}
+
+Window Session::find_override_redirect() {
+    for (Window w : top_level(display_)) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display_, w, &a) && a.override_redirect && a.map_state == IsViewable) return w;
+    }
+    return 0;
+}
+
+void Session::send_key(Window w, unsigned long keysym) {
+    XEvent ev{};
+    ev.xkey.type = KeyPress;
+    ev.xkey.display = display_;
+    ev.xkey.window = w;
+    ev.xkey.root = DefaultRootWindow(display_);
+    ev.xkey.same_screen = True;
+    ev.xkey.keycode = XKeysymToKeycode(display_, KeySym(keysym));
+    XSendEvent(display_, w, True, KeyPressMask, &ev);
+    XSync(display_, False);
+}
+
+void Session::send_button(Window w) {
+    XEvent ev{};
+    ev.xbutton.type = ButtonPress;
+    ev.xbutton.display = display_;
+    ev.xbutton.window = w;
+    ev.xbutton.root = DefaultRootWindow(display_);
+    ev.xbutton.same_screen = True;
+    ev.xbutton.button = Button1;
+    XSendEvent(display_, w, True, ButtonPressMask, &ev);
+    XSync(display_, False);
+}
+
+void Session::send_close(Window w) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, w, False, NoEventMask, &ev);
+    XSync(display_, False);
+}
+
+bool wait_for_cube(Session& s, Window w, const std::string& name, std::chrono::milliseconds timeout) {
+    Image last;
+    if (wait_until([&] {
+            last = s.shot(w);
+            return shows_cube(census(last));
+        }, timeout, 100ms))
+        return true;
+    keep_picture(last, name);
+    return false;
+}

@@ -1,0 +1,70 @@
+// Test support for the host's tests: a private X server with a connection
+// of the test's own, and the quindle program run on it.
+#ifndef QUINDLE_TESTS_HOST_SESSION_H
+#define QUINDLE_TESTS_HOST_SESSION_H
+
+#include "child.h"
+#include "image.h"
+#include "picture.h"
+#include "xvfb.h"
+
+#include <X11/Xlib.h>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// Polls `done` every `step` until it holds or `timeout` has passed.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                std::chrono::milliseconds step = 50ms);
+
+class Session {
+public:
+    // A server of width x height (and the extra Xvfb arguments) and a
+    // connection to it; settings are read from an empty folder.
+    explicit Session(int width = 1024, int height = 768, std::vector<std::string> extra = {});
+    ~Session();
+    bool ok() const { return server_.ok() && display_ != nullptr; }
+    Display* display() const { return display_; }
+    const std::string& display_name() const { return server_.name(); }
+    // Kills the server at once, as a crash would; the test's connection is
+    // dropped unclosed (closing it would end the test program).
+    void kill_server() {
+        display_ = nullptr;
+        server_.kill_now();
+    }
+
+    // Runs quindle with `args` on this server, with `env` added.
+    std::unique_ptr<Child> run(const std::vector<std::string>& args,
+                               std::map<std::string, std::string> env = {});
+
+    // A mapped top-level window of the test's own, filled with `rgb`.
+    Window make_window(int x, int y, int width, int height, unsigned long rgb);
+    // Screenshot of window w (default: the whole screen).
+    Image shot(Window w = 0);
+    // The first top-level window named `title`, or 0.
+    Window find_named(const char* title);
+    // The first top-level override-redirect window, or 0.
+    Window find_override_redirect();
+    // Sends a synthetic key press of `keysym` to w.
+    void send_key(Window w, unsigned long keysym);
+    // Sends a synthetic button press to w.
+    void send_button(Window w);
+    // Sends the window manager's close request to w.
+    void send_close(Window w);
+
+private:
+    PrivateXServer server_;
+    Display* display_ = nullptr;
+    std::string config_dir_;
+};
+
+// Waits until quindle's picture in `w` (0: the screen) shows the cube;
+// keeps a PNG of the last picture when it never does.
+bool wait_for_cube(Session& s, Window w, const std::string& name, std::chrono::milliseconds timeout = 20s);
+
+#endif

@@ -1,0 +1,188 @@
+// quindle end to end on private X servers: the show in its own window and
+// full screen, how each ends, a display without GLX, and an X server that
+// goes away.
+#include <gtest/gtest.h>
+
+#include "session.h"
+
+#include <X11/keysym.h>
+#include <csignal>
+#include <thread>
+
+namespace {
+
+// The show is gone this soon after SIGTERM or SIGINT.
+constexpr auto kSignalBound = 100ms;
+
+// The --window show's own window, once it is there.
+Window show_window(Session& s) {
+    Window w = 0;
+    wait_until([&] { return (w = s.find_named("Quindle 2.0")) != 0; }, 10s);
+    return w;
+}
+
+TEST(ShowTest, WindowShowsTheCubeMovingAndEndsOnSigterm) {
+    Session s(1280, 1024);
+    ASSERT_TRUE(s.ok());
+    auto q = s.run({"--window"});
+    Window w = show_window(s);
+    ASSERT_NE(w, 0u) << q->err();
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(s.display(), w, &a));
+    EXPECT_EQ(a.width, 1024);
+    EXPECT_EQ(a.height, 768);
+    ASSERT_TRUE(wait_for_cube(s, w, "window_cube")) << q->err();
+
+    // The cube stands near the middle of the window.
+    Image first = s.shot(w);
+    Census c = census(first);
+    EXPECT_NEAR((c.left + c.right) / 2.0, 512, 100);
+    EXPECT_NEAR((c.top + c.bottom) / 2.0, 384, 100);
+
+    std::this_thread::sleep_for(1s);
+    Image second = s.shot(w);
+    EXPECT_GT(count_different(first, second, 40), 500u) << keep_picture(second, "window_second");
+
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 2s), kSignalBound);
+    EXPECT_TRUE(q->exited());
+    EXPECT_EQ(q->status(), 0) << q->err();
+}
+
+TEST(ShowTest, SignalsEndTheShowDuringItsPause) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    auto q = s.run({"--window", "--rots", "10"});
+    Window w = show_window(s);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(wait_for_cube(s, w, "pause_cube"));
+    // After the scramble and the solve the show pauses for 2 s: the
+    // picture stands still (frames during moves always differ).
+    Image last = s.shot(w);
+    auto still_since = std::chrono::steady_clock::now();
+    const bool paused = wait_until([&] {
+        Image now = s.shot(w);
+        const auto t = std::chrono::steady_clock::now();
+        if (count_different(last, now, 8) > 0) {
+            last = now;
+            still_since = t;
+            return false;
+        }
+        return t - still_since > 400ms;
+    }, 150s, 40ms);
+    ASSERT_TRUE(paused) << keep_picture(last, "pause_never");
+    // A solved cube shows three faces of one colour each.
+    Census c = census(last);
+    EXPECT_EQ(c.sticker_colours(c.total / 500), 3) << keep_picture(last, "pause_solved");
+    EXPECT_LE(q->signal_and_wait(SIGINT, 2s), kSignalBound);
+    EXPECT_TRUE(q->exited());
+    EXPECT_EQ(q->status(), 0) << q->err();
+}
+
+// Ways a user ends the --window show.
+enum class Close { KeyQ, KeyEscape, WindowManager };
+struct CloseCase {
+    Close how;
+    const char* name;
+};
+constexpr CloseCase kCloseCases[] = {
+    {Close::KeyQ,          "q"},
+    {Close::KeyEscape,     "Escape"},
+    {Close::WindowManager, "window manager's close"},
+};
+
+TEST(ShowTest, WindowEndsOnQEscapeOrClose) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    for (const CloseCase& c : kCloseCases) {
+        SCOPED_TRACE(c.name);
+        auto q = s.run({"--window"});
+        Window w = show_window(s);
+        ASSERT_NE(w, 0u);
+        ASSERT_TRUE(wait_for_cube(s, w, "close_cube"));
+        // Another key does nothing.
+        s.send_key(w, XK_a);
+        EXPECT_FALSE(q->wait(300ms));
+        switch (c.how) {
+            case Close::KeyQ: s.send_key(w, XK_q); break;
+            case Close::KeyEscape: s.send_key(w, XK_Escape); break;
+            case Close::WindowManager: s.send_close(w); break;
+        }
+        ASSERT_TRUE(q->wait(3s));
+        EXPECT_TRUE(q->exited());
+        EXPECT_EQ(q->status(), 0) << q->err();
+        EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle 2.0") == 0; }, 2s)) << "window left behind";
+    }
+}
+
+// Inputs that end the full-screen show.
+enum class Input { Motion, Key, Button };
+struct InputCase {
+    Input what;
+    const char* name;
+};
+constexpr InputCase kInputCases[] = {
+    {Input::Motion, "pointer motion"},
+    {Input::Key,    "key"},
+    {Input::Button, "button"},
+};
+
+TEST(ShowTest, FullscreenCoversTheScreenAndEndsOnAnyInput) {
+    constexpr int kWidth = 800, kHeight = 600;
+    Session s(kWidth, kHeight);
+    ASSERT_TRUE(s.ok());
+    for (const InputCase& c : kInputCases) {
+        SCOPED_TRACE(c.name);
+        auto q = s.run({"--fullscreen"});
+        Window w = 0;
+        ASSERT_TRUE(wait_until([&] { return (w = s.find_override_redirect()) != 0; }, 10s)) << q->err();
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(s.display(), w, &a));
+        EXPECT_EQ(a.width, kWidth);
+        EXPECT_EQ(a.height, kHeight);
+        ASSERT_TRUE(wait_for_cube(s, 0, "fullscreen_cube"));
+        Census cube = census(s.shot());
+        EXPECT_NEAR((cube.left + cube.right) / 2.0, kWidth / 2, 80);
+        EXPECT_NEAR((cube.top + cube.bottom) / 2.0, kHeight / 2, 80);
+        EXPECT_FALSE(q->wait(300ms)) << "ended with no input";
+        switch (c.what) {
+            case Input::Motion:
+                XWarpPointer(s.display(), None, DefaultRootWindow(s.display()), 0, 0, 0, 0, 10, 10);
+                XSync(s.display(), False);
+                break;
+            case Input::Key: s.send_key(w, XK_space); break;
+            case Input::Button: s.send_button(w); break;
+        }
+        ASSERT_TRUE(q->wait(3s));
+        EXPECT_TRUE(q->exited());
+        EXPECT_EQ(q->status(), 0) << q->err();
+        XWarpPointer(s.display(), None, DefaultRootWindow(s.display()), 0, 0, 0, 0, kWidth / 2, kHeight / 2);
+        XSync(s.display(), False);
+    }
+}
+
+TEST(ShowTest, NoGlxReportsTwiceAndExitsOne) {
+    Session s(640, 480, {"-extension", "GLX"});
+    ASSERT_TRUE(s.ok());
+    auto q = s.run({"--window"});
+    ASSERT_TRUE(q->wait(10s)) << "hangs without GLX";
+    EXPECT_TRUE(q->exited());
+    EXPECT_EQ(q->status(), 1);
+    EXPECT_EQ(q->out(), "Error in InitializeGL()!\nError in InitializeGL()!\n");
+    EXPECT_NE(q->err().find("GLX"), std::string::npos) << q->err();
+}
+
+TEST(ShowTest, XServerGoingAwayEndsTheProgram) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    auto q = s.run({"--window"});
+    Window w = show_window(s);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(wait_for_cube(s, w, "server_gone_cube"));
+    s.kill_server();
+    ASSERT_TRUE(q->wait(5s)) << "hangs after the server went away";
+    EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
+    EXPECT_EQ(q->status(), 1);
+    EXPECT_NE(q->err().find("X server"), std::string::npos) << q->err();
+}
+
+}  // namespace
