@@ -1,0 +1,685 @@
+// BDirectGLWindow on Xlib and GLX.
+//
+// Threads and X connections: we do not rely on XInitThreads.  Each window
+// opens two connections of its own, and each is used by one thread at a
+// time:
+//   - `ctl` carries the window's requests (create, map, unmap, resize,
+//     sync, destroy) and its events.  The window's event thread reads it;
+//     Show, Hide, Sync and the constructor and destructor use it from other
+//     threads.  Every use holds `x_mutex`.
+//   - `gl` carries GLX: the context, MakeCurrent and SwapBuffers.  Only the
+//     thread that holds the context (see MakeCurrent) touches it, so the
+//     hand-over of the context serialises it.
+// The host's own connection is its own.  We install no process-wide Xlib
+// error handler: requests that may meet a vanished window (the parent's
+// existence check, creating and destroying our window, selecting the
+// parent's events) go through XCB as checked requests, whose errors come
+// back here instead of reaching the process's handler; a broken connection
+// is caught per connection with XSetIOErrorExitHandler.
+#include "platform/glwindow.h"
+
+#include "platform/kernel.h"
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <fcntl.h>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::atomic<unsigned long> g_parent_xid{0};
+
+// The shortest time between two shown frames: 60 frames a second where the
+// GL renderer is hardware, 30 on Mesa's software rasterisers, where every
+// frame costs the CPU a full-screen rasterisation and copy.
+constexpr bigtime_t kHardwareFramePeriod = 1000000 / 60;
+constexpr bigtime_t kSoftwareFramePeriod = 1000000 / 30;
+// How long the event thread sleeps between looks at a quiet connection.
+constexpr int kEventPollMs = 100;
+
+// Framebuffer configurations, by InitializeGL's first argument.
+struct GLConfigRow {
+    int channel_bits;  // at least this many bits for red, green and blue
+    int depth_bits;    // at least this many bits of depth buffer
+    bool direct_only;  // refuse an indirect context
+};
+constexpr GLConfigRow kGLConfigs[] = {
+    //  channel  depth  direct_only
+    {1, 1, false},  // 0: plainer fallback
+    {8, 24, true},  // 1: preferred
+};
+static_assert(sizeof(kGLConfigs) / sizeof(kGLConfigs[0]) == 2, "one row per InitializeGL choice");
+
+// The attribute list that asks GLX for `row`: RGBA, double-buffered, a
+// depth buffer, drawable on a window with a TrueColor visual.
+std::vector<int> fbconfig_attributes(const GLConfigRow& row) {
+    return {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+            GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR, GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, row.channel_bits,
+            GLX_GREEN_SIZE, row.channel_bits, GLX_BLUE_SIZE, row.channel_bits, GLX_DEPTH_SIZE,
+            row.depth_bits, None};
+}
+
+// How much a configuration costs to draw with beyond what we need: samples
+// first, then depth, stencil and accumulation bits; lower is cheaper.
+long fbconfig_cost(Display* d, GLXFBConfig c) {
+    static const int kCostAttributes[] = {GLX_SAMPLES, GLX_DEPTH_SIZE, GLX_STENCIL_SIZE, GLX_ACCUM_RED_SIZE};
+    long cost = 0;
+    for (int attribute : kCostAttributes) {
+        int value = 0;
+        glXGetFBConfigAttrib(d, c, attribute, &value);
+        cost = cost * 256 + value;
+    }
+    return cost;
+}
+
+// True when the space-separated extension list holds `name`.
+bool has_extension(const char* list, const char* name) {
+    if (!list) return false;
+    const size_t n = std::strlen(name);
+    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n) {
+        const bool starts = p == list || p[-1] == ' ';
+        const bool ends = p[n] == ' ' || p[n] == '\0';
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+// True when the GL renderer string names one of Mesa's software rasterisers.
+bool is_software_renderer(const char* renderer) {
+    static const char* const kSoftware[] = {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"};
+    for (const char* s : kSoftware)
+        if (renderer && std::strstr(renderer, s)) return true;
+    return false;
+}
+
+// Sends a checked XCB request's outcome home: true when it succeeded.
+bool xcb_ok(xcb_connection_t* c, xcb_void_cookie_t cookie) {
+    xcb_generic_error_t* e = xcb_request_check(c, cookie);
+    if (!e) return true;
+    std::free(e);
+    return false;
+}
+
+// Mesa's llvmpipe rasterises on as many threads as there are cores; for a
+// picture like ours the extra threads cost more CPU in hand-overs than they
+// save.  Measured at 1920 x 1080 and 30 frames a second (CPU seconds per
+// second): 1.2 with fifteen threads, 0.38 with two, 0.27 with one, 0.25
+// with none (rasterising on the drawing thread).  None, unless the user
+// chose a number.  Runs before the GL driver is loaded.
+void tune_software_renderer() {
+    static std::once_flag once;
+    std::call_once(once, [] { setenv("LP_NUM_THREADS", "0", 0); });
+}
+
+}  // namespace
+
+void x11_set_parent_window(unsigned long xid) { g_parent_xid.store(xid); }
+
+struct BDirectGLWindow::Impl {
+    explicit Impl(BDirectGLWindow* owner) : w(owner) {}
+
+    BDirectGLWindow* w;
+
+    // --- X (ctl guarded by x_mutex; gl by the context hand-over) ---
+    std::mutex x_mutex;
+    Display* ctl = nullptr;
+    Display* gl = nullptr;
+    Window win = 0;
+    Window parent = 0;  // 0 for a managed top-level window
+    bool embedded = false;
+    bool mapped = false;
+    VisualID visual = 0;
+    Colormap colormap = 0;
+    Atom wm_protocols = 0, wm_delete = 0;
+
+    // --- geometry, from any thread ---
+    mutable std::mutex geom_mutex;
+
+    // --- losses ---
+    std::atomic<bool> window_gone{false};
+    std::atomic<bool> conn_dead{false};
+    std::atomic<bool> quit_posted{false};
+
+    // --- the context and its hand-over ---
+    GLXContext ctx = nullptr;
+    std::mutex ctx_mutex;
+    std::condition_variable ctx_cv;
+    std::thread::id holder;
+    int waiting = 0;
+    uint64 handoffs = 0;
+
+    // --- swapping (context holder only, but counted atomically) ---
+    bool swap_setup_done = false;
+    bool unbound_after_loss = false;
+    bigtime_t next_deadline = 0;
+    bigtime_t frame_period = kHardwareFramePeriod;
+    std::atomic<uint64> swaps{0};
+    bool renderer_known = false;  // context holder only
+    std::atomic<bool> software{false};
+
+    // --- the event thread ---
+    std::thread events;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> delete_on_exit{false};
+    int wake[2] = {-1, -1};
+
+    // Posts B_QUIT_REQUESTED to be_app, once per window.
+    void report_loss() {
+        if (!quit_posted.exchange(true) && be_app) be_app->PostMessage(B_QUIT_REQUESTED);
+    }
+    // True while the X window can still be drawn on and asked for things.
+    bool usable() const { return win != 0 && !window_gone.load() && !conn_dead.load(); }
+
+    // Called by Xlib when a connection breaks: remember and ask to quit;
+    // returning keeps the process alive.
+    static void on_io_exit(Display*, void* self) {
+        Impl* x = static_cast<Impl*>(self);
+        x->conn_dead.store(true);
+        x->report_loss();
+    }
+
+    // Opens one connection with the broken-connection hook; null on failure.
+    Display* open_connection() {
+        Display* d = XOpenDisplay(nullptr);
+        if (d) XSetIOErrorExitHandler(d, &Impl::on_io_exit, this);
+        return d;
+    }
+
+    // Creates the X window on ctl (x_mutex held) with the given visual and
+    // depth (0: the parent's); false when the parent has gone.
+    bool create_window(VisualID vis, int depth, BRect frame) {
+        xcb_connection_t* c = XGetXCBConnection(ctl);
+        const int scr = DefaultScreen(ctl);
+        const Window root = RootWindow(ctl, scr);
+        const Window under = embedded ? parent : root;
+        Visual* xvis = nullptr;
+        if (vis) {
+            XVisualInfo tmpl;
+            tmpl.visualid = vis;
+            int n = 0;
+            if (XVisualInfo* vi = XGetVisualInfo(ctl, VisualIDMask, &tmpl, &n)) {
+                xvis = vi->visual;
+                depth = vi->depth;
+                XFree(vi);
+            }
+        }
+        if (!xvis) {
+            xvis = DefaultVisual(ctl, scr);
+            depth = DefaultDepth(ctl, scr);
+        }
+        if (colormap) XFreeColormap(ctl, colormap);
+        colormap = XCreateColormap(ctl, root, xvis, AllocNone);
+
+        const int width = int(frame.Width()) + 1, height = int(frame.Height()) + 1;
+        const Window id = xcb_generate_id(c);
+        const uint32_t values[] = {0, 0, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE,
+                                   uint32_t(colormap)};
+        const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP;
+        if (!xcb_ok(c, xcb_create_window_checked(c, uint8_t(depth), id, under, int16_t(frame.left),
+                                                 int16_t(frame.top), uint16_t(width > 0 ? width : 1),
+                                                 uint16_t(height > 0 ? height : 1), 0,
+                                                 XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                                 XVisualIDFromVisual(xvis), mask, values)))
+            return false;
+        win = id;
+        visual = XVisualIDFromVisual(xvis);
+        if (!embedded) {
+            XStoreName(ctl, win, w->Title());
+            const Atom utf8 = XInternAtom(ctl, "UTF8_STRING", False);
+            const Atom net_name = XInternAtom(ctl, "_NET_WM_NAME", False);
+            XChangeProperty(ctl, win, net_name, utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(w->Title()), int(std::strlen(w->Title())));
+            XSetWMProtocols(ctl, win, &wm_delete, 1);
+            XSizeHints hints;
+            std::memset(&hints, 0, sizeof hints);
+            hints.flags = USPosition | USSize | PPosition | PSize;
+            hints.x = int(frame.left);
+            hints.y = int(frame.top);
+            hints.width = width;
+            hints.height = height;
+            XSetWMNormalHints(ctl, win, &hints);
+        }
+        XFlush(ctl);
+        return true;
+    }
+
+    // Destroys our X window (never the parent) on ctl, x_mutex held.
+    void destroy_window() {
+        if (win && !window_gone.load() && !conn_dead.load()) {
+            xcb_connection_t* c = XGetXCBConnection(ctl);
+            xcb_ok(c, xcb_destroy_window_checked(c, win));
+        }
+        win = 0;
+    }
+
+    // Makes the context current on ctx's drawable for the calling thread,
+    // or unbinds it once the window is lost.
+    void bind() {
+        if (!ctx || conn_dead.load()) return;
+        if (!usable()) {
+            unbind();
+            return;
+        }
+        glXMakeCurrent(gl, win, ctx);
+        if (!renderer_known) {
+            renderer_known = true;
+            software.store(is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
+        }
+    }
+    // Leaves the calling thread without a current context.
+    void unbind() {
+        if (!ctx || conn_dead.load()) return;
+        glXMakeCurrent(gl, None, nullptr);
+    }
+
+    // One-time swap set-up on the holder thread: swap interval 1 where GLX
+    // offers it.
+    void setup_swap() {
+        swap_setup_done = true;
+        frame_period = software.load() ? kSoftwareFramePeriod : kHardwareFramePeriod;
+        const char* ext = glXQueryExtensionsString(gl, DefaultScreen(gl));
+        if (has_extension(ext, "GLX_EXT_swap_control")) {
+            auto f = reinterpret_cast<PFNGLXSWAPINTERVALEXTPROC>(
+                glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
+            if (f) f(gl, win, 1);
+        } else if (has_extension(ext, "GLX_MESA_swap_control")) {
+            auto f = reinterpret_cast<PFNGLXSWAPINTERVALMESAPROC>(
+                glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));
+            if (f) f(1);
+        } else if (has_extension(ext, "GLX_SGI_swap_control")) {
+            auto f = reinterpret_cast<PFNGLXSWAPINTERVALSGIPROC>(
+                glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalSGI")));
+            if (f) f(1);
+        }
+    }
+
+    // Sleeps until the next frame's deadline, one frame period after the
+    // last; a frame late by less than a period keeps the rate, a later one
+    // starts the count afresh.
+    void pace() {
+        const bigtime_t now = system_time();
+        bigtime_t due = next_deadline + frame_period;
+        if (next_deadline == 0 || due + frame_period < now) due = now;
+        if (due > now) std::this_thread::sleep_for(std::chrono::microseconds(due - now));
+        next_deadline = due;
+    }
+
+    // Applies a new window size (event thread): updates the frame and
+    // calls FrameResized when the size really changed.
+    void size_changed(int width, int height) {
+        BRect b;
+        {
+            std::lock_guard<std::mutex> g(geom_mutex);
+            BRect f = w->frame_;
+            if (int(f.Width()) + 1 == width && int(f.Height()) + 1 == height) return;
+            w->frame_ = BRect(f.left, f.top, f.left + float(width - 1), f.top + float(height - 1));
+            b = BRect(0, 0, float(width - 1), float(height - 1));
+        }
+        w->FrameResized(b.Width(), b.Height());
+    }
+
+    // Handles one event on the event thread, without x_mutex.
+    void dispatch(const XEvent& ev) {
+        switch (ev.type) {
+        case ConfigureNotify:
+            if (ev.xconfigure.window == win) {
+                size_changed(ev.xconfigure.width, ev.xconfigure.height);
+            } else if (embedded && ev.xconfigure.window == parent) {
+                std::lock_guard<std::mutex> g(x_mutex);
+                if (usable()) {
+                    XMoveResizeWindow(ctl, win, 0, 0, unsigned(ev.xconfigure.width),
+                                      unsigned(ev.xconfigure.height));
+                    XFlush(ctl);
+                }
+            }
+            break;
+        case DestroyNotify:
+            if (ev.xdestroywindow.window == win || (embedded && ev.xdestroywindow.window == parent)) {
+                window_gone.store(true);
+                report_loss();
+            }
+            break;
+        case ClientMessage:
+            if (ev.xclient.window == win && Atom(ev.xclient.message_type) == wm_protocols &&
+                Atom(ev.xclient.data.l[0]) == wm_delete) {
+                if (w->QuitRequested()) w->Hide();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The event thread: reads ctl until asked to stop or the connection dies.
+    void event_loop() {
+        const int fd = ConnectionNumber(ctl);
+        std::vector<XEvent> batch;
+        while (!stop.load() && !conn_dead.load()) {
+            batch.clear();
+            {
+                std::lock_guard<std::mutex> g(x_mutex);
+                while (!conn_dead.load() && XPending(ctl) > 0) {
+                    XEvent ev;
+                    XNextEvent(ctl, &ev);
+                    batch.push_back(ev);
+                }
+            }
+            for (const XEvent& ev : batch) {
+                if (stop.load()) break;
+                dispatch(ev);
+            }
+            if (!batch.empty() || stop.load() || conn_dead.load()) continue;
+            pollfd fds[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+            if (poll(fds, 2, kEventPollMs) > 0 && (fds[1].revents & POLLIN)) {
+                char buf[16];
+                while (read(wake[0], buf, sizeof buf) > 0) {
+                }
+            }
+        }
+        if (delete_on_exit.load()) {
+            events.detach();
+            delete w;
+        }
+    }
+
+    // Asks the event thread to end and waits for it (unless we are it).
+    void stop_events() {
+        stop.store(true);
+        {
+            std::lock_guard<std::mutex> g(ctx_mutex);
+            ctx_cv.notify_all();
+        }
+        if (wake[1] >= 0) {
+            const char c = 1;
+            (void)!write(wake[1], &c, 1);
+        }
+        if (events.joinable() && events.get_id() != std::this_thread::get_id()) events.join();
+    }
+
+    bool on_event_thread() const { return events.get_id() == std::this_thread::get_id(); }
+};
+
+BDirectGLWindow::BDirectGLWindow(BRect frame, const char* title, int32 look, int32 feel, uint32 flags,
+                                 uint32 workspace)
+    : BWindow(frame, title, look, feel, flags, workspace), x_(new Impl(this)) {
+    x_->ctl = x_->open_connection();
+    x_->gl = x_->open_connection();
+    if (!x_->ctl || !x_->gl) {
+        std::fprintf(stderr, "quindle: cannot open X display \"%s\" (is $DISPLAY set to a running X server?)\n",
+                     XDisplayName(nullptr));
+        return;
+    }
+    if (pipe2(x_->wake, O_NONBLOCK | O_CLOEXEC) != 0) x_->wake[0] = x_->wake[1] = -1;
+    {
+        std::lock_guard<std::mutex> g(x_->x_mutex);
+        x_->wm_protocols = XInternAtom(x_->ctl, "WM_PROTOCOLS", False);
+        x_->wm_delete = XInternAtom(x_->ctl, "WM_DELETE_WINDOW", False);
+        const unsigned long parent = g_parent_xid.load();
+        x_->embedded = parent != 0;
+        x_->parent = Window(parent);
+        xcb_connection_t* c = XGetXCBConnection(x_->ctl);
+        if (x_->embedded) {
+            // The parent's existence and size changes, asked for by checked
+            // requests so that a bad id fails here and not in a handler.
+            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            if (!xcb_ok(c, xcb_change_window_attributes_checked(c, x_->parent, XCB_CW_EVENT_MASK, &mask))) {
+                std::fprintf(stderr, "quindle: parent X window 0x%lx does not exist; expected a live window id\n",
+                             parent);
+                x_->window_gone.store(true);
+                x_->report_loss();
+                return;
+            }
+        }
+        if (!x_->create_window(0, 0, frame)) {
+            std::fprintf(stderr, "quindle: cannot create a window in X window 0x%lx (it has gone)\n", parent);
+            x_->window_gone.store(true);
+            x_->report_loss();
+            return;
+        }
+    }
+    x_->events = std::thread([this] { x_->event_loop(); });
+}
+
+BDirectGLWindow::~BDirectGLWindow() {
+    x_->stop_events();
+    if (x_->ctx && x_->gl && !x_->conn_dead.load()) glXDestroyContext(x_->gl, x_->ctx);
+    x_->ctx = nullptr;
+    if (x_->ctl) {
+        std::lock_guard<std::mutex> g(x_->x_mutex);
+        x_->destroy_window();
+        if (x_->colormap && !x_->conn_dead.load()) XFreeColormap(x_->ctl, x_->colormap);
+        XCloseDisplay(x_->ctl);
+        x_->ctl = nullptr;
+    }
+    if (x_->gl) XCloseDisplay(x_->gl);
+    for (int fd : x_->wake)
+        if (fd >= 0) close(fd);
+    delete x_;
+}
+
+status_t BDirectGLWindow::InitializeGL(uint32 preferred, uint32, uint32, uint32, uint32) {
+    Impl& x = *x_;
+    if (!x.gl || !x.usable()) return B_ERROR;
+    tune_software_renderer();
+    int error_base = 0, event_base = 0;
+    if (!glXQueryExtension(x.gl, &error_base, &event_base)) return B_ERROR;
+    const GLConfigRow& row = kGLConfigs[preferred ? 1 : 0];
+    const std::vector<int> attributes = fbconfig_attributes(row);
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(x.gl, DefaultScreen(x.gl), attributes.data(), &count);
+    if (!configs || count == 0) {
+        if (configs) XFree(configs);
+        return B_ERROR;
+    }
+    // GLX lists deeper depth buffers first; the cheapest configuration that
+    // meets the row draws the same picture (a 32-bit depth buffer costs
+    // Mesa's software renderer a good part of every frame).
+    GLXFBConfig config = nullptr;
+    XVisualInfo* vi = nullptr;
+    long best = 0;
+    for (int i = 0; i < count; ++i) {
+        XVisualInfo* candidate = glXGetVisualFromFBConfig(x.gl, configs[i]);
+        if (!candidate) continue;
+        const long cost = fbconfig_cost(x.gl, configs[i]);
+        if (!vi || cost < best) {
+            if (vi) XFree(vi);
+            vi = candidate;
+            config = configs[i];
+            best = cost;
+        } else {
+            XFree(candidate);
+        }
+    }
+    XFree(configs);
+    if (!vi) return B_ERROR;
+    const VisualID want = vi->visualid;
+    const int depth = vi->depth;
+    XFree(vi);
+
+    GLXContext ctx = glXCreateNewContext(x.gl, config, GLX_RGBA_TYPE, nullptr, True);
+    if (!ctx && !row.direct_only) ctx = glXCreateNewContext(x.gl, config, GLX_RGBA_TYPE, nullptr, False);
+    if (!ctx) return B_ERROR;
+
+    {
+        // The window must have the configuration's visual: remake it (it is
+        // still hidden, normally) when the first one does not.
+        std::lock_guard<std::mutex> g(x.x_mutex);
+        if (x.visual != want) {
+            const bool was_mapped = x.mapped;
+            x.destroy_window();
+            if (!x.create_window(want, depth, Frame())) {
+                x.window_gone.store(true);
+                x.report_loss();
+            } else if (was_mapped) {
+                XMapWindow(x.ctl, x.win);
+                XFlush(x.ctl);
+            }
+        }
+    }
+    if (!x.usable()) {
+        glXDestroyContext(x.gl, ctx);
+        return B_ERROR;
+    }
+    if (x.ctx) glXDestroyContext(x.gl, x.ctx);
+    x.ctx = ctx;
+    x.swap_setup_done = false;
+    return B_OK;
+}
+
+void BDirectGLWindow::MakeCurrent() {
+    Impl& x = *x_;
+    const std::thread::id me = std::this_thread::get_id();
+    {
+        std::unique_lock<std::mutex> g(x.ctx_mutex);
+        if (x.holder == me) return;
+        // The event thread gives up waiting when the window is quitting, so
+        // that a hook it runs (FrameResized) cannot hold up the quit.
+        const bool abortable = x.on_event_thread();
+        ++x.waiting;
+        x.ctx_cv.notify_all();
+        x.ctx_cv.wait(g, [&] { return x.holder == std::thread::id() || (abortable && x.stop.load()); });
+        --x.waiting;
+        x.ctx_cv.notify_all();
+        if (x.holder != std::thread::id()) return;
+        x.holder = me;
+        ++x.handoffs;
+    }
+    x.bind();
+}
+
+void BDirectGLWindow::ReleaseCurrent() {
+    Impl& x = *x_;
+    {
+        std::lock_guard<std::mutex> g(x.ctx_mutex);
+        if (x.holder != std::this_thread::get_id()) return;
+    }
+    x.unbind();
+    std::lock_guard<std::mutex> g(x.ctx_mutex);
+    x.holder = std::thread::id();
+    x.ctx_cv.notify_all();
+}
+
+void BDirectGLWindow::YieldCurrent() {
+    Impl& x = *x_;
+    {
+        std::lock_guard<std::mutex> g(x.ctx_mutex);
+        if (x.holder != std::this_thread::get_id() || x.waiting == 0) return;
+    }
+    x.unbind();
+    {
+        std::unique_lock<std::mutex> g(x.ctx_mutex);
+        x.holder = std::thread::id();
+        const uint64 before = x.handoffs;
+        x.ctx_cv.notify_all();
+        // Wait until a waiter has taken it (or none is left), so that we do
+        // not take it straight back.
+        x.ctx_cv.wait(g, [&] { return x.handoffs != before || x.waiting == 0; });
+    }
+    MakeCurrent();
+}
+
+void BDirectGLWindow::SwapBuffers() {
+    Impl& x = *x_;
+    if (x.ctx && x.usable()) {
+        if (!x.swap_setup_done) x.setup_swap();
+        glXSwapBuffers(x.gl, x.win);
+        x.swaps.fetch_add(1);
+    } else if (x.ctx && !x.conn_dead.load() && !x.unbound_after_loss) {
+        // The window has gone: stop drawing into it.
+        x.unbound_after_loss = true;
+        x.unbind();
+    }
+    x.pace();
+}
+
+void BDirectGLWindow::Show() {
+    Impl& x = *x_;
+    {
+        std::lock_guard<std::mutex> g(x.x_mutex);
+        if (x.ctl && x.usable()) {
+            if (x.embedded)
+                XMapWindow(x.ctl, x.win);
+            else
+                XMapRaised(x.ctl, x.win);
+            XFlush(x.ctl);
+        }
+        x.mapped = true;
+    }
+    BWindow::Show();
+}
+
+void BDirectGLWindow::Hide() {
+    Impl& x = *x_;
+    {
+        std::lock_guard<std::mutex> g(x.x_mutex);
+        if (x.ctl && x.usable()) {
+            XUnmapWindow(x.ctl, x.win);
+            XFlush(x.ctl);
+        }
+        x.mapped = false;
+    }
+    BWindow::Hide();
+}
+
+void BDirectGLWindow::Sync() {
+    Impl& x = *x_;
+    std::lock_guard<std::mutex> g(x.x_mutex);
+    if (x.ctl && !x.conn_dead.load()) XSync(x.ctl, False);
+    // Events that XSync read are waiting in Xlib's queue: wake the reader.
+    if (x.wake[1] >= 0) {
+        const char c = 1;
+        (void)!write(x.wake[1], &c, 1);
+    }
+}
+
+BRect BDirectGLWindow::Bounds() const {
+    std::lock_guard<std::mutex> g(x_->geom_mutex);
+    return BRect(0, 0, frame_.Width(), frame_.Height());
+}
+
+BRect BDirectGLWindow::Frame() const {
+    std::lock_guard<std::mutex> g(x_->geom_mutex);
+    return frame_;
+}
+
+void BDirectGLWindow::Quit() {
+    if (x_->on_event_thread()) {
+        // The event thread cannot wait for itself: it deletes the window
+        // once it has left its loop.
+        x_->delete_on_exit.store(true);
+        x_->stop.store(true);
+        return;
+    }
+    // No hook may run on the event thread while the subclass goes away.
+    x_->stop_events();
+    BWindow::Quit();
+}
+
+bool BDirectGLWindow::QuitRequested() { return true; }
+
+unsigned long BDirectGLWindow::XWindowId() const {
+    std::lock_guard<std::mutex> g(x_->x_mutex);
+    return x_->win;
+}
+
+bool BDirectGLWindow::IsDisconnected() const { return x_->window_gone.load() || x_->conn_dead.load(); }
+
+uint64 BDirectGLWindow::SwapCount() const { return x_->swaps.load(); }
+
+bool BDirectGLWindow::BackBufferKept() const { return x_->software.load(); }

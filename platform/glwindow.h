@@ -1,0 +1,93 @@
+// GL window: a window with one OpenGL context, on Xlib and GLX (Mesa).
+//
+// The context is handed between threads: the render thread holds it for
+// its whole life and yields it once per frame, which is when another thread
+// (the window's own event thread, for FrameResized) can take it.
+//
+// The window's own thread reads its X events: a size change calls
+// FrameResized with the new Bounds()' width and height, the window
+// manager's close calls QuitRequested.
+#ifndef QUINDLE_PLATFORM_GLWINDOW_H
+#define QUINDLE_PLATFORM_GLWINDOW_H
+
+#include "platform/defs.h"
+#include "platform/window.h"
+
+// Embedding, process-wide: GL windows created after a call with xid != 0
+// become child windows of that X window (no title, no window-manager
+// decoration), placed at their frame's position relative to it.  They
+// follow its size (when the parent's size changes the GL window resizes
+// itself to fill it and calls FrameResized), select no key, button or
+// motion input (those events go on to the parent), and never hide, unmap
+// or destroy the parent.  If the parent or the window is destroyed, or the
+// X connection breaks, the window posts B_QUIT_REQUESTED to be_app and
+// stops touching X; the render loop goes on harmlessly until it is ended.
+// xid 0 (the default) makes ordinary managed top-level windows.
+void x11_set_parent_window(unsigned long xid);
+
+class BDirectGLWindow : public BWindow {
+public:
+    // Opens the X display ($DISPLAY) and makes a hidden window over `frame`
+    // (screen coordinates, or the parent's with x11_set_parent_window;
+    // inclusive right and bottom), titled `title`.
+    BDirectGLWindow(BRect frame, const char* title, int32 look, int32 feel, uint32 flags,
+                    uint32 workspace = B_CURRENT_WORKSPACE);
+    // Ends the event thread, destroys the context and the X window (never a
+    // parent) and closes the connections.  The context must not be current
+    // on another thread any more.
+    ~BDirectGLWindow() override;
+
+    // Creates the window's context: RGBA, double-buffered, with a depth
+    // buffer.  preferred != 0 asks for 8 bits a channel and a 24-bit depth
+    // buffer on a direct context; 0 takes the plainest such configuration
+    // and an indirect context if need be.  B_OK, or B_ERROR when there is
+    // no display, the display has no GLX or no configuration fits.
+    status_t InitializeGL(uint32 preferred, uint32 options, uint32 buffers, uint32 stencil,
+                          uint32 accum);
+
+    // Makes the context current on the calling thread, waiting while
+    // another thread holds it.
+    void MakeCurrent();
+    // Lets a thread waiting in MakeCurrent have the context, and returns
+    // with it current again; does nothing when nobody waits.
+    void YieldCurrent();
+    // Gives the context up.
+    void ReleaseCurrent();
+    // Shows the frame just drawn, in step with the display's refresh where
+    // GLX swap control is offered; never faster than 60 frames a second, or
+    // 30 on a software renderer, so that a loop around it never spins.
+    void SwapBuffers();
+
+    void Show() override;
+    void Hide() override;
+    // Returns when the X server has carried out every request of the window.
+    void Sync() override;
+    // (0, 0, width - 1, height - 1); safe from any thread.
+    BRect Bounds() const override;
+    BRect Frame() const override;
+    // Destroys the window through its destructor.  Called with the lock held
+    // (Lock()), from any thread.
+    void Quit() override;
+    // The window manager's close: the default grants it, and a granted
+    // close hides the window (its owner quits it).
+    bool QuitRequested() override;
+
+    // The X window's id, 0 when there is none.
+    unsigned long XWindowId() const;
+    // True once the window or the parent was destroyed or the X connection
+    // broke (a quit request has then been posted to be_app).
+    bool IsDisconnected() const;
+    // Frames shown by SwapBuffers so far.
+    uint64 SwapCount() const;
+    // True when the back buffer keeps its contents from frame to frame (Mesa's
+    // software renderers copy it to the window), so that a frame may redraw
+    // only what changed.  Known once the context has been made current.
+    bool BackBufferKept() const;
+
+private:
+    struct Impl;
+    Impl* x_;
+    friend struct Impl;
+};
+
+#endif

@@ -1,0 +1,220 @@
+#include "window/glcubewindow.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// The window's look and options as the platform wants them.
+constexpr uint32 kWindowFlags = B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS;
+// InitializeGL's arguments after the first (which picks the configuration).
+constexpr uint32 kGLOptions = 0x20003, kGLBuffers = 1, kGLStencil = 0, kGLAccum = 0;
+
+constexpr float kDefaultSpeed = 0.8f;
+constexpr double kFieldOfView = 40.0, kNearPlane = 1.0, kFarPlane = 40.0;
+// The cube's bounding sphere: 27 unit cubes (stickers stand 0.0025 proud)
+// scaled by 2 reach 3.005 along each axis, so sqrt(3) x 3.005 from the
+// centre; the camera looks at the centre from 20 units away.
+constexpr double kCubeRadius = 5.205, kCameraDistance = 20.0;
+// Pixels added around the cube's square, and the frames cleared whole after
+// the context or the size changes (enough for every buffer of a swap chain).
+constexpr int kScissorMargin = 3, kFullClears = 3;
+// The sleep after every frame.
+constexpr bigtime_t kFrameSnooze = 1000;
+
+// The show's steps: what each starts and which step follows it.
+constexpr int kPause = 1;
+constexpr int kRandomTurn = 7;
+struct ShowStep {
+    int step;
+    int action;  // ActionCode started; 0: none (pause or random turn)
+    int next;    // next_move afterwards
+};
+constexpr ShowStep kShowSteps[] = {
+    // step        action  next
+    {kPause,           0,  0},  // pause 2 s
+    {2,                3,  1},  // solve
+    {3,                2,  2},  // scramble
+    {4,               24,  1},  // pattern 1
+    {5,               25,  1},  // pattern 2
+    {6,               26,  1},  // pattern 3
+    {kRandomTurn,      0,  1},  // one random turn, from kRandomTurns
+};
+static_assert(sizeof(kShowSteps) / sizeof(kShowSteps[0]) == 7, "one row per show step 1..7");
+
+// The single turns that the show makes, by rand() % 6: the four whole-cube
+// turns up, down, left, right and the front layer both ways.
+constexpr int kRandomTurns[] = {18, 19, 20, 21, 16, 17};
+constexpr int kRandomTurnCount = int(sizeof(kRandomTurns) / sizeof(kRandomTurns[0]));
+static_assert(kRandomTurnCount == 6, "six single turns");
+
+// The steps drawn at random after a pause: 3 to 7.
+constexpr int kFirstRandomStep = 3, kRandomStepCount = 5;
+
+std::function<int()> g_random;
+bigtime_t g_pause_us = GLCubeWindow::kPauseTime;
+
+// The next random number: the test's source, or rand().
+int show_random() { return g_random ? g_random() : std::rand(); }
+
+}  // namespace
+
+int32 GLCubeWindow::next_move = 3;
+
+void GLCubeWindow::SetShowSeams(std::function<int()> random, bigtime_t pause_us) {
+    g_random = std::move(random);
+    g_pause_us = pause_us;
+}
+
+GLCubeWindow::GLCubeWindow(BRect frame, const char* title)
+    : BDirectGLWindow(frame, title, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, kWindowFlags,
+                      B_CURRENT_WORKSPACE),
+      speed(kDefaultSpeed), last_time(0), frame_time(0), render_thread_id(-1), cube(nullptr),
+      quitting(false), time_carry_us(0), render_started(false), view_width(0), view_height(0),
+      full_clears_left(kFullClears) {
+    cube = new GLCube();
+    if (InitializeGL(1, kGLOptions, kGLBuffers, kGLStencil, kGLAccum) != B_OK) {
+        printf("Error in InitializeGL()!\n");
+        if (InitializeGL(0, kGLOptions, kGLBuffers, kGLStencil, kGLAccum) != B_OK) {
+            printf("Error in InitializeGL()!\n");
+            fflush(stdout);
+            if (be_app) be_app->PostMessage(B_QUIT_REQUESTED);
+            return;
+        }
+    }
+    last_time = system_time();
+    render_thread_id = spawn_thread(render_thread, "GLCube_render_thread", B_NORMAL_PRIORITY, this);
+    if (render_thread_id >= 0 && resume_thread(render_thread_id) == B_OK) render_started = true;
+    Show();
+}
+
+GLCubeWindow::~GLCubeWindow() {
+    Hide();
+    Sync();
+    {
+        std::lock_guard<std::mutex> g(quit_mutex);
+        quitting = true;
+    }
+    quit_cv.notify_all();
+    if (render_started) {
+        status_t result;
+        wait_for_thread(render_thread_id, &result);
+    }
+    delete cube;
+    cube = nullptr;
+}
+
+int32 GLCubeWindow::render_thread(void* data) {
+    GLCubeWindow* w = static_cast<GLCubeWindow*>(data);
+    srand(unsigned(clock()));
+    w->MakeCurrent();
+    w->GL_init();
+    const BRect b = w->Bounds();
+    w->SetViewPort(long(std::ceil(b.right - b.left)), long(std::ceil(b.bottom - b.top)));
+    while (!w->quitting) {
+        w->Draw();
+        glFlush();
+        w->SwapBuffers();
+        if (glGetError() != GL_NO_ERROR) printf("Oops! I screwed up my OpenGL calls somewhere\n");
+        w->YieldCurrent();
+        snooze(kFrameSnooze);
+        w->SelectAction();
+    }
+    w->ReleaseCurrent();
+    return 0;
+}
+
+void GLCubeWindow::GL_init() {
+    glClearColor(0, 0, 0, 0);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glShadeModel(GL_SMOOTH);
+}
+
+void GLCubeWindow::SetViewPort(long width, long height) {
+    view_width = width;
+    view_height = height;
+    full_clears_left = kFullClears;
+    glViewport(0, 0, GLsizei(width), GLsizei(height));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // A zero height (a window one pixel high) would divide by zero.
+    const double aspect = height > 0 ? double(width) / double(height) : 1.0;
+    gluPerspective(kFieldOfView, aspect, kNearPlane, kFarPlane);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void GLCubeWindow::FrameResized(float width, float height) {
+    MakeCurrent();
+    SetViewPort(long(width), long(height));
+    ReleaseCurrent();
+}
+
+bool GLCubeWindow::QuitRequested() {
+    if (be_app) be_app->PostMessage(B_QUIT_REQUESTED);
+    return false;
+}
+
+int32 GLCubeWindow::scaled_milliseconds(bigtime_t elapsed_us, float factor, double* carry_us) {
+    const double scaled = double(elapsed_us) * double(factor) + *carry_us;
+    const double ms = std::trunc(scaled / 1000.0);
+    *carry_us = scaled - ms * 1000.0;
+    return int32(ms);
+}
+
+void GLCubeWindow::limit_to_cube() {
+    if (!BackBufferKept() || full_clears_left > 0) {
+        if (full_clears_left > 0) --full_clears_left;
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    // The sphere's outline seen from the camera, in pixels of the viewport.
+    const double half_angle = std::asin(kCubeRadius / kCameraDistance);
+    const double fov_half = kFieldOfView / 2 * M_PI / 180;
+    const double radius = double(view_height) / 2 * std::tan(half_angle) / std::tan(fov_half);
+    const long r = long(std::ceil(radius)) + kScissorMargin;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(view_width / 2 - r), GLint(view_height / 2 - r), GLsizei(2 * r), GLsizei(2 * r));
+}
+
+void GLCubeWindow::Draw() {
+    limit_to_cube();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glTranslatef(0, 0, -20);
+    glRotatef(20, 1, 0, 0);
+    glRotatef(-20, 0, 1, 0);
+    frame_time = system_time();
+    cube->Update(scaled_milliseconds(frame_time - last_time, speed, &time_carry_us));
+    last_time = frame_time;
+    cube->Draw();
+}
+
+void GLCubeWindow::pause_for(bigtime_t us) {
+    std::unique_lock<std::mutex> g(quit_mutex);
+    quit_cv.wait_for(g, std::chrono::microseconds(us), [this] { return quitting.load(); });
+}
+
+void GLCubeWindow::SelectAction() {
+    if (cube->GetCurrentAction() != 0) return;
+    int step = next_move;
+    if (step != 0)
+        next_move = 0;
+    else
+        step = show_random() % kRandomStepCount + kFirstRandomStep;
+    const ShowStep& row = kShowSteps[step - 1];
+    if (row.step == kPause) {
+        pause_for(g_pause_us);
+    } else if (row.step == kRandomTurn) {
+        cube->StartAction(kRandomTurns[show_random() % kRandomTurnCount]);
+    } else {
+        cube->StartAction(row.action);
+    }
+    next_move = row.next;
+}

@@ -1,0 +1,90 @@
+// The window in which the show runs: an OpenGL window that owns the animated
+// cube, sets up the OpenGL state, projection and camera, and runs the
+// render thread "GLCube_render_thread".  The render thread draws frame after
+// frame, advances the cube's animation by the elapsed real time scaled by
+// `speed`, and between frames asks SelectAction whether the show's next
+// step is due.
+#ifndef QUINDLE_WINDOW_GLCUBEWINDOW_H
+#define QUINDLE_WINDOW_GLCUBEWINDOW_H
+
+#include "platform/glwindow.h"
+#include "platform/kernel.h"
+#include "render/glcube.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+class GLCubeWindow : public BDirectGLWindow {
+public:
+    // Creates the cube and the GL context (one retry with the plainer
+    // configuration); on success starts the render thread and shows the
+    // window, otherwise asks be_app to quit.
+    GLCubeWindow(BRect frame, const char* title);
+    // Hides the window, ends the render thread (within a frame, or at once
+    // from the show's pause) and deletes the cube.
+    ~GLCubeWindow() override;
+
+    // Asks the whole application to quit; the window never closes itself.
+    bool QuitRequested() override;
+    // New viewport and projection for the new size (the window's thread).
+    void FrameResized(float width, float height) override;
+
+    // Entry of the render thread: the window `data`.
+    static int32 render_thread(void* data);
+    // One frame: camera, the animation's time step, the cube.
+    void Draw();
+    // Viewport and a 40-degree perspective for a width x height picture.
+    void SetViewPort(long width, long height);
+    // Clear colour, depth test, back-face culling, smooth shading.
+    void GL_init();
+    // The show sequencer: when the cube is idle, starts the next action or
+    // pauses 2 seconds.  Render thread only.
+    void SelectAction();
+
+    // Scaled whole milliseconds for a frame `elapsed_us` long at `factor`,
+    // with `carry_us` (scaled microseconds not yet passed on) carried in and
+    // out, so that no fraction is lost from frame to frame.
+    static int32 scaled_milliseconds(bigtime_t elapsed_us, float factor, double* carry_us);
+
+    // The show's random numbers (default rand()) and the pause's length
+    // (default 2 s); an empty source restores rand().  For tests.
+    static void SetShowSeams(std::function<int()> random, bigtime_t pause_us = kPauseTime);
+
+    // Factor applied to elapsed real time before it drives the animation:
+    // the slices turn at 180 x speed degrees per second.
+    std::atomic<float> speed;
+
+    static constexpr bigtime_t kPauseTime = 2000000;
+
+protected:
+    // On a renderer that keeps the back buffer, limits clearing and drawing
+    // to the square that holds the cube at any turn, once every buffer has
+    // been cleared whole; elsewhere the picture stays black.
+    void limit_to_cube();
+    // Sleeps up to `us` microseconds; returns early once the window quits.
+    void pause_for(bigtime_t us);
+
+    bigtime_t last_time;
+    bigtime_t frame_time;
+    thread_id render_thread_id;
+    GLCube* cube;
+    std::atomic<bool> quitting;
+    // Scaled microseconds that the last frame's whole milliseconds left out.
+    double time_carry_us;
+    bool render_started;
+    // The viewport, and how many frames are still to be cleared whole (both
+    // used by whichever thread holds the GL context).
+    long view_width, view_height;
+    int full_clears_left;
+    std::mutex quit_mutex;
+    std::condition_variable quit_cv;
+
+    // The next show step (1 pause, 2 solve, 3 scramble, 4..6 patterns, 7 a
+    // random turn; 0: draw one at random).  Lives as long as the program (or
+    // module): a later window continues the cycle where the last stopped.
+    static int32 next_move;
+};
+
+#endif
