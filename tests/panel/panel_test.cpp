@@ -219,13 +219,16 @@ TEST_F(Panel, ViewIsPaintedInThePanelColour) {
 }
 
 TEST_F(Panel, UserSettingTenReachesTheSettings) {
+    // Each gesture is one or more xdotool runs, GTK handling events between.
     struct Gesture {
         const char* name;
-        std::function<std::vector<std::string>(Panel&)> args;
+        std::function<std::vector<std::vector<std::string>>(Panel&)> runs;
     };
     const Gesture gestures[] = {
         {"End key on the focused slider",
-         [](Panel& p) { return std::vector<std::string>{"windowfocus", "--sync", p.window_id(), "key", "End"}; }},
+         [](Panel& p) {
+             return std::vector<std::vector<std::string>>{{"windowfocus", "--sync", p.window_id(), "key", "End"}};
+         }},
         {"click at the bar's right end",
          [](Panel& p) {
              int x, y;
@@ -236,8 +239,8 @@ TEST_F(Panel, UserSettingTenReachesTheSettings) {
              gtk_range_get_range_rect(GTK_RANGE(p.scale()), &trough);
              // A window-less widget's allocation is relative to its GdkWindow.
              int sx = x + a.x + trough.x + trough.width - 2, sy = y + a.y + trough.y + trough.height / 2;
-             return std::vector<std::string>{"mousemove", "--sync", std::to_string(sx), std::to_string(sy), "click",
-                                             "1"};
+             return std::vector<std::vector<std::string>>{
+                 {"mousemove", "--sync", std::to_string(sx), std::to_string(sy)}, {"click", "1"}};
          }},
     };
     open(300);
@@ -246,7 +249,10 @@ TEST_F(Panel, UserSettingTenReachesTheSettings) {
         settings.ReplaceInt32("Rots", 6);
         hooked.clear();
         gtk_widget_grab_focus(scale());
-        ASSERT_EQ(xdotool(g.args(*this)), 0) << g.name;
+        for (const std::vector<std::string>& args : g.runs(*this)) {
+            ASSERT_EQ(xdotool(args), 0) << g.name;
+            pump_until([] { return false; }, 0.1);
+        }
         EXPECT_TRUE(pump_until([&] { return stored_rots() == 10; })) << g.name << ": Rots " << stored_rots();
         EXPECT_EQ(slider()->Value(), 10) << g.name;
         EXPECT_FALSE(hooked.empty()) << g.name;
