@@ -31,6 +31,8 @@ struct GtkSliderParts {
     GtkWidget* max_label;  // the limit label at the maximum (right) end
 };
 
+// Owned by its creator, who deletes it after Run returns; Close ends the
+// panel (BLooper::Quit would delete it at once).
 class GtkPanelWindow : public BWindow, private BControlPeer {
 public:
     // A panel whose content area is `frame` (its width and height; the

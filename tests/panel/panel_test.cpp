@@ -13,6 +13,7 @@
 #include <gdk/gdkx.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -210,6 +211,13 @@ TEST_F(Panel, ViewsAreLaidOutByTheirFrames) {
 TEST_F(Panel, ViewIsPaintedInThePanelColour) {
     open(300);
     rgb_color c = ui_color(B_PANEL_BACKGROUND_COLOR);
+    // The colour is the theme's, not the built-in grey.
+    GdkRGBA theme;
+    ASSERT_TRUE(gtk_style_context_lookup_color(gtk_widget_get_style_context(window->Widget()), "theme_bg_color",
+                                               &theme));
+    EXPECT_EQ(c.red, int(std::lround(theme.red * 255)));
+    EXPECT_EQ(c.green, int(std::lround(theme.green * 255)));
+    EXPECT_EQ(c.blue, int(std::lround(theme.blue * 255)));
     EXPECT_EQ(config->ViewColor().red, c.red);
     cairo_surface_t* image = render(host_widget());
     // A spot between the credit line and the slider holds only the view.
