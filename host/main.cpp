@@ -52,6 +52,11 @@ public:
         sigset_t set = signal_set();
         pthread_sigmask(SIG_BLOCK, &set, nullptr);
     }
+    // Gives the signals their default action again (ending the process).
+    static void unblock_signals() {
+        sigset_t set = signal_set();
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
     SignalWatcher() : thread_([this] { run(); }) {}
     ~SignalWatcher() {
         stop_.store(true);
@@ -189,6 +194,8 @@ int main(int argc, char** argv) {
     if (!module.load(module_path, &error)) return fail(kExitFailure, error);
 
     if (options.config) {
+        // The panel saves every change at once: a signal may simply end it.
+        SignalWatcher::unblock_signals();
         BApplication app(kSignature);
         BMessage settings;
         load_settings(settings_path(), &settings);

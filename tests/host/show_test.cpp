@@ -186,3 +186,17 @@ TEST(ShowTest, XServerGoingAwayEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings panel is no show, but a signal must still end it.
+TEST(ShowTest, SigtermEndsTheSettingsPanelToo) {
+    Session s(640, 480);
+    ASSERT_TRUE(s.ok());
+    auto q = s.run({"--config"});
+    ASSERT_TRUE(wait_until([&] { return s.find_named("Quindle settings") != 0; }, 10s)) << q->err();
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 2s), 2s);
+    EXPECT_FALSE(q->running());
+}
+
+}  // namespace
