@@ -52,7 +52,9 @@ public:
     XEnd poll(bool* resized);
 
 private:
+    // Makes, maps and (full screen) grabs our own window.
     bool make_window(bool fullscreen);
+    // Takes keyboard and pointer for the full-screen window.
     void grab_input();
 
     Display* display_ = nullptr;

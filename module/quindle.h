@@ -24,13 +24,24 @@ inline float rots_to_speed(int32 rots) { return float(rots / 10.0 + 0.5); }
 
 class Quindle : public BScreenSaver {
 public:
+    // Keeps a copy of `message` (none: empty), adding "Rots" = 6 when it
+    // has no int32 "Rots".
     Quindle(BMessage* message, image_id image);
+    // Deletes the settings copy; the window was closed by StopSaver.
     ~Quindle() override;
+    // B_OK, always.
     status_t InitCheck() override;
+    // Refuses the preview (B_ERROR); otherwise B_OK, opening nothing yet.
     status_t StartSaver(BView* view, bool preview) override;
+    // Quits the display window, if one is open.
     void StopSaver() override;
+    // Frame 0 hides the host's window and opens the display window over the
+    // view's bounds at the speed of "Rots" (5 when it is not an int32);
+    // other frames do nothing.
     void Draw(BView* view, int32 frame) override;
+    // Attaches the settings panel's view to `view`.
     void StartConfig(BView* view) override;
+    // Writes the int32 "Rots" of the settings (9 when it is not an int32).
     status_t SaveState(BMessage* into) const override;
 
     // For the host and the tests: the module's settings and the window of
