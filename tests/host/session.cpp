@@ -80,29 +80,27 @@ Window Session::find_override_redirect() {
     return 0;
 }
 
-void Session::send_key(Window w, unsigned long keysym) {
+namespace {
+// Sends a synthetic key or button press (`type`) with keycode or button
+// `detail` to w; key and button events share one layout.
+void send_press(Display* d, Window w, int type, unsigned int detail, long mask) {
     XEvent ev{};
-    ev.xkey.type = KeyPress;
-    ev.xkey.display = display_;
+    ev.xkey.type = type;
+    ev.xkey.display = d;
     ev.xkey.window = w;
-    ev.xkey.root = DefaultRootWindow(display_);
+    ev.xkey.root = DefaultRootWindow(d);
     ev.xkey.same_screen = True;
-    ev.xkey.keycode = XKeysymToKeycode(display_, KeySym(keysym));
-    XSendEvent(display_, w, True, KeyPressMask, &ev);
-    XSync(display_, False);
+    ev.xkey.keycode = detail;
+    XSendEvent(d, w, True, mask, &ev);
+    XSync(d, False);
+}
+}  // namespace
+
+void Session::send_key(Window w, unsigned long keysym) {
+    send_press(display_, w, KeyPress, XKeysymToKeycode(display_, KeySym(keysym)), KeyPressMask);
 }
 
-void Session::send_button(Window w) {
-    XEvent ev{};
-    ev.xbutton.type = ButtonPress;
-    ev.xbutton.display = display_;
-    ev.xbutton.window = w;
-    ev.xbutton.root = DefaultRootWindow(display_);
-    ev.xbutton.same_screen = True;
-    ev.xbutton.button = Button1;
-    XSendEvent(display_, w, True, ButtonPressMask, &ev);
-    XSync(display_, False);
-}
+void Session::send_button(Window w) { send_press(display_, w, ButtonPress, Button1, ButtonPressMask); }
 
 void Session::send_close(Window w) {
     XEvent ev{};
