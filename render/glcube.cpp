@@ -275,16 +275,20 @@ GLCube::GLCube()
 }
 
 GLCube::~GLCube() {
-    // Every wait of the action thread sees `closing`; one extra unit wakes
-    // it from acquire_sem, should it be queued there.  The semaphore goes
-    // right after, so the unit cannot open the exclusion for anyone else.
-    closing = true;
-    if (action_thread_started) {
-        release_sem(draw_sem);
-        status_t result;
-        wait_for_thread(action_thread_id, &result);
-    }
+    stop_action();
     delete_sem(draw_sem);
+}
+
+void GLCube::stop_action() {
+    // Every wait of the action thread sees `closing`; one extra unit wakes
+    // it from acquire_sem, should it be queued there.  The semaphore is
+    // deleted right after, so the unit cannot open the exclusion to anyone.
+    closing = true;
+    if (!action_thread_started) return;
+    release_sem(draw_sem);
+    status_t result;
+    wait_for_thread(action_thread_id, &result);
+    action_thread_started = false;
 }
 
 void GLCube::StartAction(int code) {

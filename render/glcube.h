@@ -91,6 +91,12 @@ public:
     void draw_back_cube_section();
 
 protected:
+    // Ends a running action as the destructor does: its remaining moves
+    // finish in memory, unshown, and its thread is joined.  A derived class
+    // that overrides status calls it first in its own destructor, so that
+    // the action thread never calls into a half-destroyed object.
+    void stop_action();
+
     sem_id draw_sem;
     thread_id action_thread_id;
     std::atomic<bool> sem_held;
