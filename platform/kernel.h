@@ -22,10 +22,12 @@ status_t release_sem(sem_id sem);
 thread_id spawn_thread(thread_func func, const char* name, int32 priority, void* data);
 // Lets a spawned thread start running.
 status_t resume_thread(thread_id thread);
-// Blocks until the thread has ended; its result goes to *result.
+// Blocks until the thread has ended; its result goes to *result (when not
+// null).  A thread not yet resumed is started first.  A thread can be
+// waited for once; its id is then gone.
 status_t wait_for_thread(thread_id thread, status_t* result);
-// Threads are never killed asynchronously here: this returns B_ERROR and
-// does nothing.  Code that must end a thread asks it to stop and joins it.
+// Threads are never killed asynchronously here: this returns B_ERROR
+// (B_BAD_THREAD_ID for an unknown id) and does nothing.  Code that must end a thread asks it to stop and joins it.
 status_t kill_thread(thread_id thread);
 
 // Sleeps the calling thread for the given number of microseconds.

@@ -13,11 +13,18 @@
 //                for sem_held and blocks acquiring draw_sem
 //   3 turning    Draw keeps draw_sem across frames, Update grows the angles
 //   4 turned     Update clamps at +-90 and sets turn_done; Draw draws that
-//                frame, releases draw_sem, clears the three flags
+//                frame, clears the three flags and hands draw_sem over to
+//                the action thread without letting go of it
 //   5 applying   the action thread holds draw_sem and permutes the facelets
 //   6 applied    status(0) zeroes the angles, releases draw_sem and sets
 //                frame_pending; the next Draw shows the result and clears it
 //   7 next       the next status call may proceed only now
+//
+// The hand-over of step 4 is why the action thread never waits in
+// acquire_sem for a turn: had the render thread released the semaphore, it
+// could take it back at its next frame before the action thread got it
+// (the old picture would flash after the turn), and an idle frame's release
+// that raced with an announcement would let a move through unshown.
 //
 // Destroying a GLCube whose action is still running asks the action thread
 // to stop (every wait of the handshake sees the request within a few
@@ -114,8 +121,6 @@ private:
     // Polls every 2 ms while `flag` reads `value`; false when the cube is
     // being destroyed (the wait ended early).
     bool wait_while(const std::atomic<bool>& flag, bool value);
-    // Acquires draw_sem on the action thread; remembers that it holds it.
-    bool acquire_for_action();
     // Sets the start angles of movement code 4..23 and marks animating.
     void announce(int code);
     // Draws the small cubes of one layer (0 front, 1 middle, 2 back).

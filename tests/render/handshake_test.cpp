@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -196,6 +197,7 @@ TEST_F(Handshake, WholeScrambleAndSolveEndIdleAndSolved) {
     run_and_check({ACTION_SOLVE});
     EXPECT_TRUE(cube.IsSolved());
     EXPECT_GT(cube.announced().size(), scrambled) << "the solve made no move";
+    std::printf("solve: %zu moves shown, %zu frames\n", cube.announced().size() - scrambled, frames.size());
 }
 
 TEST_F(Handshake, PatternsKeepTheHandshakeAcrossCompositeRotations) {
