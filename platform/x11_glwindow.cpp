@@ -188,7 +188,11 @@ struct BDirectGLWindow::Impl {
 
     // Called by Xlib when a connection breaks: remember and ask to quit;
     // returning keeps the process alive.
-    static void on_io_exit(Display*, void* self) {
+    static void on_io_exit(Display* d, void* self) {
+        // Xlib takes the display's user lock for good before it calls us,
+        // expecting the process to exit; give it back, or every later use
+        // of this Display (ours, or libGL's at exit) would wait for ever.
+        XUnlockDisplay(d);
         Impl* x = static_cast<Impl*>(self);
         x->conn_dead.store(true);
         x->report_loss();
@@ -282,9 +286,10 @@ struct BDirectGLWindow::Impl {
             software.store(is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
         }
     }
-    // Leaves the calling thread without a current context.
+    // Leaves the calling thread without a current context (also on a
+    // broken connection: a direct context needs no reply to let go).
     void unbind() {
-        if (!ctx || conn_dead.load()) return;
+        if (!ctx) return;
         glXMakeCurrent(gl, None, nullptr);
     }
 
@@ -464,10 +469,9 @@ BDirectGLWindow::~BDirectGLWindow() {
         std::lock_guard<std::mutex> g(x_->x_mutex);
         x_->destroy_window();
         if (x_->colormap && !x_->conn_dead.load()) XFreeColormap(x_->ctl, x_->colormap);
-        XCloseDisplay(x_->ctl);
-        x_->ctl = nullptr;
     }
-    if (x_->gl) XCloseDisplay(x_->gl);
+    for (Display* d : {x_->ctl, x_->gl})
+        if (d) XCloseDisplay(d);
     for (int fd : x_->wake)
         if (fd >= 0) close(fd);
     delete x_;
@@ -600,8 +604,10 @@ void BDirectGLWindow::SwapBuffers() {
         if (!x.swap_setup_done) x.setup_swap();
         glXSwapBuffers(x.gl, x.win);
         x.swaps.fetch_add(1);
-    } else if (x.ctx && !x.conn_dead.load() && !x.unbound_after_loss) {
-        // The window has gone: stop drawing into it.
+    }
+    if (x.ctx && !x.usable() && !x.unbound_after_loss) {
+        // The window or the connection has gone: no GL call may reach the
+        // drawable any more (Mesa would re-size it from a failed query).
         x.unbound_after_loss = true;
         x.unbind();
     }

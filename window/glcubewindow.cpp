@@ -184,6 +184,10 @@ void GLCubeWindow::limit_to_cube() {
 }
 
 void GLCubeWindow::Draw() {
+    // A window that has lost its X window or connection draws nothing: with
+    // the context given up every GL call below is a no-op, and the cube's
+    // handshake goes on until the window is quit.
+    if (IsDisconnected()) ReleaseCurrent();
     limit_to_cube();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();

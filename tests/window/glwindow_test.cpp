@@ -1,0 +1,313 @@
+// The GL window stand-in: geometry and mapping, the context hand-over,
+// paced swaps, the window manager's close, embedding in another X window,
+// and losing the window, the parent or the X server mid-show.
+#include <gtest/gtest.h>  // before X11's macros
+
+#include "platform/glwindow.h"
+#include "window_fixture.h"
+#include "xvfb.h"
+
+#include <GL/glx.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+std::atomic<int> g_x_errors{0};
+// Stands in for the host's error handlers: counts, never exits.
+int count_error(Display*, XErrorEvent*) {
+    ++g_x_errors;
+    return 0;
+}
+int ignore_io_error(Display*) { return 0; }
+
+constexpr uint32 kOpts = 0x20003;
+
+class GLWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.ok());
+        setenv("DISPLAY", server.name().c_str(), 1);
+        XSetErrorHandler(count_error);
+        XSetIOErrorHandler(ignore_io_error);
+        viewer = XOpenDisplay(server.name().c_str());
+        ASSERT_NE(viewer, nullptr);
+    }
+    void TearDown() override {
+        x11_set_parent_window(0);
+        if (viewer && !server_killed) XCloseDisplay(viewer);
+    }
+    XWindowAttributes attributes(unsigned long w) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(viewer, Window(w), &a);
+        return a;
+    }
+    PrivateXServer server{800, 600};
+    Display* viewer = nullptr;
+    bool server_killed = false;
+    BApplication app{"application/x-vnd.quindle-test"};
+};
+
+// Counts the window manager's close requests and refuses them.
+class CloseCounter : public BDirectGLWindow {
+public:
+    explicit CloseCounter(BRect frame) : BDirectGLWindow(frame, "closer", 1, 0, 0) {}
+    bool QuitRequested() override {
+        ++asked;
+        return false;
+    }
+    std::atomic<int> asked{0};
+};
+
+TEST_F(GLWindow, CoversItsFrameTitledAndHiddenUntilShow) {
+    BDirectGLWindow* w = new BDirectGLWindow(BRect(10, 20, 329, 259), "Quindle 2.0", 1, 0, 0);
+    EXPECT_EQ(w->Bounds(), BRect(0, 0, 319, 239));
+    ASSERT_NE(w->XWindowId(), 0u);
+    ASSERT_EQ(w->InitializeGL(1, kOpts, 1, 0, 0), B_OK);
+    w->Sync();
+    XWindowAttributes a = attributes(w->XWindowId());
+    EXPECT_EQ(a.width, 320);
+    EXPECT_EQ(a.height, 240);
+    EXPECT_EQ(a.x, 10);
+    EXPECT_EQ(a.y, 20);
+    EXPECT_EQ(a.map_state, IsUnmapped);
+    char* name = nullptr;
+    ASSERT_TRUE(XFetchName(viewer, Window(w->XWindowId()), &name));
+    EXPECT_STREQ(name, "Quindle 2.0");
+    XFree(name);
+
+    w->Show();
+    w->Sync();
+    EXPECT_EQ(attributes(w->XWindowId()).map_state, IsViewable);
+    w->Hide();
+    w->Sync();
+    EXPECT_EQ(attributes(w->XWindowId()).map_state, IsUnmapped);
+    const unsigned long id = w->XWindowId();
+    w->Lock();
+    w->Quit();
+    XSync(viewer, False);
+    const int errors = g_x_errors;
+    XWindowAttributes gone;
+    EXPECT_FALSE(XGetWindowAttributes(viewer, Window(id), &gone)) << "Quit destroys the X window";
+    XSync(viewer, False);
+    EXPECT_EQ(g_x_errors, errors + 1);
+}
+
+TEST_F(GLWindow, BothConfigurationsGiveADoubleBufferedContextWithDepth) {
+    for (uint32 preferred : {1u, 0u}) {
+        BDirectGLWindow* w = new BDirectGLWindow(BRect(0, 0, 99, 99), "gl", 1, 0, 0);
+        ASSERT_EQ(w->InitializeGL(preferred, kOpts, 1, 0, 0), B_OK) << preferred;
+        w->MakeCurrent();
+        GLint depth = 0;
+        GLboolean doubled = GL_FALSE;
+        glGetIntegerv(GL_DEPTH_BITS, &depth);
+        glGetBooleanv(GL_DOUBLEBUFFER, &doubled);
+        EXPECT_GE(depth, preferred ? 24 : 1) << preferred;
+        EXPECT_TRUE(doubled) << preferred;
+        w->ReleaseCurrent();
+        EXPECT_EQ(glXGetCurrentContext(), nullptr);
+        w->Lock();
+        w->Quit();
+    }
+}
+
+TEST_F(GLWindow, YieldHandsTheContextToAWaiterAndGetsItBack) {
+    BDirectGLWindow* w = new BDirectGLWindow(BRect(0, 0, 99, 99), "gl", 1, 0, 0);
+    ASSERT_EQ(w->InitializeGL(1, kOpts, 1, 0, 0), B_OK);
+    w->MakeCurrent();
+    const GLXContext mine = glXGetCurrentContext();
+    ASSERT_NE(mine, nullptr);
+    w->YieldCurrent();  // nobody waits: a no-op
+    EXPECT_EQ(glXGetCurrentContext(), mine);
+
+    std::atomic<bool> waiting{false}, had{false};
+    std::thread other([&] {
+        waiting = true;
+        w->MakeCurrent();
+        had = glXGetCurrentContext() == mine;
+        glClearColor(1, 0, 0, 1);  // the context is usable here
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        w->ReleaseCurrent();
+    });
+    ASSERT_TRUE(wait_until([&] { return waiting.load(); }, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(had.load()) << "the waiter must not get the context before the holder yields";
+    w->YieldCurrent();
+    EXPECT_TRUE(had.load()) << "the yielder gets it back only after the waiter had it";
+    EXPECT_EQ(glXGetCurrentContext(), mine);
+    GLfloat colour[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+    EXPECT_EQ(colour[0], 1.0f) << "same context, state set by the other thread";
+    other.join();
+    w->ReleaseCurrent();
+    w->Lock();
+    w->Quit();
+}
+
+TEST_F(GLWindow, SwapsArePacedSoTheLoopDoesNotSpin) {
+    BDirectGLWindow* w = new BDirectGLWindow(BRect(0, 0, 199, 199), "gl", 1, 0, 0);
+    ASSERT_EQ(w->InitializeGL(1, kOpts, 1, 0, 0), B_OK);
+    w->Show();
+    w->MakeCurrent();
+    constexpr int kFrames = 30;
+    timespec c0, c1;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+    const double wall = time_ms([&] {
+        for (int i = 0; i < kFrames; ++i) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            w->SwapBuffers();
+        }
+    });
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+    const double cpu = (c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) / 1e6;
+    EXPECT_GE(wall, (kFrames - 1) * 1000.0 / 60) << "never faster than 60 frames a second";
+    EXPECT_LT(cpu, wall / 2) << "the waiting between frames is sleep, not spinning";
+    EXPECT_EQ(w->SwapCount(), uint64(kFrames));
+    w->ReleaseCurrent();
+    w->Lock();
+    w->Quit();
+}
+
+TEST_F(GLWindow, WindowManagerCloseCallsQuitRequested) {
+    CloseCounter* w = new CloseCounter(BRect(0, 0, 99, 99));
+    w->Show();
+    w->Sync();
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = Window(w->XWindowId());
+    ev.xclient.message_type = XInternAtom(viewer, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(viewer, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(viewer, Window(w->XWindowId()), False, NoEventMask, &ev);
+    XSync(viewer, False);
+    EXPECT_TRUE(wait_until([&] { return w->asked.load() == 1; }, 3000));
+    EXPECT_FALSE(w->IsHidden()) << "a refused close leaves the window open";
+    w->Lock();
+    w->Quit();
+}
+
+TEST_F(GLWindow, GLCubeWindowCloseAsksTheApplicationToQuit) {
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 199, 199));
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = Window(w->XWindowId());
+    ev.xclient.message_type = XInternAtom(viewer, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(viewer, "WM_DELETE_WINDOW", False));
+    XSendEvent(viewer, Window(w->XWindowId()), False, NoEventMask, &ev);
+    XSync(viewer, False);
+    EXPECT_TRUE(wait_until([&] { return !app.RunFor(10000); }, 3000)) << "a quit request reaches be_app";
+    EXPECT_FALSE(w->IsHidden());
+    w->Lock();
+    w->Quit();
+}
+
+class Embedded : public GLWindow {
+protected:
+    void SetUp() override {
+        GLWindow::SetUp();
+        if (HasFatalFailure()) return;
+        parent = XCreateSimpleWindow(viewer, DefaultRootWindow(viewer), 50, 40, 400, 300, 0, 0, 0);
+        XSelectInput(viewer, parent, KeyPressMask | StructureNotifyMask);
+        XMapWindow(viewer, parent);
+        XSync(viewer, False);
+        x11_set_parent_window(parent);
+    }
+    Window parent = 0;
+};
+
+TEST_F(Embedded, IsAnUndecoratedChildThatLeavesInputToTheParent) {
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 399, 299));
+    ASSERT_TRUE(w->RenderThreadStarted());
+    w->Sync();
+    Window root, up, *children = nullptr;
+    unsigned n = 0;
+    ASSERT_TRUE(XQueryTree(viewer, Window(w->XWindowId()), &root, &up, &children, &n));
+    if (children) XFree(children);
+    EXPECT_EQ(up, parent);
+    const XWindowAttributes a = attributes(w->XWindowId());
+    EXPECT_EQ(a.x, 0);
+    EXPECT_EQ(a.width, 400);
+    EXPECT_EQ(a.map_state, IsViewable);
+    EXPECT_EQ(a.all_event_masks & (KeyPressMask | ButtonPressMask | PointerMotionMask), 0);
+    EXPECT_EQ(a.do_not_propagate_mask, 0);
+    char* name = nullptr;
+    EXPECT_FALSE(XFetchName(viewer, Window(w->XWindowId()), &name)) << "no title for the window manager";
+
+    w->Lock();
+    w->Quit();
+    XSync(viewer, False);
+    const XWindowAttributes p = attributes(parent);
+    EXPECT_EQ(p.map_state, IsViewable) << "the parent is never hidden or destroyed";
+    EXPECT_EQ(g_x_errors, 0);
+}
+
+TEST_F(Embedded, FollowsTheParentsSize) {
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 399, 299));
+    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 2; }, 5000));
+    XResizeWindow(viewer, parent, 640, 200);
+    XSync(viewer, False);
+    ASSERT_TRUE(wait_until([&] { return w->resize_calls.load() > 0; }, 5000));
+    EXPECT_EQ(w->resized_width.load(), 639.0f);
+    EXPECT_EQ(w->resized_height.load(), 199.0f);
+    const XWindowAttributes a = attributes(w->XWindowId());
+    EXPECT_EQ(a.width, 640);
+    EXPECT_EQ(a.height, 200);
+    EXPECT_FALSE(app.IsQuitting());
+    w->Lock();
+    w->Quit();
+}
+
+TEST_F(Embedded, ParentDestroyedMidShowAsksToQuitAndStillQuitsQuickly) {
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 399, 299));
+    w->speed = 1.5f;
+    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 5; }, 5000));
+    XDestroyWindow(viewer, parent);
+    XSync(viewer, False);
+    ASSERT_TRUE(wait_until([&] { return w->IsDisconnected(); }, 3000));
+    EXPECT_TRUE(wait_until([&] { return !app.RunFor(10000); }, 3000)) << "B_QUIT_REQUESTED posted";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the loop goes on harmlessly
+    EXPECT_LT(time_ms([w] {
+                  w->Lock();
+                  w->Quit();
+              }),
+              100.0);
+}
+
+TEST_F(Embedded, MissingParentFailsCleanly) {
+    XDestroyWindow(viewer, parent);
+    XSync(viewer, False);
+    testing::internal::CaptureStdout();
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 399, 299));
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(w->RenderThreadStarted());
+    EXPECT_TRUE(w->IsDisconnected());
+    app.RunFor(0);
+    EXPECT_TRUE(app.IsQuitting());
+    w->Lock();
+    w->Quit();
+    XSync(viewer, False);
+    EXPECT_EQ(g_x_errors, 0) << "the bad id is handled without the process's error handler";
+}
+
+TEST_F(GLWindow, ServerGoneMidShowAsksToQuitWithoutCrashOrHang) {
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 399, 299));
+    w->speed = 1.5f;
+    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 5; }, 5000));
+    server.kill_now();
+    server_killed = true;
+    ASSERT_TRUE(wait_until([&] { return w->IsDisconnected(); }, 3000));
+    EXPECT_TRUE(wait_until([&] { return !app.RunFor(10000); }, 3000)) << "B_QUIT_REQUESTED posted";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(time_ms([w] {
+                  w->Lock();
+                  w->Quit();
+              }),
+              100.0);
+}
+
+}  // namespace

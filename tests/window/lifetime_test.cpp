@@ -1,0 +1,63 @@
+// Ending the window: within 100 ms whatever the render thread is doing,
+// with the action thread gone too.
+#include <gtest/gtest.h>  // before X11's macros
+
+#include "window_fixture.h"
+
+
+namespace {
+
+class Lifetime : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "needs $DISPLAY (scripts/test starts Xvfb)";
+    }
+    void TearDown() override { GLCubeWindow::SetShowSeams(nullptr); }
+    // Quits the window as the module does and returns how long it took.
+    double quit(ProbeWindow* w) {
+        return time_ms([w] {
+            w->Lock();
+            w->Quit();
+        });
+    }
+    BApplication app{"application/x-vnd.quindle-test"};
+};
+
+TEST_F(Lifetime, QuitDuringThePauseTakesUnder100ms) {
+    ProbeWindow::NextMove() = 1;  // the first step is the 2 s pause
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239));
+    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 1; }, 5000));
+    // In the pause no frame is drawn.
+    const uint64 swaps = w->SwapCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(w->SwapCount(), swaps) << "the render thread should be pausing";
+    EXPECT_LT(quit(w), 100.0);
+    EXPECT_EQ(thread_names().count("GLCube_render_t"), 0u);
+}
+
+TEST_F(Lifetime, QuitDuringATurnTakesUnder100msAndEndsTheActionThread) {
+    ProbeWindow::NextMove() = 7;  // one random turn ...
+    GLCubeWindow::SetShowSeams([] { return 4; });  // ... the front layer clockwise
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239));
+    w->speed = 0.05f;  // a quarter turn takes 10 s
+    ASSERT_TRUE(wait_until([&] { return w->Cube()->GetCurrentAction() == 16; }, 5000));
+    const uint64 swaps = w->SwapCount();
+    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= swaps + 5; }, 5000)) << "frames go on during the turn";
+    EXPECT_EQ(thread_names().count("action_thread"), 1u);
+    EXPECT_LT(quit(w), 100.0);
+    const auto names = thread_names();
+    EXPECT_EQ(names.count("action_thread"), 0u);
+    EXPECT_EQ(names.count("GLCube_render_t"), 0u);
+}
+
+TEST_F(Lifetime, QuitDuringAScrambleTakesUnder100ms) {
+    ProbeWindow::NextMove() = 3;
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239));
+    w->speed = 1.5f;
+    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 20; }, 5000));
+    EXPECT_NE(w->Cube()->GetCurrentAction(), 0);
+    EXPECT_LT(quit(w), 100.0);
+    EXPECT_EQ(thread_names().count("action_thread"), 0u);
+}
+
+}  // namespace
