@@ -54,8 +54,10 @@ public:
     // Gives the context up.
     void ReleaseCurrent();
     // Shows the frame just drawn, in step with the display's refresh where
-    // GLX swap control is offered; never faster than 60 frames a second, or
-    // 30 on a software renderer, so that a loop around it never spins.
+    // GLX swap control is offered, then paces the caller: 60 frames a second
+    // where frames are cheap, fewer (down to 30) where a frame costs so much
+    // CPU that 60 would take more than 30% of a core; a loop around it never
+    // spins.
     void SwapBuffers();
 
     void Show() override;

@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <fcntl.h>
 #include <poll.h>
@@ -45,11 +46,38 @@ namespace {
 
 std::atomic<unsigned long> g_parent_xid{0};
 
-// The shortest time between two shown frames: 60 frames a second where the
-// GL renderer is hardware, 30 on Mesa's software rasterisers, where every
-// frame costs the CPU a full-screen rasterisation and copy.
-constexpr bigtime_t kHardwareFramePeriod = 1000000 / 60;
-constexpr bigtime_t kSoftwareFramePeriod = 1000000 / 30;
+// Frame pacing.  The show may cost at most kCpuBudget of one core: the
+// period between two shown frames is the smoothed CPU time a frame takes
+// divided by the budget, but never shorter than 1/60 s (the
+// refresh of a usual display, where swap control is missing) and never
+// longer than 1/30 s, below which the turns stop looking smooth.  Cheap
+// frames (any GPU, a small window) run at 60 a second; a full-screen frame
+// on Mesa's software rasteriser costs about 9 ms here and so runs at about
+// 35 a second for 0.3 CPU seconds per second, where 60 would cost 0.55.
+constexpr bigtime_t kShortestFramePeriod = 1000000 / 60;
+constexpr bigtime_t kLongestFramePeriod = 1000000 / 30;
+constexpr double kCpuBudget = 0.3;
+// Weight of the newest frame in the smoothed frame cost.
+constexpr double kCostSmoothing = 0.1;
+static_assert(kShortestFramePeriod < kLongestFramePeriod, "a range of frame periods");
+
+// CPU time the process has used, in microseconds: the drawing thread's and
+// that of any rasteriser threads the GL driver runs for it.
+bigtime_t process_cpu_time() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return bigtime_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// The period between frames that keeps a frame of `cost_us` CPU time within
+// the budget, clamped to the range above.
+bigtime_t frame_period_for(double cost_us) {
+    const double period = cost_us / kCpuBudget;
+    if (period < double(kShortestFramePeriod)) return kShortestFramePeriod;
+    if (period > double(kLongestFramePeriod)) return kLongestFramePeriod;
+    return bigtime_t(period);
+}
+
 // How long the event thread sleeps between looks at a quiet connection.
 constexpr int kEventPollMs = 100;
 
@@ -168,7 +196,9 @@ struct BDirectGLWindow::Impl {
     bool swap_setup_done = false;
     bool unbound_after_loss = false;
     bigtime_t next_deadline = 0;
-    bigtime_t frame_period = kHardwareFramePeriod;
+    bigtime_t frame_period = kShortestFramePeriod;
+    bigtime_t last_cpu = -1;      // process CPU time at the last pace()
+    double frame_cost_us = 0;     // smoothed CPU time per frame
     std::atomic<uint64> swaps{0};
     bool renderer_known = false;  // context holder only
     std::atomic<bool> software{false};
@@ -297,7 +327,6 @@ struct BDirectGLWindow::Impl {
     // offers it.
     void setup_swap() {
         swap_setup_done = true;
-        frame_period = software.load() ? kSoftwareFramePeriod : kHardwareFramePeriod;
         const char* ext = glXQueryExtensionsString(gl, DefaultScreen(gl));
         if (has_extension(ext, "GLX_EXT_swap_control")) {
             auto f = reinterpret_cast<PFNGLXSWAPINTERVALEXTPROC>(
@@ -316,8 +345,15 @@ struct BDirectGLWindow::Impl {
 
     // Sleeps until the next frame's deadline, one frame period after the
     // last; a frame late by less than a period keeps the rate, a later one
-    // starts the count afresh.
+    // starts the count afresh.  The period follows the frames' CPU cost.
     void pace() {
+        const bigtime_t cpu = process_cpu_time();
+        if (last_cpu >= 0) {
+            const double cost = double(cpu - last_cpu);
+            frame_cost_us = frame_cost_us == 0 ? cost : frame_cost_us + kCostSmoothing * (cost - frame_cost_us);
+            frame_period = frame_period_for(frame_cost_us);
+        }
+        last_cpu = cpu;
         const bigtime_t now = system_time();
         bigtime_t due = next_deadline + frame_period;
         if (next_deadline == 0 || due + frame_period < now) due = now;

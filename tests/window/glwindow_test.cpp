@@ -171,6 +171,50 @@ TEST_F(GLWindow, SwapsArePacedSoTheLoopDoesNotSpin) {
     w->Quit();
 }
 
+// Frames that cost a lot of CPU are shown less often, so that the show stays
+// within its share of a core, but never less than 30 a second.
+TEST_F(GLWindow, CostlyFramesAreSpacedOutButNotBelowThirtyASecond) {
+    BDirectGLWindow* w = new BDirectGLWindow(BRect(0, 0, 199, 199), "gl", 1, 0, 0);
+    ASSERT_EQ(w->InitializeGL(1, kOpts, 1, 0, 0), B_OK);
+    w->Show();
+    w->MakeCurrent();
+    // Each frame burns about 6 ms of CPU: within a 30% budget that allows
+    // one frame every 20 ms, where cheap frames come every 16.7 ms.
+    auto burn = [](double ms) {
+        timespec a, b;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        do clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        while ((b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6 < ms);
+    };
+    for (int i = 0; i < 10; ++i) {  // let the smoothed cost settle
+        burn(6);
+        w->SwapBuffers();
+    }
+    constexpr int kFrames = 20;
+    const double costly = time_ms([&] {
+        for (int i = 0; i < kFrames; ++i) {
+            burn(6);
+            w->SwapBuffers();
+        }
+    });
+    EXPECT_GE(costly, kFrames * 18.0) << "6 ms frames are spaced about 20 ms apart";
+    // Frames far over budget (40 ms of CPU each) wait at most what 30 frames
+    // a second allow: the budget alone never slows the show below that.
+    for (int i = 0; i < 5; ++i) {
+        burn(40);
+        w->SwapBuffers();
+    }
+    double in_swaps = 0;
+    for (int i = 0; i < 5; ++i) {
+        burn(40);
+        in_swaps += time_ms([&] { w->SwapBuffers(); });
+    }
+    EXPECT_LT(in_swaps, 5 * 33.4 + 100) << "no wait beyond the 1/30 s cap (uncapped: about 93 ms a frame)";
+    w->ReleaseCurrent();
+    w->Lock();
+    w->Quit();
+}
+
 TEST_F(GLWindow, WindowManagerCloseCallsQuitRequested) {
     CloseCounter* w = new CloseCounter(BRect(0, 0, 99, 99));
     w->Show();
