@@ -54,7 +54,11 @@ protected:
 
 TEST_F(Drawing, ShowsStickerColoursOnBlackAndMovesWhileAnActionRuns) {
     open(1.5f);
-    const Image first = frame_after(2);
+    // Mid whole-cube turn only two faces may face the camera, so look for a
+    // frame that shows three within a few frames.
+    Image first = frame_after(2);
+    for (int tries = 0; tries < 60 && count_colours(first).sticker_colours(300) < 3; ++tries)
+        first = frame_after(1);
     ASSERT_EQ(first.width, 640);
     ASSERT_EQ(first.height, 480);
     EXPECT_NE(window->Cube()->GetCurrentAction(), 0) << "the scramble runs";

@@ -45,6 +45,20 @@ protected:
         XGetWindowAttributes(viewer, Window(w), &a);
         return a;
     }
+    // A shown 200 x 200 window whose context is current on this thread.
+    BDirectGLWindow* open_current() {
+        BDirectGLWindow* w = new BDirectGLWindow(BRect(0, 0, 199, 199), "gl", 1, 0, 0);
+        EXPECT_EQ(w->InitializeGL(1, kOpts, 1, 0, 0), B_OK);
+        w->Show();
+        w->MakeCurrent();
+        return w;
+    }
+    // Gives the context up and quits the window.
+    static void close_current(BDirectGLWindow* w) {
+        w->ReleaseCurrent();
+        w->Lock();
+        w->Quit();
+    }
     PrivateXServer server{800, 600};
     Display* viewer = nullptr;
     bool server_killed = false;
@@ -148,10 +162,7 @@ TEST_F(GLWindow, YieldHandsTheContextToAWaiterAndGetsItBack) {
 }
 
 TEST_F(GLWindow, SwapsArePacedSoTheLoopDoesNotSpin) {
-    BDirectGLWindow* w = new BDirectGLWindow(BRect(0, 0, 199, 199), "gl", 1, 0, 0);
-    ASSERT_EQ(w->InitializeGL(1, kOpts, 1, 0, 0), B_OK);
-    w->Show();
-    w->MakeCurrent();
+    BDirectGLWindow* w = open_current();
     constexpr int kFrames = 30;
     timespec c0, c1;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
@@ -166,18 +177,13 @@ TEST_F(GLWindow, SwapsArePacedSoTheLoopDoesNotSpin) {
     EXPECT_GE(wall, (kFrames - 1) * 1000.0 / 60) << "never faster than 60 frames a second";
     EXPECT_LT(cpu, wall / 2) << "the waiting between frames is sleep, not spinning";
     EXPECT_EQ(w->SwapCount(), uint64(kFrames));
-    w->ReleaseCurrent();
-    w->Lock();
-    w->Quit();
+    close_current(w);
 }
 
 // Frames that cost a lot of CPU are shown less often, so that the show stays
 // within its share of a core, but never less than 30 a second.
 TEST_F(GLWindow, CostlyFramesAreSpacedOutButNotBelowThirtyASecond) {
-    BDirectGLWindow* w = new BDirectGLWindow(BRect(0, 0, 199, 199), "gl", 1, 0, 0);
-    ASSERT_EQ(w->InitializeGL(1, kOpts, 1, 0, 0), B_OK);
-    w->Show();
-    w->MakeCurrent();
+    BDirectGLWindow* w = open_current();
     // Each frame burns about 6 ms of CPU: within a 30% budget that allows
     // one frame every 20 ms, where cheap frames come every 16.7 ms.
     auto burn = [](double ms) {
@@ -210,9 +216,7 @@ TEST_F(GLWindow, CostlyFramesAreSpacedOutButNotBelowThirtyASecond) {
         in_swaps += time_ms([&] { w->SwapBuffers(); });
     }
     EXPECT_LT(in_swaps, 5 * 33.4 + 100) << "no wait beyond the 1/30 s cap (uncapped: about 93 ms a frame)";
-    w->ReleaseCurrent();
-    w->Lock();
-    w->Quit();
+    close_current(w);
 }
 
 TEST_F(GLWindow, WindowManagerCloseCallsQuitRequested) {
