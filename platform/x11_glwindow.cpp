@@ -149,11 +149,10 @@ bool xcb_ok(xcb_connection_t* c, xcb_void_cookie_t cookie) {
 // save.  Measured at 1920 x 1080 and 30 frames a second (CPU seconds per
 // second): 1.2 with fifteen threads, 0.38 with two, 0.27 with one, 0.25
 // with none (rasterising on the drawing thread).  None, unless the user
-// chose a number.  Runs before the GL driver is loaded.
-void tune_software_renderer() {
-    static std::once_flag once;
-    std::call_once(once, [] { setenv("LP_NUM_THREADS", "0", 0); });
-}
+// chose a number.  Set while the program starts, before any thread runs
+// (setenv races with getenv on other threads) and long before the GL driver
+// makes its first context.
+const bool software_renderer_tuned = setenv("LP_NUM_THREADS", "0", 0) == 0;
 
 }  // namespace
 
@@ -516,7 +515,6 @@ BDirectGLWindow::~BDirectGLWindow() {
 status_t BDirectGLWindow::InitializeGL(uint32 preferred, uint32, uint32, uint32, uint32) {
     Impl& x = *x_;
     if (!x.gl || !x.usable()) return B_ERROR;
-    tune_software_renderer();
     int error_base = 0, event_base = 0;
     if (!glXQueryExtension(x.gl, &error_base, &event_base)) return B_ERROR;
     const GLConfigRow& row = kGLConfigs[preferred ? 1 : 0];
