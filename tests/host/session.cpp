@@ -1,4 +1,5 @@
 #include "session.h"
+#include "x_events.h"
 
 #include <X11/Xutil.h>
 #include <cstdlib>
@@ -102,17 +103,7 @@ void Session::send_key(Window w, unsigned long keysym) {
 
 void Session::send_button(Window w) { send_press(display_, w, ButtonPress, Button1, ButtonPressMask); }
 
-void Session::send_close(Window w) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, w, False, NoEventMask, &ev);
-    XSync(display_, False);
-}
+void Session::send_close(Window w) { send_wm_delete(display_, w); }
 
 bool wait_for_cube(Session& s, Window w, const std::string& name, std::chrono::milliseconds timeout) {
     Image last;

@@ -4,7 +4,9 @@
 // failures end with a message instead of a crash.
 #include "xvfb.h"
 
-#include <gtest/gtest.h>
+#include <gtest/gtest.h>  // before X11's macros
+
+#include "x_events.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -108,15 +110,7 @@ public:
     void wm_close() const {
         Display* d = XOpenDisplay(x_.name().c_str());
         ASSERT_NE(d, nullptr);
-        Window w = std::stoul(window());
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, w, False, NoEventMask, &e);
+        send_wm_delete(d, Window(std::stoul(window())));
         XCloseDisplay(d);
     }
     void write_settings(const std::string& text) {

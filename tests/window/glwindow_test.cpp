@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>  // before X11's macros
 
 #include "platform/glwindow.h"
+#include "x_events.h"
 #include "window_fixture.h"
 #include "xvfb.h"
 
@@ -223,15 +224,7 @@ TEST_F(GLWindow, WindowManagerCloseCallsQuitRequested) {
     CloseCounter* w = new CloseCounter(BRect(0, 0, 99, 99));
     w->Show();
     w->Sync();
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = Window(w->XWindowId());
-    ev.xclient.message_type = XInternAtom(viewer, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = long(XInternAtom(viewer, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(viewer, Window(w->XWindowId()), False, NoEventMask, &ev);
-    XSync(viewer, False);
+    send_wm_delete(viewer, Window(w->XWindowId()));
     EXPECT_TRUE(wait_until([&] { return w->asked.load() == 1; }, 3000));
     EXPECT_FALSE(w->IsHidden()) << "a refused close leaves the window open";
     w->Lock();
@@ -240,14 +233,7 @@ TEST_F(GLWindow, WindowManagerCloseCallsQuitRequested) {
 
 TEST_F(GLWindow, GLCubeWindowCloseAsksTheApplicationToQuit) {
     ProbeWindow* w = new ProbeWindow(BRect(0, 0, 199, 199));
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = Window(w->XWindowId());
-    ev.xclient.message_type = XInternAtom(viewer, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = long(XInternAtom(viewer, "WM_DELETE_WINDOW", False));
-    XSendEvent(viewer, Window(w->XWindowId()), False, NoEventMask, &ev);
-    XSync(viewer, False);
+    send_wm_delete(viewer, Window(w->XWindowId()));
     EXPECT_TRUE(wait_until([&] { return !app.RunFor(10000); }, 3000)) << "a quit request reaches be_app";
     EXPECT_FALSE(w->IsHidden());
     w->Lock();
