@@ -25,6 +25,15 @@
 // xid 0 (the default) makes ordinary managed top-level windows.
 void x11_set_parent_window(unsigned long xid);
 
+// Show options, process-wide, for GL windows created after the call (as
+// XScreenSaver's standard hack options ask for them):
+//   frame-rate overlay: frames per second and the program's CPU load in
+//   the window's bottom-left corner, updated about once a second;
+//   frame delay: at least `us` microseconds between two shown frames, on
+//   top of the usual pacing (0: no extra wait).
+void x11_set_frame_rate_overlay(bool on);
+void x11_set_frame_delay(bigtime_t us);
+
 class BDirectGLWindow : public BWindow {
 public:
     // Opens the X display ($DISPLAY) and makes a hidden window over `frame`

@@ -45,6 +45,8 @@
 namespace {
 
 std::atomic<unsigned long> g_parent_xid{0};
+std::atomic<bool> g_frame_rate_overlay{false};
+std::atomic<bigtime_t> g_frame_delay_us{0};
 
 // Frame pacing.  The show may cost at most kCpuBudget of one core: the
 // period between two shown frames is the smoothed CPU time a frame takes
@@ -157,6 +159,8 @@ const bool software_renderer_tuned = setenv("LP_NUM_THREADS", "0", 0) == 0;
 }  // namespace
 
 void x11_set_parent_window(unsigned long xid) { g_parent_xid.store(xid); }
+void x11_set_frame_rate_overlay(bool on) { g_frame_rate_overlay.store(on); }
+void x11_set_frame_delay(bigtime_t us) { g_frame_delay_us.store(us < 0 ? 0 : us); }
 
 struct BDirectGLWindow::Impl {
     explicit Impl(BDirectGLWindow* owner) : w(owner) {}
