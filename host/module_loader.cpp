@@ -7,6 +7,9 @@
 #ifndef QUINDLE_MODULE_RELDIR
 #define QUINDLE_MODULE_RELDIR "../lib/quindle"
 #endif
+#ifndef QUINDLE_MODULE_DIR
+#error "QUINDLE_MODULE_DIR, the installed module folder, comes from host/CMakeLists.txt"
+#endif
 
 namespace {
 constexpr const char* kModuleFile = "quindle.so";
@@ -26,6 +29,11 @@ std::vector<std::string> module_candidates(const std::string& program) {
     if (program.empty() || program[0] != '/' || slash == std::string::npos) return {};
     const std::string dir = program.substr(0, slash + 1);
     return {dir + kModuleFile, dir + QUINDLE_MODULE_RELDIR + "/" + kModuleFile};
+}
+
+std::string module_location_text() {
+    return std::string("The module quindle.so is loaded from beside the program, else from\n") +
+           QUINDLE_MODULE_DIR + "/ (where it is installed).\n";
 }
 
 LoadedModule::~LoadedModule() {

@@ -13,6 +13,10 @@
 // installed module folder relative to it.  Never the working directory.
 std::vector<std::string> module_candidates(const std::string& program_path);
 
+// One line for the help text: where the module is looked for, with the
+// installed module folder of this build.
+std::string module_location_text();
+
 // The absolute path of the running program (from /proc/self/exe), or "".
 std::string program_path();
 

@@ -1,5 +1,6 @@
 #include "host/options.h"
 
+#include "host/module_loader.h"
 #include "host/settings.h"
 
 #include <cerrno>
@@ -175,5 +176,6 @@ std::string usage_text() {
     text +=
         "\nSettings are read from $XDG_CONFIG_HOME/quindle/settings "
         "(default ~/.config/quindle/settings).\n";
+    text += module_location_text();
     return text;
 }
