@@ -1,0 +1,164 @@
+// The Debian package that scripts/package built (the ctest fixture
+// quindle_package_build): its name and control fields, its file list, and
+// the program run from the package's files unpacked into a throw-away root
+// with dpkg -x: --version, --help and the manual naming the multiarch
+// module folder, and a two-second show in a window that SIGTERM ends with
+// status 0.
+#include <gtest/gtest.h>
+
+#include "session.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kModuleDir = std::string("/usr/lib/") + MULTIARCH + "/quindle";
+
+struct Ran {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs a command found on the PATH to its end.
+Ran run(const std::vector<std::string>& command, const std::map<std::string, std::string>& env = {}) {
+    Child c("/usr/bin/env", command, env);
+    Ran r;
+    if (c.wait(120s) && c.exited()) r.status = c.status();
+    r.out = c.out();
+    r.err = c.err();
+    return r;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+// The package's .deb (the one that is not the debug symbols), unpacked
+// into a fresh folder for each test.
+class Package : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string arch = trimmed(run({"dpkg", "--print-architecture"}).out);
+        deb_ = fs::path(DEB_DIR) / ("quindle_" + std::string(PROJECT_VERSION) + "_" + arch + ".deb");
+        ASSERT_TRUE(fs::is_regular_file(deb_)) << deb_ << ": the package's name does not carry the "
+                                               << "project's version and the architecture";
+        char templ[] = "/tmp/quindle-deb-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        root_ = templ;
+        Ran x = run({"dpkg-deb", "-x", deb_.string(), root_.string()});
+        ASSERT_EQ(x.status, 0) << x.err;
+    }
+    void TearDown() override {
+        if (!root_.empty()) fs::remove_all(root_);
+    }
+    std::string program() const { return (root_ / "usr/bin/quindle").string(); }
+    // Runs the unpacked program without a display.
+    Ran quindle(const std::vector<std::string>& args) const {
+        std::vector<std::string> command{program()};
+        command.insert(command.end(), args.begin(), args.end());
+        return run(command, {{"DISPLAY", ""}});
+    }
+
+    fs::path deb_, root_;
+};
+
+TEST_F(Package, ControlFields) {
+    struct Field {
+        const char* name;
+        const char* pattern;  // what its value must match
+    } const fields[] = {
+        {"Package", "quindle"},
+        {"Version", PROJECT_VERSION},
+        {"Section", "x11"},
+        {"Depends", ".*libc6.*libgtk-3-0.*"},  // from ${shlibs:Depends}
+        {"Enhances", "xscreensaver"},
+        {"Suggests", "xscreensaver"},
+        {"Description", "[^\n]+\n( [^\n]+\n?)+"},  // a short line and a long text
+    };
+    for (const Field& f : fields) {
+        Ran r = run({"dpkg-deb", "-f", deb_.string(), f.name});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(std::regex_match(trimmed(r.out), std::regex(f.pattern))) << f.name << ": " << r.out;
+    }
+}
+
+TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElse) {
+    struct Expected {
+        std::string path;
+        fs::file_type type;
+    };
+    std::vector<Expected> expected = {
+        {"/usr/bin/quindle", fs::file_type::regular},
+        {kModuleDir + "/quindle.so", fs::file_type::regular},
+        {"/usr/share/xscreensaver/config/quindle.xml", fs::file_type::regular},
+        {"/usr/share/man/man6/quindle.6.gz", fs::file_type::regular},
+        {"/usr/share/doc/quindle/copyright", fs::file_type::regular},
+        {"/usr/share/doc/quindle/changelog.gz", fs::file_type::regular},
+    };
+    std::set<std::string> wanted;
+    for (const Expected& e : expected) {
+        wanted.insert(e.path);
+        EXPECT_EQ(fs::symlink_status(root_.string() + e.path).type(), e.type) << e.path;
+    }
+    EXPECT_TRUE((fs::status(program()).permissions() & fs::perms::others_exec) != fs::perms::none);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_)) {
+        if (entry.is_directory() && !entry.is_symlink()) continue;
+        const std::string path = "/" + fs::relative(entry.path(), root_).string();
+        EXPECT_TRUE(wanted.count(path)) << path << " is in the package but not expected";
+    }
+
+    std::ifstream in(root_ / "usr/share/doc/quindle/copyright");
+    std::stringstream copyright;
+    copyright << in.rdbuf();
+    for (const char* must : {"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+                             "Copyright: 2026 the Quindle authors", "License: Expat"})
+        EXPECT_NE(copyright.str().find(must), std::string::npos) << must;
+}
+
+TEST_F(Package, ProgramHelpAndManualNameTheMultiarchModuleFolder) {
+    Ran version = quindle({"--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "quindle " PROJECT_VERSION "\n");
+
+    Ran help = quindle({"--help"});
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_NE(help.out.find(kModuleDir + "/"), std::string::npos) << help.out;
+
+    Ran man = run({"gzip", "-dc", (root_ / "usr/share/man/man6/quindle.6.gz").string()});
+    ASSERT_EQ(man.status, 0) << man.err;
+    EXPECT_NE(man.out.find(kModuleDir + "/quindle.so"), std::string::npos);
+    EXPECT_NE(man.out.find("/usr/share/xscreensaver/config/quindle.xml"), std::string::npos);
+    EXPECT_NE(man.out.find("MIT"), std::string::npos) << "the manual does not name the licence";
+}
+
+TEST_F(Package, ShowRunsFromThePackagedFilesAndEndsOnSigterm) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    char templ[] = "/tmp/quindle-deb-config-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const std::string config = templ;
+    // Only the module under the package's lib/<multiarch>/quindle can be
+    // found: none lies beside the unpacked program.
+    Child q(program(), {"--window"}, {{"DISPLAY", s.display_name()}, {"XDG_CONFIG_HOME", config}});
+    Window w = 0;
+    ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle 2.0")) != 0 || !q.running() || q.wait(0ms); },
+                           30s));
+    ASSERT_NE(w, Window(0)) << q.err();
+    EXPECT_TRUE(wait_for_cube(s, w, "package_cube")) << q.err();
+    EXPECT_FALSE(q.wait(2s)) << "the show ended by itself: " << q.err();
+    q.signal_and_wait(SIGTERM, 20s);
+    EXPECT_TRUE(q.exited()) << "not ended by SIGTERM within 20 s, or killed by a signal";
+    EXPECT_EQ(q.status(), 0) << q.err();
+    fs::remove_all(config);
+}
+
+}  // namespace
