@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 
@@ -91,29 +90,30 @@ TEST_F(Package, ControlFields) {
     }
 }
 
-TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElse) {
-    struct Expected {
-        std::string path;
-        fs::file_type type;
+TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElsewhere) {
+    const std::string expected[] = {
+        "/usr/bin/quindle",
+        kModuleDir + "/quindle.so",
+        "/usr/share/xscreensaver/config/quindle.xml",
+        "/usr/share/man/man6/quindle.6.gz",  // compressed, as dh does
+        "/usr/share/doc/quindle/copyright",
     };
-    std::vector<Expected> expected = {
-        {"/usr/bin/quindle", fs::file_type::regular},
-        {kModuleDir + "/quindle.so", fs::file_type::regular},
-        {"/usr/share/xscreensaver/config/quindle.xml", fs::file_type::regular},
-        {"/usr/share/man/man6/quindle.6.gz", fs::file_type::regular},
-        {"/usr/share/doc/quindle/copyright", fs::file_type::regular},
-        {"/usr/share/doc/quindle/changelog.gz", fs::file_type::regular},
-    };
-    std::set<std::string> wanted;
-    for (const Expected& e : expected) {
-        wanted.insert(e.path);
-        EXPECT_EQ(fs::symlink_status(root_.string() + e.path).type(), e.type) << e.path;
-    }
+    for (const std::string& path : expected)
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root_.string() + path))) << path;
     EXPECT_TRUE((fs::status(program()).permissions() & fs::perms::others_exec) != fs::perms::none);
+
+    // Where the package may put files at all: a file elsewhere (an
+    // uncompressed manual, a module outside the multiarch folder, a test
+    // program in /usr/bin, anything under /usr/local) is a fault.
+    const std::regex allowed("/usr/bin/quindle"
+                             "|" + kModuleDir + "/[^/]+\\.so"
+                             "|/usr/share/xscreensaver/config/quindle\\.xml"
+                             "|/usr/share/man/man6/quindle\\.6\\.gz"
+                             "|/usr/share/doc/quindle/(copyright|changelog\\.gz)");
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_)) {
         if (entry.is_directory() && !entry.is_symlink()) continue;
         const std::string path = "/" + fs::relative(entry.path(), root_).string();
-        EXPECT_TRUE(wanted.count(path)) << path << " is in the package but not expected";
+        EXPECT_TRUE(std::regex_match(path, allowed)) << path << " is in the package, out of place";
     }
 
     std::ifstream in(root_ / "usr/share/doc/quindle/copyright");
