@@ -109,7 +109,9 @@ TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElsewhere) {
                              "|" + kModuleDir + "/[^/]+\\.so"
                              "|/usr/share/xscreensaver/config/quindle\\.xml"
                              "|/usr/share/man/man6/quindle\\.6\\.gz"
-                             "|/usr/share/doc/quindle/(copyright|changelog\\.gz)");
+                             "|/usr/share/doc/quindle/(copyright|changelog\\.gz)"
+                             "|/usr/share/applications/screensavers/quindle\\.desktop"
+                             "|/usr/libexec/xscreensaver/quindle");
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_)) {
         if (entry.is_directory() && !entry.is_symlink()) continue;
         const std::string path = "/" + fs::relative(entry.path(), root_).string();
@@ -122,6 +124,38 @@ TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElsewhere) {
     for (const char* must : {"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
                              "Copyright: 2026 the Quindle authors", "License: Expat"})
         EXPECT_NE(copyright.str().find(must), std::string::npos) << must;
+}
+
+// Every file that `cmake --install` of the build tree puts under its
+// prefix is in the package at the same place under /usr (the libdir
+// becoming lib/<multiarch>, manual pages compressed): an install rule that
+// misses DESTDIR or depends on the prefix shows here.  Every link in the
+// package leads to a file of the package.
+TEST_F(Package, HoldsEveryFileTheBuildInstallsAndItsLinksResolve) {
+    const fs::path prefix = root_.string() + "-prefix";
+    Ran install = run({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix.string()});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    const std::string libdir = std::string(INSTALL_LIBDIR) + "/";
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(prefix)) {
+        if (entry.is_directory() && !entry.is_symlink()) continue;
+        std::string rel = fs::relative(entry.path(), prefix).string();
+        if (rel.compare(0, libdir.size(), libdir) == 0)
+            rel = std::string("lib/") + MULTIARCH + "/" + rel.substr(libdir.size());
+        if (rel.compare(0, 10, "share/man/") == 0) rel += ".gz";
+        EXPECT_TRUE(fs::exists(fs::symlink_status(root_ / "usr" / rel))) << "/usr/" << rel << " is not in the package";
+        ++files;
+    }
+    fs::remove_all(prefix);
+    EXPECT_GE(files, 4) << "the build installed less than the program, module, description and manual";
+
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_)) {
+        if (!entry.is_symlink()) continue;
+        const fs::path target = fs::read_symlink(entry.path());
+        const fs::path resolved = target.is_absolute() ? root_ / target.relative_path()
+                                                       : entry.path().parent_path() / target;
+        EXPECT_TRUE(fs::is_regular_file(resolved)) << entry.path() << " -> " << target;
+    }
 }
 
 TEST_F(Package, ProgramHelpAndManualNameTheMultiarchModuleFolder) {
