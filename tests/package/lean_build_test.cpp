@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -71,7 +72,7 @@ TEST(LeanBuild, BuildsWithoutTestLibrariesAndNamesItsInstallDirs) {
     const std::string man = read_text(dir / "data/quindle.6");
     for (const std::string& path : {module_dir + "/quindle.so", prefix + "/share/xscreensaver/config/quindle.xml"})
         EXPECT_NE(man.find(path), std::string::npos) << path << " is not in the manual";
-    EXPECT_EQ(man.find("@QUINDLE_"), std::string::npos) << "a name left unconfigured in the manual";
+    EXPECT_FALSE(std::regex_search(man, std::regex("@[A-Za-z_]+@"))) << "a name left unconfigured in the manual";
     EXPECT_EQ(man.find("<prefix>"), std::string::npos);
     fs::remove_all(dir);
 }
