@@ -1,8 +1,9 @@
-# Sourced by scripts/run, scripts/test, scripts/bench and scripts/package: installs the Debian
+# Sourced by scripts/run, scripts/test and scripts/bench: installs the Debian
 # packages that building, running and testing Quindle need, only when some
 # are missing.  Usage: quindle_install_deps PACKAGE...
-quindle_build_packages="cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libgtk-3-dev libgl1-mesa-dri libx11-xcb-dev"
+# scripts/package and the package tests need these besides the build packages.
 quindle_package_packages="debhelper dpkg-dev lintian"
+quindle_build_packages="cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libgtk-3-dev libgl1-mesa-dri libx11-xcb-dev"
 quindle_test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev libpng-dev xvfb xauth x11-utils xdotool"
 
 quindle_install_deps() {
