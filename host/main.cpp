@@ -118,14 +118,19 @@ bool choose_module(const Options& options, std::string* path, std::string* error
     return false;
 }
 
-// The settings message for the module: the stored settings, with --rots
-// (when given) in place of a stored "Rots" of whatever type.
+// The settings message for the module.  When XScreenSaver runs us (--root
+// with $XSCREENSAVER_WINDOW set) the command line alone decides, so that the
+// show runs at the speed its settings dialog shows, which leaves --rots out
+// at the slider's default: --rots, else kRotsDefault; the stored file is not
+// read.  Otherwise the stored settings, with --rots (when given) in place of
+// a stored "Rots" of whatever type.
 BMessage settings_for(const Options& options) {
     BMessage settings;
-    load_settings(settings_path(), &settings);
-    if (options.rots != 0) {
+    if (!options.root_from_env) load_settings(settings_path(), &settings);
+    const int32 rots = options.rots != 0 ? options.rots : options.root_from_env ? kRotsDefault : 0;
+    if (rots != 0) {
         settings.RemoveName(kRotsName);
-        settings.AddInt32(kRotsName, options.rots);
+        settings.AddInt32(kRotsName, rots);
     }
     return settings;
 }
@@ -177,6 +182,14 @@ int main(int argc, char** argv) {
     std::string error;
     if (!parse_options(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), &options, &error))
         return fail(kExitUsage, error + " (see quindle --help)");
+    // --display: every X connection (ours, the GL window's, GTK's) opens the
+    // display $DISPLAY names, so we name it there, while no other thread
+    // runs that could read the environment at the same time.
+    if (!options.display.empty() && setenv("DISPLAY", options.display.c_str(), 1) != 0)
+        return fail(kExitFailure, "cannot set $DISPLAY for --display");
+    // XScreenSaver's -fps and -delay, for the GL windows the show opens.
+    x11_set_frame_rate_overlay(options.fps);
+    x11_set_frame_delay(options.delay_us);
     if (options.help) {
         std::fputs(usage_text().c_str(), stdout);
         return kExitOk;

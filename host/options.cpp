@@ -2,158 +2,252 @@
 
 #include "host/module_loader.h"
 #include "host/settings.h"
+#include "platform/text.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <getopt.h>
+#include <vector>
 
 namespace {
 
-// What an option does with the command line.
-enum class Action { Mode, WindowId, Rots, Module, Config, Help, Version };
+// getopt's codes for our options, above every character it could return.
+enum Code {
+    kWindow = 256, kFullscreen, kRoot, kWindowId, kRots, kFps, kNoFps, kDelay, kDisplay, kGeometry,
+    kVisual, kInstall, kNoInstall, kMono, kPair, kModule, kConfig, kHelp, kVersion,
+};
 
 struct OptionRow {
-    const char* name;       // the long form
-    const char* alt;        // the single-dash form XScreenSaver passes, or null
-    Action action;
-    ShowMode mode;          // for Action::Mode
-    const char* expected;   // what its value must be, null for a flag
+    const char* name;      // without dashes
+    Code code;
+    const char* value;     // placeholder in the help text, null for a switch
+    const char* expected;  // what its value must be, null for a switch
+    // The help line; null lists the option beside the row above it.
     const char* help;
 };
 
+constexpr const char* kWindowIdExpected = "an X window id, hex 0x... or decimal";
+
 constexpr OptionRow kOptions[] = {
-    {"--window",     nullptr,      Action::Mode,     ShowMode::Window,     nullptr,
+    {"window", kWindow, nullptr, nullptr,
      "show in a 1024x768 window (the default); q, Escape or closing it ends the show"},
-    {"--fullscreen", nullptr,      Action::Mode,     ShowMode::Fullscreen, nullptr,
+    {"fullscreen", kFullscreen, nullptr, nullptr,
      "cover the screen; any key, button or pointer motion ends the show"},
-    {"--root",       "-root",      Action::Mode,     ShowMode::Root,       nullptr,
-     "draw on $XSCREENSAVER_WINDOW when set, else on the root window"},
-    {"--window-id",  "-window-id", Action::WindowId, ShowMode::WindowId,
-     "an X window id, hex 0x... or decimal", "draw into the X window ID"},
-    {"--rots",       nullptr,      Action::Rots,     ShowMode::Window,
-     "a whole number from 1 to 10", "rotation speed for this run, 1 (slowest) to 10 (fastest)"},
-    {"--module",     nullptr,      Action::Module,   ShowMode::Window,
-     "the path of the module file quindle.so", "load the screen-saver module from PATH"},
-    {"--config",     nullptr,      Action::Config,   ShowMode::Window,     nullptr,
-     "open the settings panel (rotation speed); changes are saved at once"},
-    {"--help",       "-h",         Action::Help,     ShowMode::Window,     nullptr, "show this help and exit"},
-    {"--version",    nullptr,      Action::Version,  ShowMode::Window,     nullptr, "show the version and exit"},
+    {"root", kRoot, nullptr, nullptr, "draw on $XSCREENSAVER_WINDOW when set, else on the root window"},
+    {"window-id", kWindowId, "ID", kWindowIdExpected, "draw into the X window ID"},
+    {"rots", kRots, "N", "a whole number from 1 to 10",
+     "rotation speed, 1 (slowest) to 10 (fastest); see Speed below"},
+    {"fps", kFps, nullptr, nullptr, "show (or not) frames per second and CPU load in the bottom-left corner"},
+    {"no-fps", kNoFps, nullptr, nullptr, nullptr},
+    {"delay", kDelay, "US", "a whole number of microseconds from 0 to 10000000",
+     "wait at least US microseconds between frames (default 0: no extra wait)"},
+    {"display", kDisplay, "NAME", "an X display name such as :0", "use the X display NAME instead of $DISPLAY"},
+    {"geometry", kGeometry, "WxH[+X+Y]",
+     "WxH or WxH+X+Y, sizes 1 to 32767, offsets 0 to 32767",
+     "size (and place) of the --window window; ignored in the other modes"},
+    {"visual", kVisual, "V", "a visual name", "accepted for XScreenSaver and ignored: the GL window"},
+    {"install", kInstall, nullptr, nullptr, nullptr},
+    {"noinstall", kNoInstall, nullptr, nullptr, nullptr},
+    {"mono", kMono, nullptr, nullptr, nullptr},
+    {"pair", kPair, nullptr, nullptr, nullptr},
+    {"module", kModule, "PATH", "the path of the module file quindle.so", "load the screen-saver module from PATH"},
+    {"config", kConfig, nullptr, nullptr, "open the settings panel (rotation speed); changes are saved at once"},
+    {"help", kHelp, nullptr, nullptr, "show this help and exit"},
+    {"version", kVersion, nullptr, nullptr, "show the version and exit"},
 };
-static_assert(sizeof(kOptions) / sizeof(kOptions[0]) == 9, "one row per option");
+// The help line of the visual row goes on in a second line.
+constexpr const char* kVisualHelpMore = "chooses its own visual and colormap";
 
-// Placeholder shown for an option's value in the help text.
-const char* value_name(Action action) {
-    switch (action) {
-        case Action::WindowId: return " ID";
-        case Action::Rots: return " N";
-        case Action::Module: return " PATH";
-        default: return "";
-    }
-}
-
-// The row whose long or single-dash form is `name`, or null.
-const OptionRow* find_option(const std::string& name) {
+const OptionRow* find_code(int code) {
     for (const OptionRow& row : kOptions)
-        if (name == row.name || (row.alt && name == row.alt)) return &row;
+        if (row.code == code) return &row;
     return nullptr;
 }
 
-// Reads a whole decimal number from `text` into *value; false unless the
-// text is nothing but such a number within int32.
-bool parse_int32(const std::string& text, int32* value) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
-    *value = int32(v);
+std::string long_name(const OptionRow& row) { return std::string("--") + row.name; }
+
+std::string quoted(const std::string& text) { return "\"" + printable(text) + "\""; }
+
+std::string bad_value(const std::string& value, const std::string& where, const char* expected) {
+    return "bad value " + quoted(value) + " for " + where + ": expected " + expected;
+}
+
+// The message for an argument getopt did not take: an unambiguous prefix
+// of no option, a prefix of several, or not an option at all.
+std::string not_an_option(const std::string& arg) {
+    std::string name = arg.substr(arg.find_first_not_of('-') == std::string::npos ? arg.size()
+                                                                                  : arg.find_first_not_of('-'));
+    name = name.substr(0, name.find('='));
+    std::string matches;
+    int count = 0;
+    if (!name.empty() && arg[0] == '-')
+        for (const OptionRow& row : kOptions)
+            if (std::string(row.name).compare(0, name.size(), name) == 0) {
+                matches += (count++ ? ", " : "") + long_name(row);
+            }
+    if (count > 1) return "ambiguous option " + quoted(arg) + ": expected one of " + matches;
+    return "unknown option " + quoted(arg) + ": expected one of the options of --help";
+}
+
+// A whole number of decimal digits only (no spaces, signs or other junk)
+// from 0 to max.
+bool parse_decimal(const std::string& text, unsigned long long max, unsigned long long* value) {
+    if (text.empty() || text.size() > 20) return false;
+    unsigned long long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        const unsigned digit = unsigned(c - '0');
+        if (v > (max - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    *value = v;
     return true;
 }
 
-// One line naming the bad value of `option` and what it expected.
-std::string bad_value(const std::string& value, const char* where, const char* expected) {
-    return "bad value \"" + value + "\" for " + where + ": expected " + expected;
+// Digits of base 16 only, at most max.
+bool parse_hex(const std::string& text, unsigned long long max, unsigned long long* value) {
+    if (text.empty() || text.size() > 16) return false;
+    unsigned long long v = 0;
+    for (char c : text) {
+        unsigned digit;
+        if (c >= '0' && c <= '9') digit = unsigned(c - '0');
+        else if (c >= 'a' && c <= 'f') digit = unsigned(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') digit = unsigned(c - 'A' + 10);
+        else return false;
+        if (v > (max - digit) / 16) return false;
+        v = v * 16 + digit;
+    }
+    *value = v;
+    return true;
+}
+
+// Reads the digits at text[*at...] up to the first character in `stops`
+// (or the end) as a number from min to max, moving *at past them.
+bool read_field(const std::string& text, std::string::size_type* at, const char* stops, int min, int max,
+                int* value) {
+    const std::string::size_type end = text.find_first_of(stops, *at);
+    const std::string digits = text.substr(*at, end == std::string::npos ? std::string::npos : end - *at);
+    unsigned long long v = 0;
+    if (!parse_decimal(digits, (unsigned long long)max, &v) || v < (unsigned long long)min) return false;
+    *value = int(v);
+    *at = end == std::string::npos ? text.size() : end;
+    return true;
 }
 
 }  // namespace
 
 bool parse_window_id(const std::string& text, unsigned long* id) {
-    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
-    if (errno != 0 || *end != '\0' || end == text.c_str() + (hex ? 2 : 0)) return false;
-    if (v == 0 || v > 0xffffffffULL) return false;
+    const bool hex = text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    unsigned long long v = 0;
+    if (!(hex ? parse_hex(text.substr(2), 0xffffffffULL, &v) : parse_decimal(text, 0xffffffffULL, &v)) || v == 0)
+        return false;
     *id = (unsigned long)v;
+    return true;
+}
+
+bool parse_geometry(const std::string& text, Geometry* out) {
+    constexpr int kMax = 32767;
+    Geometry g;
+    std::string::size_type at = 0;
+    if (!read_field(text, &at, "xX", 1, kMax, &g.width) || at == text.size()) return false;
+    ++at;
+    if (!read_field(text, &at, "+-", 1, kMax, &g.height)) return false;
+    if (at < text.size()) {
+        g.has_position = true;
+        g.x_from_right = text[at++] == '-';
+        if (!read_field(text, &at, "+-", 0, kMax, &g.x) || at == text.size()) return false;
+        g.y_from_bottom = text[at++] == '-';
+        if (!read_field(text, &at, "+-", 0, kMax, &g.y) || at != text.size()) return false;
+    }
+    *out = g;
     return true;
 }
 
 bool parse_options(int argc, const char* const* argv, const char* xscreensaver_window, Options* out,
                    std::string* error) {
+    std::vector<option> table;
+    for (const OptionRow& row : kOptions)
+        table.push_back({row.name, row.expected ? required_argument : no_argument, nullptr, row.code});
+    table.push_back({nullptr, 0, nullptr, 0});
+
+    // '+': stop at the first argument that is not an option (it is an
+    // error, below) instead of moving it to the end; ':': a missing value
+    // is told apart from an unknown option.  getopt itself prints nothing.
+    optind = 0;
+    opterr = 0;
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i], value;
-        bool has_value = false;
-        const std::string::size_type eq = arg.find('=');
-        if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg.resize(eq);
-            has_value = true;
-        }
-        const OptionRow* row = find_option(arg);
+    char* const* args = const_cast<char* const*>(argv);
+    for (;;) {
+        const int at = optind == 0 ? 1 : optind;
+        const int code = getopt_long_only(argc, args, "+:", table.data(), nullptr);
+        if (code == -1) break;
+        const std::string arg = at < argc ? argv[at] : "";
+        const OptionRow* row = find_code(code == ':' || code == '?' ? optopt : code);
         if (!row) {
-            *error = "unknown option \"" + std::string(argv[i]) + "\": expected one of the options of --help";
+            *error = not_an_option(arg);
             return false;
         }
-        if (row->expected && !has_value) {
-            if (i + 1 >= argc) {
-                *error = "missing value for " + arg + ": expected " + row->expected;
-                return false;
-            }
-            value = argv[++i];
-        } else if (!row->expected && has_value) {
-            *error = bad_value(value, row->name, "no value (the option is a switch)");
+        if (code == ':') {
+            *error = "missing value for " + long_name(*row) + ": expected " + row->expected;
             return false;
         }
-        switch (row->action) {
-            case Action::Mode:
-                o.mode = row->mode;
-                break;
-            case Action::WindowId:
-                if (!parse_window_id(value, &o.window_id)) {
-                    *error = bad_value(value, row->name, row->expected);
-                    return false;
-                }
+        if (code == '?') {  // a switch given a value with '='
+            *error = bad_value(arg.substr(arg.find('=') + 1), long_name(*row), "no value (the option is a switch)");
+            return false;
+        }
+        const std::string value = row->expected && optarg ? optarg : "";
+        unsigned long long number = 0;
+        bool good = true;
+        switch (row->code) {
+            case kWindow: o.mode = ShowMode::Window; break;
+            case kFullscreen: o.mode = ShowMode::Fullscreen; break;
+            case kRoot: o.mode = ShowMode::Root; break;
+            case kWindowId:
+                good = parse_window_id(value, &o.window_id);
                 o.mode = ShowMode::WindowId;
                 break;
-            case Action::Rots:
-                if (!parse_int32(value, &o.rots) || o.rots < kRotsMin || o.rots > kRotsMax) {
-                    *error = bad_value(value, row->name, row->expected);
-                    return false;
-                }
+            case kRots:
+                good = parse_decimal(value, (unsigned long long)kRotsMax, &number) && number >= (unsigned long long)kRotsMin;
+                o.rots = int32(number);
                 break;
-            case Action::Module:
-                if (value.empty()) {
-                    *error = bad_value(value, row->name, row->expected);
-                    return false;
-                }
+            case kFps: o.fps = true; break;
+            case kNoFps: o.fps = false; break;
+            case kDelay:
+                good = parse_decimal(value, (unsigned long long)kDelayMax, &number);
+                o.delay_us = bigtime_t(number);
+                break;
+            case kDisplay:
+                good = !value.empty();
+                o.display = value;
+                break;
+            case kGeometry:
+                good = parse_geometry(value, &o.geometry);
+                o.has_geometry = true;
+                break;
+            case kVisual:  // the GL window chooses its own visual
+            case kInstall:
+            case kNoInstall:
+            case kMono:
+            case kPair:
+                break;
+            case kModule:
+                good = !value.empty();
                 o.module_path = value;
                 break;
-            case Action::Config:
-                o.config = true;
-                break;
-            case Action::Help:
-                o.help = true;
-                break;
-            case Action::Version:
-                o.version = true;
-                break;
+            case kConfig: o.config = true; break;
+            case kHelp: o.help = true; break;
+            case kVersion: o.version = true; break;
         }
+        if (!good) {
+            *error = bad_value(value, long_name(*row), row->expected);
+            return false;
+        }
+    }
+    if (optind < argc) {
+        *error = not_an_option(argv[optind]);
+        return false;
     }
     if (o.mode == ShowMode::Root && xscreensaver_window && *xscreensaver_window) {
         if (!parse_window_id(xscreensaver_window, &o.window_id)) {
-            *error = bad_value(xscreensaver_window, "$XSCREENSAVER_WINDOW",
-                               "an X window id, hex 0x... or decimal");
+            *error = bad_value(xscreensaver_window, "$XSCREENSAVER_WINDOW", kWindowIdExpected);
             return false;
         }
         o.root_from_env = true;
@@ -163,17 +257,27 @@ bool parse_options(int argc, const char* const* argv, const char* xscreensaver_w
 }
 
 std::string usage_text() {
+    constexpr std::string::size_type kColumn = 30;
     std::string text =
         "Usage: quindle [OPTION]...\n"
         "Shows a colour cube puzzle that scrambles and solves itself, as a screen saver.\n\n";
-    for (const OptionRow& row : kOptions) {
-        std::string names = std::string("  ") + row.name + value_name(row.action);
-        if (row.alt) names += std::string(", ") + row.alt + value_name(row.action);
-        if (names.size() < 30) names.resize(30, ' ');
-        else names += "\n" + std::string(30, ' ');
+    const std::size_t n = sizeof(kOptions) / sizeof(kOptions[0]);
+    for (std::size_t i = 0; i < n; ++i) {
+        const OptionRow& row = kOptions[i];
+        std::string names = "  " + long_name(row) + (row.value ? std::string(" ") + row.value : "");
+        while (i + 1 < n && !kOptions[i + 1].help) names += ", " + long_name(kOptions[++i]);
+        if (names.size() < kColumn) names.resize(kColumn, ' ');
+        else names += "\n" + std::string(kColumn, ' ');
         text += names + row.help + "\n";
+        if (row.code == kVisual) text += std::string(kColumn, ' ') + kVisualHelpMore + "\n";
     }
     text +=
+        "\nEvery option also works with one dash (-root, -delay 20000), takes its value\n"
+        "after '=' too (--rots=3), and may be shortened while it stays unambiguous\n"
+        "(-full for --fullscreen).\n"
+        "\nSpeed: when XScreenSaver runs quindle (--root with $XSCREENSAVER_WINDOW set),\n"
+        "the command line alone decides: --rots N, else 6. Otherwise --rots N beats\n"
+        "the stored setting, which --config edits.\n"
         "\nSettings are read from $XDG_CONFIG_HOME/quindle/settings "
         "(default ~/.config/quindle/settings).\n";
     text += module_location_text();

@@ -79,7 +79,8 @@ bool XTarget::open(const Options& options, std::string* error, int* status) {
     display_ = XOpenDisplay(nullptr);
     if (!display_) {
         *status = 1;
-        *error = env && *env ? "cannot open the X display \"" + std::string(env) + "\" named by $DISPLAY"
+        const char* source = options.display.empty() ? "$DISPLAY" : "--display";
+        *error = env && *env ? "cannot open the X display \"" + std::string(env) + "\" named by " + source
                              : std::string("no X display: $DISPLAY is not set");
         return false;
     }
@@ -87,7 +88,7 @@ bool XTarget::open(const Options& options, std::string* error, int* status) {
     display_name_ = DisplayString(display_);
 
     if (options.mode == ShowMode::Window || options.mode == ShowMode::Fullscreen)
-        return make_window(options.mode == ShowMode::Fullscreen);
+        return make_window(options.mode == ShowMode::Fullscreen, options.has_geometry ? &options.geometry : nullptr);
 
     const bool given = options.mode == ShowMode::WindowId || options.root_from_env;
     window_ = given ? options.window_id : DefaultRootWindow(display_);
@@ -107,17 +108,29 @@ bool XTarget::open(const Options& options, std::string* error, int* status) {
     return true;
 }
 
-bool XTarget::make_window(bool fullscreen) {
+bool XTarget::make_window(bool fullscreen, const Geometry* geometry) {
     const int screen = DefaultScreen(display_);
     fullscreen_ = fullscreen;
     width_ = fullscreen ? DisplayWidth(display_, screen) : kWindowWidth;
     height_ = fullscreen ? DisplayHeight(display_, screen) : kWindowHeight;
+    // --geometry places the --window window: WxH, and X and Y from the
+    // screen's left and top (or right and bottom) edges.
+    int x = 0, y = 0;
+    const bool placed = !fullscreen && geometry && geometry->has_position;
+    if (!fullscreen && geometry) {
+        width_ = geometry->width;
+        height_ = geometry->height;
+        if (placed) {
+            x = geometry->x_from_right ? DisplayWidth(display_, screen) - width_ - geometry->x : geometry->x;
+            y = geometry->y_from_bottom ? DisplayHeight(display_, screen) - height_ - geometry->y : geometry->y;
+        }
+    }
 
     XSetWindowAttributes attr{};
     attr.background_pixel = BlackPixel(display_, screen);
     attr.override_redirect = fullscreen ? True : False;
     attr.event_mask = fullscreen ? kFullscreenEvents : kOwnWindowEvents;
-    window_ = XCreateWindow(display_, RootWindow(display_, screen), 0, 0, unsigned(width_), unsigned(height_), 0,
+    window_ = XCreateWindow(display_, RootWindow(display_, screen), x, y, unsigned(width_), unsigned(height_), 0,
                             CopyFromParent, InputOutput, CopyFromParent,
                             CWBackPixel | CWOverrideRedirect | CWEventMask, &attr);
     own_window_ = true;
@@ -126,7 +139,10 @@ bool XTarget::make_window(bool fullscreen) {
     XClassHint class_hint{const_cast<char*>("quindle"), const_cast<char*>("Quindle")};
     XSetClassHint(display_, window_, &class_hint);
     XSizeHints size_hints{};
-    size_hints.flags = PPosition | PSize;
+    // A size or place the user asked for is one the window manager keeps.
+    size_hints.flags = geometry && !fullscreen ? USSize | (placed ? USPosition : PPosition) : PPosition | PSize;
+    size_hints.x = x;
+    size_hints.y = y;
     size_hints.width = width_;
     size_hints.height = height_;
     XSetWMNormalHints(display_, window_, &size_hints);

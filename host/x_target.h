@@ -52,8 +52,9 @@ public:
     XEnd poll(bool* resized);
 
 private:
-    // Makes, maps and (full screen) grabs our own window.
-    bool make_window(bool fullscreen);
+    // Makes, maps and (full screen) grabs our own window, of `geometry`
+    // (when given) in the windowed mode.
+    bool make_window(bool fullscreen, const Geometry* geometry);
     // Takes keyboard and pointer for the full-screen window.
     void grab_input();
 
