@@ -1,11 +1,17 @@
 // quindle's command line: help and version, bad options and window ids
-// (exit 2), no display (exit 1), and where the module is looked for.
+// (exit 2), XScreenSaver's standard hack options in all their forms, the
+// speed rule, no display (exit 1), and where the module is looked for.
 #include <gtest/gtest.h>
 
 #include "session.h"
 
+#include <X11/Xlib.h>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
+#include <unistd.h>
 
 namespace {
 
@@ -35,25 +41,63 @@ struct BadCase {
 };
 const BadCase kBadCases[] = {
     {{"--bogus"},                    nullptr,     "--bogus"},
+    {{"-bogus", "--root"},           nullptr,     "-bogus"},
     {{"extra"},                      nullptr,     "extra"},
+    {{"--root", "extra"},            nullptr,     "extra"},
+    {{"--fps", "--", "extra"},       nullptr,     "extra"},
+    {{"-"},                          nullptr,     "\"-\""},
+    {{"-+"},                         nullptr,     "-+"},
+    {{"-:x"},                        nullptr,     "-:x"},
+    {{"-w"},                         nullptr,     "--window-id"},  // ambiguous: both are named
+    {{"-r", "3"},                    nullptr,     "--rots"},
     {{"--window=yes"},               nullptr,     "yes"},
+    {{"-fps=1"},                     nullptr,     "\"1\""},
+    {{"--no-fps=0"},                 nullptr,     "\"0\""},
     {{"--rots", "0"},                nullptr,     "\"0\""},
     {{"--rots", "11"},               nullptr,     "\"11\""},
     {{"--rots", "-3"},               nullptr,     "\"-3\""},
+    {{"--rots", "+3"},               nullptr,     "\"+3\""},
+    {{"--rots", " 3"},               nullptr,     "\" 3\""},
+    {{"--rots", "3 "},               nullptr,     "\"3 \""},
     {{"--rots", "5.5"},              nullptr,     "\"5.5\""},
     {{"--rots", "fast"},             nullptr,     "\"fast\""},
     {{"--rots=99"},                  nullptr,     "\"99\""},
+    {{"-rots", "99999999999999999999"}, nullptr,  "\"99999999999999999999\""},
     {{"--rots"},                     nullptr,     "--rots"},
+    {{"-delay", "-1"},               nullptr,     "\"-1\""},
+    {{"-delay", "10000001"},         nullptr,     "\"10000001\""},
+    {{"--delay=1e3"},                nullptr,     "\"1e3\""},
+    {{"--delay", "0x10"},            nullptr,     "\"0x10\""},
+    {{"--delay", ""},                nullptr,     "\"\""},
+    {{"-delay"},                     nullptr,     "--delay"},
+    {{"-display"},                   nullptr,     "--display"},
+    {{"--display="},                 nullptr,     "--display"},
+    {{"-geometry", "640"},           nullptr,     "\"640\""},
+    {{"-geometry", "0x480"},         nullptr,     "\"0x480\""},
+    {{"-geometry", "640x480+10"},    nullptr,     "\"640x480+10\""},
+    {{"-geometry", "640x480+10+"},   nullptr,     "\"640x480+10+\""},
+    {{"--geometry=640x480+1+2junk"}, nullptr,     "\"640x480+1+2junk\""},
+    {{"-geometry", " 640x480"},      nullptr,     "\" 640x480\""},
+    {{"-geometry"},                  nullptr,     "--geometry"},
+    {{"-visual"},                    nullptr,     "--visual"},
+    {{"-install=yes"},               nullptr,     "\"yes\""},
+    {{"--bogus\x1b[2J"},             nullptr,     "--bogus\\x1b[2J"},  // shown escaped
     {{"--window-id", "0xZZ"},        nullptr,     "\"0xZZ\""},
     {{"--window-id", "abc"},         nullptr,     "\"abc\""},
     {{"--window-id", "0"},           nullptr,     "\"0\""},
     {{"--window-id", "-5"},          nullptr,     "\"-5\""},
+    {{"--window-id", "0x-5"},        nullptr,     "\"0x-5\""},
+    {{"--window-id", "0x+5"},        nullptr,     "\"0x+5\""},
+    {{"--window-id", "0x 5"},        nullptr,     "\"0x 5\""},
+    {{"--window-id", " 0x12"},       nullptr,     "\" 0x12\""},
     {{"-window-id", "12x"},          nullptr,     "\"12x\""},
     {{"-window-id", "0x"},           nullptr,     "\"0x\""},
     {{"--window-id", "0x1ffffffff"}, nullptr,     "\"0x1ffffffff\""},
+    {{"--window-id=4294967296"},     nullptr,     "\"4294967296\""},
     {{"--window-id"},                nullptr,     "--window-id"},
     {{"--root"},                     "junk",      "\"junk\""},
     {{"-root"},                      "0x12g",     "\"0x12g\""},
+    {{"-root"},                      "0x-12",     "\"0x-12\""},
     {{"--module", "/nonexistent/quindle.so"}, nullptr, "/nonexistent/quindle.so"},
 };
 
@@ -103,15 +147,169 @@ TEST(CliTest, NoDisplayExitsOneNamingDisplay) {
     }
 }
 
-TEST(CliTest, HelpAndVersion) {
-    Outcome help = run_to_end({"--help"}, {{"DISPLAY", ""}});
-    EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--window", "--fullscreen", "--root", "-root", "--window-id", "-window-id", "--rots",
-                               "--module", "--help", "--version", "XSCREENSAVER_WINDOW", "quindle/settings"})
-        EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    Outcome version = run_to_end({"--version"}, {{"DISPLAY", ""}});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "quindle 2.0\n");
+TEST(CliTest, HelpAndVersionInEveryForm) {
+    std::string first_help;
+    for (const char* form : {"--help", "-help", "-h", "--he"}) {
+        SCOPED_TRACE(form);
+        Outcome help = run_to_end({"--root", form}, {{"DISPLAY", ""}});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        if (first_help.empty()) first_help = help.out;
+        EXPECT_EQ(help.out, first_help);
+    }
+    for (const char* option : {"--window", "--fullscreen", "--root", "-root", "--window-id", "--rots", "--fps",
+                               "--no-fps", "--delay", "--display", "--geometry", "--visual", "--install",
+                               "--noinstall", "--mono", "--pair", "--module", "--config", "--help", "--version",
+                               "XSCREENSAVER_WINDOW", "quindle/settings", "--rots N, else 6"})
+        EXPECT_NE(first_help.find(option), std::string::npos) << option;
+    for (const char* form : {"--version", "-version", "--version=", "-vers"}) {
+        SCOPED_TRACE(form);
+        Outcome version = run_to_end({form}, {{"DISPLAY", ""}});
+        if (std::string(form) == "--version=") {
+            EXPECT_EQ(version.status, 2) << "a switch takes no value";
+            continue;
+        }
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "quindle 2.0\n");
+    }
+}
+
+// Every form of XScreenSaver's standard hack options, each with --root and
+// with --window: the show starts and shows the cube, and SIGTERM ends it
+// with status 0 and nothing on standard error.  "@" stands for the test's
+// display (and $DISPLAY is then unset, so only the option can name it).
+TEST(CliTest, StandardHackOptionsStartTheShow) {
+    const std::vector<std::vector<std::string>> forms = {
+        {"-fps"}, {"--fps"}, {"-no-fps"}, {"--no-fps"},
+        {"-delay", "20000"}, {"--delay", "0"}, {"--delay=20000"},
+        {"-display", "@"}, {"--display", "@"}, {"--display=@"},
+        {"-geometry", "640x480+10+20"}, {"--geometry", "800x600"}, {"--geometry=320x240-0-0"},
+        {"-visual", "default"}, {"--visual", "best"}, {"--visual=TrueColor"},
+        {"-install"}, {"--install"}, {"-noinstall"}, {"--noinstall"},
+        {"-mono"}, {"--mono"}, {"-pair"}, {"--pair"},
+        {"-rots", "3"}, {"--rots", "10"}, {"--rots=1"},
+    };
+    Session s(1024, 768);
+    ASSERT_TRUE(s.ok());
+    const std::string config = (fs::temp_directory_path() / "quindle-cli-no-config").string();
+    for (const char* mode : {"--root", "--window"}) {
+        for (std::vector<std::string> args : forms) {
+            std::map<std::string, std::string> env{
+                {"DISPLAY", s.display_name()}, {"XSCREENSAVER_WINDOW", ""}, {"XDG_CONFIG_HOME", config}};
+            std::string trace = mode;
+            for (std::string& a : args) {
+                trace += " " + a;
+                for (std::string::size_type at; (at = a.find('@')) != std::string::npos;) {
+                    a.replace(at, 1, s.display_name());
+                    env["DISPLAY"] = "";
+                }
+            }
+            SCOPED_TRACE(trace);
+            args.insert(args.begin(), mode);
+            Child q(quindle_program(), args, env);
+            Window w = 0;
+            if (std::string(mode) == "--window") {
+                ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle 2.0")) != 0; }, 20s)) << q.err();
+            }
+            EXPECT_TRUE(wait_for_cube(s, w, "hack_option")) << q.err();
+            EXPECT_LE(q.signal_and_wait(SIGTERM, 10s), 10s);
+            EXPECT_TRUE(q.exited());
+            EXPECT_EQ(q.status(), 0);
+            EXPECT_EQ(q.err(), "");
+            // The next run starts on a screen without this one's window.
+            if (w) wait_until([&] { return s.find_named("Quindle 2.0") == 0; }, 10s);
+        }
+    }
+}
+
+// -geometry sizes and places the --window window, from the top-left or,
+// with -X-Y, the bottom-right corner of the screen.
+TEST(CliTest, GeometryPlacesTheWindow) {
+    struct Case {
+        const char* geometry;
+        int x, y, width, height;
+    };
+    const Case cases[] = {
+        {"640x480+10+20", 10, 20, 640, 480},
+        {"320X240-0-0", 1024 - 320, 768 - 240, 320, 240},
+        {"300x200-30+40", 1024 - 300 - 30, 40, 300, 200},
+        {"500x400", -1, -1, 500, 400},  // -1: anywhere
+    };
+    Session s(1024, 768);
+    ASSERT_TRUE(s.ok());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        auto q = s.run({"-geometry", c.geometry});
+        Window w = 0;
+        ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle 2.0")) != 0; }, 20s)) << q->err();
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(s.display(), w, &a));
+        EXPECT_EQ(a.width, c.width);
+        EXPECT_EQ(a.height, c.height);
+        if (c.x >= 0) {
+            EXPECT_EQ(a.x, c.x);
+            EXPECT_EQ(a.y, c.y);
+        }
+        EXPECT_EQ(q->signal_and_wait(SIGTERM, 10s) <= 10s && q->exited() ? q->status() : -1, 0) << q->err();
+        wait_until([&] { return s.find_named("Quindle 2.0") == 0; }, 10s);
+    }
+}
+
+// The speed rule: under XScreenSaver (--root with $XSCREENSAVER_WINDOW set)
+// the command line alone decides, and no --rots means the default of the
+// slider in XScreenSaver's description; otherwise --rots beats the stored
+// setting.  A probe module reports the "Rots" the host hands it.
+TEST(CliTest, SpeedComesFromOneSourceUnderXScreenSaver) {
+    std::ifstream xml_file(QUINDLE_XML);
+    const std::string xml((std::istreambuf_iterator<char>(xml_file)), std::istreambuf_iterator<char>());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(xml, m, std::regex("<number\\s+id=\"rots\"[^>]*\\sdefault=\"([0-9]+)\"")));
+    const std::string slider_default = m[1];
+
+    Session s(320, 240);
+    ASSERT_TRUE(s.ok());
+    const Window given = s.make_window(0, 0, 200, 150, 0x000000);
+    const std::string given_id = std::to_string(given);
+    const fs::path config = fs::temp_directory_path() / ("quindle-speed-" + std::to_string(getpid()));
+    fs::create_directories(config / "quindle");
+    std::ofstream(config / "quindle" / "settings") << "int32 Rots = 2\n";
+    const fs::path no_config = config / "none";
+
+    struct Case {
+        std::vector<std::string> args;
+        bool under_xscreensaver;  // $XSCREENSAVER_WINDOW names the given window
+        bool stored;              // the settings file holds Rots = 2
+        std::string rots;         // what the module is handed
+    };
+    const Case cases[] = {
+        {{"--root"},                      true,  true,  slider_default},
+        {{"-root", "-rots", "3"},         true,  true,  "3"},
+        {{"--root", "--rots=10"},         true,  true,  "10"},
+        {{"--root"},                      true,  false, slider_default},
+        {{"--root"},                      false, true,  "2"},
+        {{"--root", "--rots", "3"},       false, true,  "3"},
+        {{"--window"},                    true,  true,  "2"},
+        {{"--window", "-rots", "9"},      false, true,  "9"},
+        {{"--window-id", given_id},       true,  true,  "2"},
+        {{"--window"},                    false, false, "none"},  // the module adds its default
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--module", QUINDLE_PROBE_MODULE});
+        std::string trace;
+        for (const std::string& a : c.args) trace += a + " ";
+        SCOPED_TRACE(trace + (c.under_xscreensaver ? "with" : "without") + " $XSCREENSAVER_WINDOW, " +
+                     (c.stored ? "stored 2" : "nothing stored"));
+        Child q(quindle_program(), args,
+                {{"DISPLAY", s.display_name()},
+                 {"XSCREENSAVER_WINDOW", c.under_xscreensaver ? given_id : ""},
+                 {"XDG_CONFIG_HOME", (c.stored ? config : no_config).string()}});
+        EXPECT_TRUE(wait_until([&] { return q.out().find('\n') != std::string::npos || q.wait(0ms); }, 20s));
+        EXPECT_EQ(q.out(), "Rots " + c.rots + "\n") << q.err();
+        EXPECT_LE(q.signal_and_wait(SIGTERM, 10s), 10s);
+        EXPECT_EQ(q.exited() ? q.status() : -1, 0) << q.err();
+    }
+    fs::remove_all(config);
 }
 
 TEST(CliTest, ModuleWithoutFactoryIsNamed) {
