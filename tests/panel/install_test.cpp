@@ -1,7 +1,9 @@
 // The installed Quindle: `cmake --install` into a temporary prefix puts the
-// program, the module, XScreenSaver's description and the manual page in
-// place; the installed program runs from any working directory with the
-// module beside it; the description and the manual agree with the program.
+// program, the module, XScreenSaver's description, the manual page, the
+// desktop screen savers' entry and the link in XScreenSaver's hack folder in
+// place; the installed program runs from any working directory (also through
+// the link) with the module beside it; the description, the entry and the
+// manual agree with the program.
 #include "platform/message.h"
 #include "platform/screensaver.h"
 #include "xvfb.h"
@@ -20,6 +22,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -100,6 +103,8 @@ protected:
     static fs::path module() { return prefix_ / INSTALL_LIBDIR / "quindle/quindle.so"; }
     static fs::path xml() { return prefix_ / "share/xscreensaver/config/quindle.xml"; }
     static fs::path man_page() { return prefix_ / "share/man/man6/quindle.6"; }
+    static fs::path desktop_entry() { return prefix_ / "share/applications/screensavers/quindle.desktop"; }
+    static fs::path hack_link() { return prefix_ / INSTALL_LIBEXECDIR / "xscreensaver/quindle"; }
     // Runs the installed program from a folder that holds nothing of ours.
     static Finished quindle(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                        double term_after = 0) {
@@ -118,7 +123,44 @@ std::string Installed::install_log_;
 
 TEST_F(Installed, PutsProgramModuleDescriptionAndManualInPlace) {
     EXPECT_EQ(access(program().c_str(), X_OK), 0);
-    for (const fs::path& p : {module(), xml(), man_page()}) EXPECT_TRUE(fs::is_regular_file(p)) << p;
+    for (const fs::path& p : {module(), xml(), man_page(), desktop_entry()}) EXPECT_TRUE(fs::is_regular_file(p)) << p;
+    // XScreenSaver's hack folder holds a relative link to the program, so
+    // that the installed tree can move as a whole.
+    ASSERT_TRUE(fs::is_symlink(hack_link())) << hack_link();
+    EXPECT_TRUE(fs::read_symlink(hack_link()).is_relative()) << fs::read_symlink(hack_link());
+    EXPECT_EQ(fs::canonical(hack_link()), fs::canonical(program()));
+}
+
+// DESTDIR puts the whole tree, the link too, under a staging folder, with
+// the link pointing to where the program will be once the tree is in place.
+TEST_F(Installed, StagedInstallKeepsTheLinkInsideDestdir) {
+    const fs::path staged = root_ / "staged";
+    Finished r = run({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", "/usr"}, root_,
+                     {"DESTDIR=" + staged.string()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const fs::path link = staged / "usr" / INSTALL_LIBEXECDIR / "xscreensaver/quindle";
+    ASSERT_TRUE(fs::is_symlink(link)) << link;
+    EXPECT_EQ(fs::canonical(link), fs::canonical(staged / "usr/bin/quindle"));
+    EXPECT_TRUE(fs::is_regular_file(staged / "usr/share/applications/screensavers/quindle.desktop"));
+}
+
+// The desktop screen savers' entry passes desktop-file-validate (hints,
+// which Debian's own hacks get too, are allowed) and runs the program as
+// XScreenSaver does.
+TEST_F(Installed, DesktopEntryIsValidAndNamesTheProgram) {
+    Finished v = run({"/bin/sh", "-c", "command -v desktop-file-validate"}, elsewhere_);
+    ASSERT_EQ(v.status, 0) << "desktop-file-validate is missing: scripts/test installs desktop-file-utils";
+    Finished r = run({"/bin/sh", "-c", "desktop-file-validate \"$0\"", desktop_entry().string()}, elsewhere_);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const std::string& line : {r.out, r.err}) {
+        EXPECT_EQ(line.find("error:"), std::string::npos) << line;
+        EXPECT_EQ(line.find("warning:"), std::string::npos) << line;
+    }
+    const std::string entry = read_text(desktop_entry());
+    for (const char* must : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Quindle\n", "\nComment=",
+                             "\nExec=quindle --root\n", "\nTryExec=quindle\n", "\nCategories=Screensaver;\n"})
+        EXPECT_NE(entry.find(must), std::string::npos) << must;
+    EXPECT_EQ(quindle({"--root", "--version"}).status, 0);
 }
 
 TEST_F(Installed, VersionAnswersFromAnotherWorkingDirectory) {
@@ -127,38 +169,47 @@ TEST_F(Installed, VersionAnswersFromAnotherWorkingDirectory) {
     EXPECT_EQ(r.out, "quindle 2.0\n");
 }
 
-TEST_F(Installed, ShortWindowShowRunsWithTheInstalledModule) {
+// The installed program, and the link in XScreenSaver's hack folder, run
+// the show with the installed module until SIGTERM ends it cleanly.  The
+// module is found from the program's real location (/proc/self/exe), also
+// when it is started through the link.
+TEST_F(Installed, ShowRunsWithTheInstalledModuleAlsoThroughTheHackLink) {
     PrivateXServer x(1280, 1024);
     ASSERT_TRUE(x.ok());
-    std::string display = "DISPLAY=" + x.name();
-    std::string config = "XDG_CONFIG_HOME=" + (root_ / "config").string();
-    // The show runs until SIGTERM ends it cleanly.
-    Finished r = quindle({"--window"}, {display, config}, 2.0);
-    EXPECT_TRUE(r.ran_until_terminated) << r.err;
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.find("cannot find the module"), std::string::npos) << r.err;
-
-    // Which module it took: the one installed beside it.
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(elsewhere_.c_str()) != 0) _exit(126);
-        putenv(const_cast<char*>(display.c_str()));
-        putenv(const_cast<char*>(config.c_str()));
-        freopen("/dev/null", "w", stdout);
-        execl(program().c_str(), "quindle", "--window", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    std::string maps;
+    const std::string display = "DISPLAY=" + x.name();
+    const std::string config = "XDG_CONFIG_HOME=" + (root_ / "config").string();
     const fs::path installed_module = fs::canonical(module());
-    for (int i = 0; i < 200 && maps.find(installed_module.string()) == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        maps = read_text("/proc/" + std::to_string(pid) + "/maps");
+    const std::vector<std::vector<std::string>> runs = {{program(), "--window"},
+                                                        {hack_link().string(), "--root", "-fps"}};
+    for (const std::vector<std::string>& argv : runs) {
+        SCOPED_TRACE(argv[0] + " " + argv[1]);
+        Finished r = run(argv, elsewhere_, {display, config, "XSCREENSAVER_WINDOW="}, 2.0);
+        EXPECT_TRUE(r.ran_until_terminated) << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("cannot find the module"), std::string::npos) << r.err;
+
+        // Which module it took: the one installed beside it.
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(elsewhere_.c_str()) != 0) _exit(126);
+            putenv(const_cast<char*>(display.c_str()));
+            putenv(const_cast<char*>(config.c_str()));
+            unsetenv("XSCREENSAVER_WINDOW");
+            freopen("/dev/null", "w", stdout);
+            execl(argv[0].c_str(), "quindle", argv[1].c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string maps;
+        for (int i = 0; i < 500 && maps.find(installed_module.string()) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            maps = read_text("/proc/" + std::to_string(pid) + "/maps");
+        }
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_NE(maps.find(installed_module.string()), std::string::npos) << "the module was not loaded from "
+                                                                          << installed_module;
     }
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_NE(maps.find(installed_module.string()), std::string::npos) << "the module was not loaded from "
-                                                                      << installed_module;
 }
 
 // The value of attribute `name` in `element`, or "" when it has none.
@@ -168,6 +219,18 @@ std::string attribute(const std::string& element, const std::string& name) {
     return std::regex_search(element, m, re) ? m[1].str() : "";
 }
 
+// Every element of `text` named `tag` (the whole <tag .../> text).
+std::vector<std::string> elements(const std::string& text, const std::string& tag) {
+    std::vector<std::string> out;
+    std::regex re("<" + tag + "\\s[^>]*/>");
+    for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it) out.push_back((*it)[0]);
+    return out;
+}
+
+// The description has what XScreenSaver's settings dialog shows for every
+// hack (the frame-rate slider and check box, the updater, a credit line),
+// and every argument it can put on the command line is one the program
+// takes, with every value its sliders can give.
 TEST_F(Installed, XScreenSaverDescriptionAgreesWithTheProgram) {
     const std::string text = read_text(xml());
     std::smatch m;
@@ -180,32 +243,89 @@ TEST_F(Installed, XScreenSaverDescriptionAgreesWithTheProgram) {
     const std::string command = attribute(m[0], "arg");
     EXPECT_EQ(command, "--root");
     EXPECT_EQ(quindle({command, "--version"}).status, 0) << "the program takes the command's argument";
-    EXPECT_NE(text.find("<_description>"), std::string::npos);
+    EXPECT_NE(text.find("<xscreensaver-updater />"), std::string::npos);
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("<_description>([^<]*)</_description>")));
+    const std::string description = m[1];
+    EXPECT_TRUE(std::regex_search(description, std::regex("\\nQuindle; 20[0-9][0-9]\\.\\s*$"))) << description;
+    EXPECT_EQ(description.find("--config"), std::string::npos) << "the dialog's users are not sent elsewhere";
 
-    ASSERT_TRUE(std::regex_search(text, m, std::regex("<number\\s+id=\"rots\"[^>]*/>")));
-    const std::string slider = m[0];
-    EXPECT_EQ(attribute(slider, "type"), "slider");
-    EXPECT_EQ(attribute(slider, "_label"), "Rotation speed");
-    EXPECT_EQ(attribute(slider, "_low-label"), "Slowest");
-    EXPECT_EQ(attribute(slider, "_high-label"), "Fastest");
-    const std::string arg = attribute(slider, "arg");
-    ASSERT_EQ(arg.substr(arg.size() - 2), " %");
-    const std::string option = arg.substr(0, arg.size() - 2);
-    const int low = std::stoi(attribute(slider, "low")), high = std::stoi(attribute(slider, "high"));
-    const int fallback = std::stoi(attribute(slider, "default"));
-
-    // The program takes exactly low..high for the slider's option.
-    struct Case {
-        int value;
-        int status;
+    // The sliders: the two every GL hack has, and ours.
+    struct Slider {
+        const char* id;
+        const char* label;
+        const char* low_label;
+        const char* high_label;
+        bool inverted;           // convert="invert": high on the slider is a low value
+        bool program_range;      // the program takes nothing outside low..high
     };
-    const Case cases[] = {{low - 1, 2}, {low, 0}, {fallback, 0}, {high, 0}, {high + 1, 2}};
-    for (const Case& c : cases) {
-        Finished r = quindle({option, std::to_string(c.value), "--version"});
-        EXPECT_EQ(r.status, c.status) << option << " " << c.value << ": " << r.err;
+    const Slider sliders[] = {
+        {"delay", "Frame rate", "Low", "High", true, false},
+        {"rots", "Rotation speed", "Slowest", "Fastest", false, true},
+    };
+    const std::vector<std::string> numbers = elements(text, "number");
+    EXPECT_EQ(numbers.size(), sizeof(sliders) / sizeof(sliders[0]));
+    for (const Slider& want : sliders) {
+        SCOPED_TRACE(want.id);
+        std::string slider;
+        for (const std::string& n : numbers)
+            if (attribute(n, "id") == want.id) slider = n;
+        ASSERT_FALSE(slider.empty());
+        EXPECT_EQ(attribute(slider, "type"), "slider");
+        EXPECT_EQ(attribute(slider, "_label"), want.label);
+        EXPECT_EQ(attribute(slider, "_low-label"), want.low_label);
+        EXPECT_EQ(attribute(slider, "_high-label"), want.high_label);
+        EXPECT_EQ(attribute(slider, "convert"), want.inverted ? "invert" : "");
+        const std::string arg = attribute(slider, "arg");
+        ASSERT_EQ(arg.substr(arg.size() - 2), " %");
+        const std::string option = arg.substr(0, arg.size() - 2);
+        const long low = std::stol(attribute(slider, "low")), high = std::stol(attribute(slider, "high"));
+        const long fallback = std::stol(attribute(slider, "default"));
+        EXPECT_LE(low, fallback);
+        EXPECT_LE(fallback, high);
+        struct Case {
+            long value;
+            int status;
+        };
+        std::vector<Case> cases = {{low - 1, 2}, {low, 0}, {fallback, 0}, {(low + high) / 2, 0}, {high, 0}};
+        if (want.program_range) cases.push_back({high + 1, 2});
+        for (const Case& c : cases) {
+            Finished r = quindle({option, std::to_string(c.value), "--version"});
+            EXPECT_EQ(r.status, c.status) << option << " " << c.value << ": " << r.err;
+        }
     }
+    // The frame-rate slider at its default leaves --delay off the command
+    // line: the program's own default must be that value, no extra wait.
+    for (const std::string& n : numbers)
+        if (attribute(n, "id") == "delay") {
+            EXPECT_EQ(attribute(n, "default"), "0");
+        }
 
-    // The default is the module's own: what it stores from empty settings.
+    // Check boxes: the frame-rate display every hack has, and whatever the
+    // program takes.
+    const std::vector<std::string> booleans = elements(text, "boolean");
+    bool show_fps = false;
+    for (const std::string& b : booleans) {
+        SCOPED_TRACE(b);
+        if (attribute(b, "id") == "showfps") {
+            show_fps = true;
+            EXPECT_EQ(attribute(b, "_label"), "Show frame rate");
+            EXPECT_EQ(attribute(b, "arg-set"), "--fps");
+        }
+        for (const char* which : {"arg-set", "arg-unset"}) {
+            const std::string arg = attribute(b, which);
+            if (!arg.empty()) {
+                EXPECT_EQ(quindle({arg, "--version"}).status, 0) << arg;
+            }
+        }
+    }
+    EXPECT_TRUE(show_fps);
+
+    // The rotation slider's default is the module's own: what it stores
+    // from empty settings.
+    std::string rots_slider;
+    for (const std::string& n : numbers)
+        if (attribute(n, "id") == "rots") rots_slider = n;
+    const int fallback = std::stoi(attribute(rots_slider, "default"));
     void* handle = dlopen(module().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     auto factory = reinterpret_cast<instantiate_screen_saver_func>(dlsym(handle, "instantiate_screen_saver"));
