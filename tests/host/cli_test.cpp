@@ -135,14 +135,26 @@ TEST(CliTest, WindowIdThatNamesNoWindowExitsTwo) {
 }
 
 TEST(CliTest, NoDisplayExitsOneNamingDisplay) {
-    for (const char* display : {"", ":1234"}) {
-        SCOPED_TRACE(display);
-        Outcome o = run_to_end({"--window"}, {{"DISPLAY", display}});
+    struct Case {
+        std::vector<std::string> args;
+        const char* display;  // $DISPLAY
+        const char* named;    // the display the message names, or null
+        const char* source;   // where the message says the name came from
+    };
+    const Case cases[] = {
+        {{"--window"}, "", nullptr, "$DISPLAY"},
+        {{"--window"}, ":1234", ":1234", "$DISPLAY"},
+        {{"--root", "-display", ":1235"}, "", ":1235", "--display"},
+        {{"--display=:1236"}, ":1234", ":1236", "--display"},  // the option beats $DISPLAY
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back() + " with DISPLAY=" + c.display);
+        Outcome o = run_to_end(c.args, {{"DISPLAY", c.display}, {"XSCREENSAVER_WINDOW", ""}});
         EXPECT_EQ(o.status, 1);
         EXPECT_TRUE(one_line(o.err)) << o.err;
-        EXPECT_NE(o.err.find("$DISPLAY"), std::string::npos) << o.err;
-        if (*display) {
-            EXPECT_NE(o.err.find(display), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.source), std::string::npos) << o.err;
+        if (c.named) {
+            EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
         }
     }
 }
