@@ -228,8 +228,8 @@ TEST(CliTest, StandardHackOptionsStartTheShow) {
             EXPECT_TRUE(q.exited());
             EXPECT_EQ(q.status(), 0);
             EXPECT_EQ(q.err(), "");
-            // The next run starts on a screen without this one's window.
-            if (w) wait_until([&] { return s.find_named("Quindle 2.0") == 0; }, 10s);
+            // The next run starts on a screen without this one's cube.
+            ASSERT_TRUE(wait_until([&] { return !shows_cube(census(s.shot())); }, 10s));
         }
     }
 }
