@@ -1,6 +1,8 @@
 #include "platform/message.h"
 
+#include <unordered_map>
 #include <variant>
+#include <vector>
 
 // One named field: its type code and its values, in the order added.
 struct BMessage::Field {
@@ -9,6 +11,34 @@ struct BMessage::Field {
     type_code type;
     std::vector<Value> values;
     bool operator==(const Field& o) const { return name == o.name && type == o.type && values == o.values; }
+};
+
+// `list` holds the fields in the order they were added; `index` maps each
+// name to its position in `list` and is kept in step by every change.
+struct BMessage::Fields {
+    std::vector<Field> list;
+    std::unordered_map<std::string, size_t> index;
+
+    const Field* find(const char* name) const {
+        if (!name) return nullptr;
+        auto it = index.find(name);
+        return it == index.end() ? nullptr : &list[it->second];
+    }
+    Field* add(const char* name, type_code type) {
+        index.emplace(name, list.size());
+        list.push_back({name, type, {}});
+        return &list.back();
+    }
+    void remove(const Field* f) {
+        const size_t at = size_t(f - list.data());
+        index.erase(f->name);
+        list.erase(list.begin() + std::ptrdiff_t(at));
+        for (size_t i = at; i < list.size(); ++i) index[list[i].name] = i;
+    }
+    void clear() {
+        list.clear();
+        index.clear();
+    }
 };
 
 namespace {
@@ -31,9 +61,9 @@ constexpr type_code type_of<std::string>() { return B_STRING_TYPE; }
 
 BMessage::BMessage() : BMessage(0) {}
 
-BMessage::BMessage(uint32 command) : what(command), fields_(new std::vector<Field>) {}
+BMessage::BMessage(uint32 command) : what(command), fields_(new Fields) {}
 
-BMessage::BMessage(const BMessage& other) : what(other.what), fields_(new std::vector<Field>(*other.fields_)) {}
+BMessage::BMessage(const BMessage& other) : what(other.what), fields_(new Fields(*other.fields_)) {}
 
 BMessage& BMessage::operator=(const BMessage& other) {
     if (this != &other) {
@@ -45,12 +75,7 @@ BMessage& BMessage::operator=(const BMessage& other) {
 
 BMessage::~BMessage() { delete fields_; }
 
-const BMessage::Field* BMessage::find(const char* name) const {
-    if (!name) return nullptr;
-    for (const Field& f : *fields_)
-        if (f.name == name) return &f;
-    return nullptr;
-}
+const BMessage::Field* BMessage::find(const char* name) const { return fields_->find(name); }
 
 BMessage::Field* BMessage::find(const char* name) {
     return const_cast<Field*>(static_cast<const BMessage*>(this)->find(name));
@@ -58,15 +83,14 @@ BMessage::Field* BMessage::find(const char* name) {
 
 namespace {
 
-// Appends value to field f, or to a new field `name` pushed onto `fields`
+// Appends value to field f, or to a new field `name` added to `fields`
 // when f is null; B_BAD_TYPE when f has another type, B_BAD_VALUE for a
 // null name.
 template <typename T, typename Fields, typename FieldT>
 status_t add_value(Fields& fields, FieldT* f, const char* name, T value) {
     if (!name) return B_BAD_VALUE;
     if (!f) {
-        fields.push_back({name, type_of<T>(), {}});
-        f = &fields.back();
+        f = fields.add(name, type_of<T>());
     } else if (f->type != type_of<T>()) {
         return B_BAD_TYPE;
     }
@@ -128,12 +152,22 @@ status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const 
     return find_value<int32>(find(name), index, value);
 }
 status_t BMessage::FindInt64(const char* name, int64* value) const { return find_value<int64>(find(name), 0, value); }
+status_t BMessage::FindInt64(const char* name, int32 index, int64* value) const {
+    return find_value<int64>(find(name), index, value);
+}
 status_t BMessage::FindBool(const char* name, bool* value) const { return find_value<bool>(find(name), 0, value); }
+status_t BMessage::FindBool(const char* name, int32 index, bool* value) const {
+    return find_value<bool>(find(name), index, value);
+}
 status_t BMessage::FindFloat(const char* name, float* value) const { return find_value<float>(find(name), 0, value); }
-status_t BMessage::FindString(const char* name, const char** value) const {
+status_t BMessage::FindFloat(const char* name, int32 index, float* value) const {
+    return find_value<float>(find(name), index, value);
+}
+status_t BMessage::FindString(const char* name, const char** value) const { return FindString(name, 0, value); }
+status_t BMessage::FindString(const char* name, int32 index, const char** value) const {
     if (!value) return B_BAD_VALUE;
     status_t st;
-    if (const std::string* v = value_at<std::string>(find(name), 0, &st)) *value = v->c_str();
+    if (const std::string* v = value_at<std::string>(find(name), index, &st)) *value = v->c_str();
     return st;
 }
 
@@ -149,7 +183,7 @@ status_t BMessage::ReplaceString(const char* name, const char* value) {
 status_t BMessage::RemoveName(const char* name) {
     const Field* f = find(name);
     if (!f) return B_NAME_NOT_FOUND;
-    fields_->erase(fields_->begin() + (f - fields_->data()));
+    fields_->remove(f);
     return B_OK;
 }
 
@@ -158,17 +192,19 @@ status_t BMessage::MakeEmpty() {
     return B_OK;
 }
 
-bool BMessage::IsEmpty() const { return fields_->empty(); }
+bool BMessage::IsEmpty() const { return fields_->list.empty(); }
 
-int32 BMessage::CountNames() const { return int32(fields_->size()); }
+int32 BMessage::CountNames() const { return int32(fields_->list.size()); }
 
 status_t BMessage::GetInfo(int32 index, const char** name, type_code* type, int32* count) const {
-    if (index < 0 || size_t(index) >= fields_->size()) return B_BAD_INDEX;
-    const Field& f = (*fields_)[size_t(index)];
+    if (index < 0 || size_t(index) >= fields_->list.size()) return B_BAD_INDEX;
+    const Field& f = fields_->list[size_t(index)];
     if (name) *name = f.name.c_str();
     if (type) *type = f.type;
     if (count) *count = int32(f.values.size());
     return B_OK;
 }
 
-bool BMessage::operator==(const BMessage& other) const { return what == other.what && *fields_ == *other.fields_; }
+bool BMessage::operator==(const BMessage& other) const {
+    return what == other.what && fields_->list == other.fields_->list;
+}

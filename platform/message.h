@@ -6,7 +6,6 @@
 #include "platform/defs.h"
 
 #include <string>
-#include <vector>
 
 // Field type codes.
 constexpr type_code B_INT32_TYPE = four_cc('L', 'O', 'N', 'G');
@@ -38,9 +37,13 @@ public:
     status_t FindInt32(const char* name, int32* value) const;
     status_t FindInt32(const char* name, int32 index, int32* value) const;
     status_t FindInt64(const char* name, int64* value) const;
+    status_t FindInt64(const char* name, int32 index, int64* value) const;
     status_t FindBool(const char* name, bool* value) const;
+    status_t FindBool(const char* name, int32 index, bool* value) const;
     status_t FindFloat(const char* name, float* value) const;
+    status_t FindFloat(const char* name, int32 index, float* value) const;
     status_t FindString(const char* name, const char** value) const;
+    status_t FindString(const char* name, int32 index, const char** value) const;
     // Replace: sets the first value of an existing field of that type;
     // fails (and changes nothing) when there is none.
     status_t ReplaceInt32(const char* name, int32 value);
@@ -60,7 +63,11 @@ public:
 
 private:
     struct Field;
-    std::vector<Field>* fields_;
+    // The fields in the order they were added, and an index from name to
+    // position, so that finding a field does not depend on how many there
+    // are.
+    struct Fields;
+    Fields* fields_;
     const Field* find(const char* name) const;
     Field* find(const char* name);
 };

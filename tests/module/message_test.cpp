@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -132,6 +133,66 @@ TEST(MessageTest, RemoveAndEmpty) {
     m.MakeEmpty();
     EXPECT_TRUE(m.IsEmpty());
     EXPECT_EQ(m.CountNames(), 0);
+}
+
+// Every field after a removed one moves up a place; finding, adding and
+// GetInfo must all agree on the new places, in the message and its copies.
+TEST(MessageTest, FieldsAfterARemovedOneAreStillFoundByNameAndInOrder) {
+    BMessage m;
+    for (int32 i = 0; i < 6; ++i) m.AddInt32(("f" + std::to_string(i)).c_str(), i);
+    ASSERT_EQ(m.RemoveName("f1"), B_OK);
+    ASSERT_EQ(m.RemoveName("f3"), B_OK);
+    BMessage copy(m);
+    BMessage assigned;
+    assigned.AddInt32("stale", 9);
+    assigned = m;
+    for (BMessage* msg : {&m, &copy, &assigned}) {
+        // A second value goes to the existing field, not to a new one.
+        ASSERT_EQ(msg->AddInt32("f4", 40), B_OK);
+        EXPECT_EQ(msg->AddString("f5", "x"), B_BAD_TYPE);
+        const char* expected[] = {"f0", "f2", "f4", "f5"};
+        ASSERT_EQ(msg->CountNames(), 4);
+        for (int32 i = 0; i < 4; ++i) {
+            const char* name = nullptr;
+            int32 count = 0, value = -1;
+            ASSERT_EQ(msg->GetInfo(i, &name, nullptr, &count), B_OK);
+            EXPECT_STREQ(name, expected[i]);
+            EXPECT_EQ(count, i == 2 ? 2 : 1) << name;
+            ASSERT_EQ(msg->FindInt32(name, &value), B_OK) << name;
+            EXPECT_EQ("f" + std::to_string(value), name);
+        }
+        int32 v = 0;
+        EXPECT_EQ(msg->FindInt32("f4", 1, &v), B_OK);
+        EXPECT_EQ(v, 40);
+        EXPECT_EQ(msg->FindInt32("f1", &v), B_NAME_NOT_FOUND);
+        EXPECT_EQ(msg->FindInt32("stale", &v), B_NAME_NOT_FOUND);
+    }
+}
+
+TEST(MessageTest, EveryTypeIsFoundByIndex) {
+    BMessage m;
+    m.AddInt64("l", 1);
+    m.AddInt64("l", 2);
+    m.AddBool("b", false);
+    m.AddBool("b", true);
+    m.AddFloat("f", 0.5f);
+    m.AddFloat("f", 1.5f);
+    m.AddString("s", "one");
+    m.AddString("s", "two");
+    int64 l = 0;
+    bool b = false;
+    float f = 0;
+    const char* s = nullptr;
+    EXPECT_EQ(m.FindInt64("l", 1, &l), B_OK);
+    EXPECT_EQ(l, 2);
+    EXPECT_EQ(m.FindBool("b", 1, &b), B_OK);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(m.FindFloat("f", 1, &f), B_OK);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(m.FindString("s", 1, &s), B_OK);
+    EXPECT_STREQ(s, "two");
+    EXPECT_EQ(m.FindString("s", 2, &s), B_BAD_INDEX);
+    EXPECT_STREQ(s, "two");
 }
 
 }  // namespace
