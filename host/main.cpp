@@ -218,6 +218,9 @@ int main(int argc, char** argv) {
         return run_config_panel(saver.get(), settings_path());
     }
 
+    // The settings are read before anything is mapped or grabbed, so that
+    // no file, however slow, can hold a grabbed screen.
+    BMessage settings = settings_for(options);
     XInitThreads();
     install_x_error_handlers();
     XTarget target;
@@ -225,7 +228,6 @@ int main(int argc, char** argv) {
 
     BApplication app(kSignature);
     SignalWatcher signals;
-    BMessage settings = settings_for(options);
     std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
     if (!saver) return fail(kExitFailure, "the module " + module.path() + " made no screen saver");
     if (saver->InitCheck() != B_OK) return fail(kExitFailure, "the module " + module.path() + " failed to start");

@@ -3,6 +3,7 @@
 #include "host/settings.h"
 
 #include "platform/message.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -74,21 +77,31 @@ constexpr Escape kEscapes[] = {
 };
 static_assert(sizeof(kEscapes) / sizeof(kEscapes[0]) == 5, "one row per named escape");
 
-// Appends `text` to *out as a quoted string.
-void append_quoted(std::string* out, const char* text) {
+// Appends `text` to *out as a quoted string: the named escapes of
+// kEscapes, \xHH for each byte of a control character (C0, DEL, C1) and for
+// each byte that is not valid UTF-8, everything else as it is.
+void append_quoted(std::string* out, const std::string& text) {
     out->push_back('"');
-    for (const char* p = text; *p; ++p) {
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
         const Escape* e = std::find_if(std::begin(kEscapes), std::end(kEscapes),
-                                       [&](const Escape& x) { return x.raw == *p; });
+                                       [&](const Escape& x) { return x.raw == c; });
+        unsigned code = 0;
+        size_t len = utf8_char(text, i, &code);
         if (e != std::end(kEscapes)) {
             out->push_back('\\');
             out->push_back(e->code);
-        } else if (uint8(*p) < 0x20 || *p == 0x7f) {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", unsigned(uint8(*p)));
-            out->append(hex);
+            ++i;
+        } else if (len == 0 || code < 0x20 || code == 0x7f || (code >= 0x80 && code <= 0x9f)) {
+            for (size_t k = 0; k < std::max<size_t>(len, 1); ++k) {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "\\x%02x", unsigned(uint8(text[i + k])));
+                out->append(hex);
+            }
+            i += std::max<size_t>(len, 1);
         } else {
-            out->push_back(*p);
+            out->append(text, i, len);
+            i += len;
         }
     }
     out->push_back('"');
@@ -101,7 +114,7 @@ void append_name(std::string* out, const char* name) {
     if (bare)
         out->append(name);
     else
-        append_quoted(out, name);
+        append_quoted(out, std::string(name));
 }
 
 // Reads one line of the file, keeping the position and the reason for a
@@ -126,7 +139,9 @@ public:
         if (at_end() || s_[pos_] != '=') return fail("expected \"=\" after the name");
         ++pos_;
         skip_space();
+        value_begin_ = pos_;
         if (!read_value(msg, *name, *type)) return false;
+        value_end_ = pos_;
         skip_space();
         if (!at_end() && s_[pos_] != '#') return fail("unexpected text after the value");
         *is_field = true;
@@ -134,6 +149,9 @@ public:
     }
 
     const std::string& why() const { return why_; }
+    // Where the value of a field line starts and ends within the line.
+    size_t value_begin() const { return value_begin_; }
+    size_t value_end() const { return value_end_; }
 
 private:
     // Whether c is blank space within a line.
@@ -240,47 +258,65 @@ private:
 
     const std::string& s_;
     size_t pos_ = 0;
+    size_t value_begin_ = 0, value_end_ = 0;
     std::string why_;
 };
 
-// The line as it may be shown in a message: at most 60 characters, with
-// control characters shown as '?'.
-std::string printable(const std::string& line) {
-    constexpr size_t kShown = 60;
-    std::string out = line.substr(0, kShown);
-    for (char& c : out)
-        if (uint8(c) < 0x20 || c == 0x7f) c = '?';
-    if (line.size() > kShown) out += "...";
-    return out;
+// A file descriptor closed when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now; the error of close() in errno when it fails.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// read_file's answer for a path that holds something other than a regular
+// file (a folder, FIFO, socket or device).
+constexpr int kNotRegular = -1;
+
+// What went wrong, for a message: the text of an errno value or of
+// kNotRegular.
+std::string read_error_text(int err) {
+    if (err == kNotRegular) return "not a regular file";
+    if (err == EFBIG) return "larger than " + std::to_string(kMaxFileBytes / 1024) + " KiB";
+    return std::strerror(err);
 }
 
-// Reads the whole file; ENOENT in *err for a missing one.
-bool read_file(const std::string& path, std::string* text, int* err) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *err = errno;
-        return false;
-    }
-    char buf[4096];
-    bool ok = true;
+// Reads the whole of the regular file at `path` into *text and its status
+// into *st; 0, or an errno value (ENOENT for a missing file, EFBIG for one
+// over the cap) or kNotRegular.  Nothing but a regular file is ever opened,
+// and the open itself cannot block: a FIFO or device put in place between
+// the check and the open is opened without waiting and refused.
+int read_file(const std::string& path, std::string* text, struct stat* st) {
+    if (::stat(path.c_str(), st) != 0) return errno;
+    if (!S_ISREG(st->st_mode)) return kNotRegular;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) return errno;
+    if (::fstat(fd.get(), st) != 0) return errno;
+    if (!S_ISREG(st->st_mode)) return kNotRegular;
+    if (st->st_size > off_t(kMaxFileBytes)) return EFBIG;
+    char buf[16384];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            *err = errno;
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
         text->append(buf, size_t(n));
-        if (text->size() > kMaxFileBytes) {
-            *err = EFBIG;
-            ok = false;
-            break;
-        }
+        if (text->size() > kMaxFileBytes) return EFBIG;
     }
-    ::close(fd);
-    return ok;
 }
 
 // Clamps the first value of an int32 "Rots" into kRotsMin..kRotsMax, saying
@@ -291,53 +327,207 @@ void clamp_rots(BMessage* msg, const std::string& where) {
     int32 clamped = std::clamp(rots, kRotsMin, kRotsMax);
     if (clamped == rots) return;
     msg->ReplaceInt32(kRotsName, clamped);
-    std::fprintf(stderr, "quindle: %s: Rots %d is outside %d..%d; using %d\n", where.c_str(), int(rots),
+    std::fprintf(stderr, "quindle: %s: Rots %d is outside %d..%d; using %d\n", printable(where).c_str(), int(rots),
                  int(kRotsMin), int(kRotsMax), int(clamped));
 }
 
-// The text of the settings file for `msg`.
-std::string format_settings(const BMessage& msg) {
-    std::string out = kFileHeader;
+// The k-th value of field `name` (of `type`) as the format writes it.
+std::string value_text(const BMessage& msg, const char* name, type_code type, int32 k) {
+    std::string out;
+    if (type == B_INT32_TYPE) {
+        int32 v = 0;
+        msg.FindInt32(name, k, &v);
+        out = std::to_string(v);
+    } else if (type == B_INT64_TYPE) {
+        int64 v = 0;
+        msg.FindInt64(name, k, &v);
+        out = std::to_string(v);
+    } else if (type == B_BOOL_TYPE) {
+        bool v = false;
+        msg.FindBool(name, k, &v);
+        out = v ? "true" : "false";
+    } else if (type == B_FLOAT_TYPE) {
+        float v = 0;
+        msg.FindFloat(name, k, &v);
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out.assign(buf, r.ptr);
+    } else {
+        const char* v = "";
+        msg.FindString(name, k, &v);
+        append_quoted(&out, v);
+    }
+    return out;
+}
+
+// One field line as the format writes it, without the newline.
+std::string field_line(const std::string& name, type_code type, const std::string& value) {
+    std::string out = type_name(type);
+    out += ' ';
+    append_name(&out, name.c_str());
+    out += " = ";
+    out += value;
+    return out;
+}
+
+// One field of a message as it is to be saved: its type and each value's
+// text.
+struct SavedField {
+    std::string name;
+    type_code type = 0;
+    std::vector<std::string> values;
+};
+
+// The fields of `msg` of the types the format keeps, in message order.
+std::vector<SavedField> saved_fields(const BMessage& msg) {
+    std::vector<SavedField> fields;
     for (int32 i = 0; i < msg.CountNames(); ++i) {
         const char* name = nullptr;
         type_code type = 0;
         int32 count = 0;
         if (msg.GetInfo(i, &name, &type, &count) != B_OK || !type_name(type)) continue;
-        // Only int32 fields can be read back by index; the other types keep
-        // their first value.
-        int32 values = type == B_INT32_TYPE ? count : std::min<int32>(count, 1);
-        for (int32 k = 0; k < values; ++k) {
-            out += type_name(type);
-            out += ' ';
-            append_name(&out, name);
-            out += " = ";
-            if (type == B_INT32_TYPE) {
-                int32 v = 0;
-                msg.FindInt32(name, k, &v);
-                out += std::to_string(v);
-            } else if (type == B_INT64_TYPE) {
-                int64 v = 0;
-                msg.FindInt64(name, &v);
-                out += std::to_string(v);
-            } else if (type == B_BOOL_TYPE) {
-                bool v = false;
-                msg.FindBool(name, &v);
-                out += v ? "true" : "false";
-            } else if (type == B_FLOAT_TYPE) {
-                float v = 0;
-                msg.FindFloat(name, &v);
-                char buf[64];
-                auto r = std::to_chars(buf, buf + sizeof buf, v);
-                out.append(buf, r.ptr);
-            } else {
-                const char* v = "";
-                msg.FindString(name, &v);
-                append_quoted(&out, v);
-            }
-            out += '\n';
-        }
+        SavedField f{name, type, {}};
+        for (int32 k = 0; k < count; ++k) f.values.push_back(value_text(msg, name, type, k));
+        fields.push_back(std::move(f));
     }
+    return fields;
+}
+
+// The text of a new settings file for `msg`.
+std::string format_settings(const std::vector<SavedField>& fields) {
+    std::string out = kFileHeader;
+    for (const SavedField& f : fields)
+        for (const std::string& v : f.values) out += field_line(f.name, f.type, v) + '\n';
     return out;
+}
+
+// One line of an existing settings file, as the merge sees it.
+struct OldLine {
+    std::string text;  // without its newline
+    bool field = false;
+    bool bad = false;  // a line the loader would refuse
+    std::string name;
+    type_code type = 0;
+    size_t value_begin = 0, value_end = 0;
+    std::string value;  // the value as the format writes it
+};
+
+// Splits `text` into lines and reads each one by itself; a field whose
+// name was first seen with another type is bad, as the loader finds it.
+std::vector<OldLine> read_lines(const std::string& text) {
+    std::vector<OldLine> lines;
+    std::unordered_map<std::string, type_code> types;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        OldLine line;
+        line.text = text.substr(start, end - start);
+        start = end + 1;
+        BMessage one;
+        LineParser parser(line.text);
+        line.bad = !parser.parse(&one, &line.field, &line.name, &line.type);
+        if (!line.bad && line.field) {
+            auto seen = types.emplace(line.name, line.type).first;
+            line.bad = seen->second != line.type;
+        }
+        if (line.bad) {
+            line.field = false;
+        } else if (line.field) {
+            line.value_begin = parser.value_begin();
+            line.value_end = parser.value_end();
+            line.value = value_text(one, line.name.c_str(), line.type, 0);
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// A line the loader would refuse is kept as a comment, so that what was
+// saved can be read back.
+constexpr const char* kUnreadMark = "# quindle could not read this line: ";
+
+// The old file's text with `fields` saved into it: a field's line whose
+// value is unchanged stays as it was written, a changed value is put in
+// place of the old one (the rest of the line kept), a field of another type
+// takes over the name's lines, lines beyond a field's values go and values
+// beyond its lines follow its last line.  Fields the message does not hold,
+// comments and blank lines stay where they are; new fields are appended.
+std::string merge_settings(const std::string& old_text, const std::vector<SavedField>& fields) {
+    const std::vector<OldLine> lines = read_lines(old_text);
+    std::unordered_map<std::string, const SavedField*> wanted;
+    for (const SavedField& f : fields) wanted.emplace(f.name, &f);
+    std::unordered_map<std::string, size_t> lines_of;  // field lines per name
+    for (const OldLine& l : lines)
+        if (l.field && wanted.count(l.name)) ++lines_of[l.name];
+
+    std::vector<std::string> out;
+    out.reserve(lines.size() + fields.size());
+    std::unordered_map<std::string, size_t> done;  // field lines handled per name
+    for (const OldLine& l : lines) {
+        auto w = l.field ? wanted.find(l.name) : wanted.end();
+        if (l.bad) {
+            out.push_back(kUnreadMark + l.text);
+            continue;
+        }
+        if (w == wanted.end()) {
+            out.push_back(l.text);
+            continue;
+        }
+        const SavedField& f = *w->second;
+        const size_t k = done[l.name]++;
+        if (k < f.values.size()) {
+            if (l.type != f.type)
+                out.push_back(field_line(f.name, f.type, f.values[k]));
+            else if (l.value == f.values[k])
+                out.push_back(l.text);
+            else
+                out.push_back(l.text.substr(0, l.value_begin) + f.values[k] + l.text.substr(l.value_end));
+        }
+        if (k + 1 == lines_of[l.name])
+            for (size_t j = k + 1; j < f.values.size(); ++j) out.push_back(field_line(f.name, f.type, f.values[j]));
+    }
+    const bool ends_open = !old_text.empty() && old_text.back() != '\n';
+    size_t appended = 0;
+    for (const SavedField& f : fields)
+        if (!lines_of.count(f.name))
+            for (const std::string& v : f.values) out.push_back(field_line(f.name, f.type, v)), ++appended;
+
+    std::string text;
+    for (size_t i = 0; i < out.size(); ++i) {
+        text += out[i];
+        if (i + 1 < out.size() || !ends_open || appended) text += '\n';
+    }
+    return text;
+}
+
+// The folder part of `path` ("." when it has none).
+std::string folder_of(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that `path` finally names: symbolic links in its last part are
+// followed (a relative link from the link's own folder) until a path that
+// is not a link, existing or not; false with ELOOP after 40 links.
+bool final_target(const std::string& path, std::string* target, int* err) {
+    std::string p = path;
+    for (int links = 0; links < 40; ++links) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = p;
+            return true;
+        }
+        std::vector<char> buf(size_t(std::max<off_t>(st.st_size, 255)) + 1);
+        ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+        if (n < 0 || size_t(n) >= buf.size()) {
+            *err = n < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        std::string link(buf.data(), size_t(n));
+        p = link[0] == '/' ? link : folder_of(p) + "/" + link;
+    }
+    *err = ELOOP;
+    return false;
 }
 
 // Makes `dir` and its missing parents (mode 0700, as for a config folder).
@@ -368,10 +558,43 @@ bool write_all(int fd, const std::string& text) {
 }
 
 // Reports a failed save of `path` and returns false.
-bool save_failed(const std::string& path, const char* what, int err) {
-    std::fprintf(stderr, "quindle: cannot save the settings to %s: %s: %s\n", path.c_str(), what,
-                 std::strerror(err));
+bool save_failed(const std::string& path, const std::string& what, const std::string& why) {
+    std::fprintf(stderr, "quindle: cannot save the settings to %s: %s: %s\n", printable(path).c_str(), what.c_str(),
+                 why.c_str());
     return false;
+}
+
+// Writes `text` as the new file `target` (in `dir`): a temporary file in
+// the same folder given the old file's owner and mode (when there is an
+// old file), flushed, renamed over the target, and the folder flushed.
+bool replace_file(const std::string& path, const std::string& target, const std::string& dir, const std::string& text,
+                  const struct stat* old) {
+    size_t slash = target.find_last_of('/');
+    std::string tmp = dir + "/." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".XXXXXX";
+    FileDescriptor fd(::mkstemp(tmp.data()));
+    if (fd.get() < 0)
+        return save_failed(path, "cannot create a temporary file in " + printable(dir), std::strerror(errno));
+
+    const char* step = nullptr;
+    int err = 0;
+    struct stat mine;
+    if (old && ::fstat(fd.get(), &mine) == 0 && (mine.st_uid != old->st_uid || mine.st_gid != old->st_gid) &&
+        ::fchown(fd.get(), old->st_uid, old->st_gid) != 0)
+        step = "cannot give the new file the old file's owner", err = errno;
+    if (!step && old && ::fchmod(fd.get(), old->st_mode & 07777) != 0)
+        step = "cannot give the new file the old file's mode", err = errno;
+    if (!step && !write_all(fd.get(), text)) step = "cannot write the temporary file", err = errno;
+    if (!step && ::fsync(fd.get()) != 0) step = "cannot flush the temporary file", err = errno;
+    if (!fd.close() && !step) step = "cannot close the temporary file", err = errno;
+    if (!step && ::rename(tmp.c_str(), target.c_str()) != 0) step = "cannot replace the file", err = errno;
+    if (step) {
+        ::unlink(tmp.c_str());
+        return save_failed(path, step, std::strerror(err));
+    }
+    // Make the rename itself durable.
+    FileDescriptor dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dfd.get() >= 0) ::fsync(dfd.get());
+    return true;
 }
 
 // The home folder: $HOME, else the password database's entry.
@@ -393,11 +616,11 @@ std::string settings_path() {
 bool load_settings(const std::string& path, BMessage* out) {
     out->MakeEmpty();
     std::string text;
-    int err = 0;
-    if (!read_file(path, &text, &err)) {
+    struct stat st;
+    if (int err = read_file(path, &text, &st)) {
         if (err == ENOENT) return true;
-        std::fprintf(stderr, "quindle: cannot read the settings file %s: %s; using the defaults\n", path.c_str(),
-                     std::strerror(err));
+        std::fprintf(stderr, "quindle: cannot read the settings file %s: %s; using the defaults\n",
+                     printable(path).c_str(), read_error_text(err).c_str());
         return false;
     }
     size_t start = 0;
@@ -414,8 +637,12 @@ bool load_settings(const std::string& path, BMessage* out) {
         std::string name;
         type_code type = 0;
         if (!parser.parse(out, &is_field, &name, &type)) {
-            std::fprintf(stderr, "quindle: %s:%d: %s in \"%s\"; using the defaults (the file is left as it is)\n",
-                         path.c_str(), line_no, printable(parser.why()).c_str(), printable(line).c_str());
+            constexpr size_t kShown = 60;
+            std::fprintf(stderr,
+                         "quindle: %s:%d: %s in \"%s\"; using the defaults (the file "
+                         "is left as it is)\n",
+                         printable(path).c_str(), line_no, printable(parser.why(), kShown).c_str(),
+                         printable(line, kShown).c_str());
             out->MakeEmpty();
             return false;
         }
@@ -426,30 +653,21 @@ bool load_settings(const std::string& path, BMessage* out) {
 }
 
 bool save_settings(const std::string& path, const BMessage& msg) {
-    size_t slash = path.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string target;
     int err = 0;
-    if (!make_dirs(dir, &err)) return save_failed(path, ("cannot make the folder " + dir).c_str(), err);
+    if (!final_target(path, &target, &err)) return save_failed(path, "cannot follow its links", std::strerror(err));
+    const std::string dir = folder_of(target);
+    if (!make_dirs(dir, &err)) return save_failed(path, "cannot make the folder " + printable(dir), std::strerror(err));
 
-    std::string tmp = dir + "/.settings.XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return save_failed(path, "cannot create a temporary file", errno);
-    std::string text = format_settings(msg);
-    bool ok = write_all(fd, text);
-    const char* step = "cannot write the temporary file";
-    if (ok && ::fsync(fd) != 0) ok = false, step = "cannot flush the temporary file";
-    err = errno;
-    if (::close(fd) != 0 && ok) ok = false, step = "cannot close the temporary file", err = errno;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false, step = "cannot replace the file", err = errno;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return save_failed(path, step, err);
-    }
-    // Make the rename itself durable.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    std::string old_text;
+    struct stat old;
+    err = read_file(target, &old_text, &old);
+    if (err != 0 && err != ENOENT)
+        return save_failed(path, "cannot read the file to keep what it holds", read_error_text(err));
+    const std::vector<SavedField> fields = saved_fields(msg);
+    if (err == ENOENT || old_text.empty())
+        return replace_file(path, target, dir, format_settings(fields), err ? nullptr : &old);
+    const std::string text = merge_settings(old_text, fields);
+    if (text == old_text) return true;
+    return replace_file(path, target, dir, text, &old);
 }

@@ -65,3 +65,8 @@ std::string printable(const std::string& text, std::size_t max_bytes) {
     }
     return out;
 }
+
+std::size_t utf8_char(const std::string& text, std::size_t pos, unsigned* code) {
+    if (pos >= text.size()) return 0;
+    return utf8_length(reinterpret_cast<const unsigned char*>(text.data()) + pos, text.size() - pos, code);
+}

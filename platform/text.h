@@ -13,4 +13,10 @@
 // boundary and ends with "...".
 std::string printable(const std::string& text, std::size_t max_bytes = 200);
 
+// The length in bytes of the valid UTF-8 character that starts at
+// text[pos], with its code point in *code; 0 when the bytes there are not
+// valid UTF-8 (overlong forms, surrogates and code points above U+10FFFF
+// included) or pos is at the end.
+std::size_t utf8_char(const std::string& text, std::size_t pos, unsigned* code);
+
 #endif
