@@ -1,25 +1,41 @@
 // The settings file: typed round trips, atomic writes that survive an
-// interrupted writer, malformed and unreadable files left alone, clamping of
-// a hand-edited "Rots", and failures to write reported without a crash.
+// interrupted writer, saves that keep what the user wrote (comments, unknown
+// fields, mode, owner, links), malformed, unreadable and special files left
+// alone without blocking, clamping of a hand-edited "Rots", files as large as
+// the cap, and failures to write reported without a crash.
 #include "host/settings.h"
+#include "many_fields.h"
 #include "platform/message.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 // A fresh folder for one test, removed afterwards.
 class SettingsFile : public ::testing::Test {
@@ -39,12 +55,7 @@ protected:
         fs::create_directories(fs::path(path_).parent_path());
         std::ofstream(path_, std::ios::binary) << text;
     }
-    std::string read_back() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string read_back() const { return read_text(path_); }
     // Loads the file with standard error captured into *err.
     bool load(BMessage* out, std::string* err) {
         testing::internal::CaptureStderr();
@@ -315,6 +326,33 @@ TEST_F(SettingsFile, UnwritableFolderGivesOneClearLineAndFalse) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
+// What a forked child did: its wait status and its standard error.
+struct ChildRun {
+    int status = 0;
+    std::string err;
+};
+
+// Runs `body` in a forked child whose exit status is body's result; a child
+// still running after 20 s (a blocked open, say) is ended by SIGALRM.
+ChildRun run_in_child(const std::function<int()>& body) {
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return {-1, "pipe failed"};
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(pipefd[0]);
+        dup2(pipefd[1], 2);
+        alarm(20);
+        _exit(body());
+    }
+    close(pipefd[1]);
+    ChildRun run;
+    char buf[512];
+    for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;) run.err.append(buf, size_t(n));
+    close(pipefd[0]);
+    waitpid(pid, &run.status, 0);
+    return run;
+}
+
 TEST_F(SettingsFile, FolderWithoutWritePermissionGivesFalse) {
     // As an unprivileged user (root writes anywhere) in a folder it may
     // not write to; the old file stays.
@@ -324,29 +362,293 @@ TEST_F(SettingsFile, FolderWithoutWritePermissionGivesFalse) {
                                                        fs::perms::others_exec);
     if (geteuid() != 0 && access(fs::path(path_).parent_path().c_str(), W_OK) == 0)
         GTEST_SKIP() << "cannot make a folder this user may not write to";
-    int pipefd[2];
-    ASSERT_EQ(pipe(pipefd), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipefd[0]);
-        dup2(pipefd[1], 2);
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    ChildRun run = run_in_child([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
         BMessage m;
         m.AddInt32("Rots", 8);
-        _exit(save_settings(path_, m) ? 0 : 1);
-    }
-    close(pipefd[1]);
-    std::string err;
-    char buf[512];
-    for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
-    close(pipefd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(err.find(path_), std::string::npos) << err;
-    EXPECT_NE(err.find("Permission denied"), std::string::npos) << err;
+        return save_settings(path_, m) ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_NE(run.err.find(path_), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
     EXPECT_EQ(read_back(), "int32 Rots = 5\n");
+}
+
+TEST_F(SettingsFile, SaveKeepsCommentsUnknownFieldsModeAndALinkedFile) {
+    // The settings file is a relative link to a file kept elsewhere.
+    const std::string real_dir = dir_ + "/dotfiles";
+    const std::string real = real_dir + "/quindle.conf";
+    const std::string link = "../dotfiles/quindle.conf";
+    fs::create_directories(real_dir);
+    fs::create_directories(fs::path(path_).parent_path());
+    const std::string user_text =
+        "# my speed\n"
+        "\n"
+        "string theme = \"dark\"\n"
+        "int32 Rots = 3   # slow\n"
+        "int32 extra = 42\n";
+    std::ofstream(real, std::ios::binary) << user_text;
+    ASSERT_EQ(chmod(real.c_str(), 0644), 0);
+    fs::create_symlink(link, path_);
+
+    // What the panel saves is the module's settings only.
+    BMessage panel;
+    panel.AddInt32("Rots", 9);
+    ASSERT_TRUE(save_settings(path_, panel));
+    ASSERT_TRUE(fs::is_symlink(path_)) << "the link must stay a link";
+    EXPECT_EQ(fs::read_symlink(path_).string(), link);
+    EXPECT_EQ(read_text(real),
+              "# my speed\n"
+              "\n"
+              "string theme = \"dark\"\n"
+              "int32 Rots = 9   # slow\n"
+              "int32 extra = 42\n");
+    struct stat st;
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings"});
+    std::vector<std::string> real_entries;
+    for (const auto& e : fs::directory_iterator(real_dir)) real_entries.push_back(e.path().filename().string());
+    EXPECT_EQ(real_entries, std::vector<std::string>{"quindle.conf"}) << "no temporary file is left behind";
+
+    // The unknown fields keep their types, and a new field is appended.
+    BMessage loaded;
+    std::string err;
+    ASSERT_TRUE(load(&loaded, &err)) << err;
+    const char* theme = nullptr;
+    int32 extra = 0;
+    EXPECT_EQ(loaded.FindString("theme", &theme), B_OK);
+    EXPECT_EQ(loaded.FindInt32("extra", &extra), B_OK);
+    EXPECT_EQ(extra, 42);
+    panel.AddBool("new", true);
+    ASSERT_TRUE(save_settings(path_, panel));
+    EXPECT_EQ(read_text(real), user_text.substr(0, user_text.find("3   #")) + "9   # slow\nint32 extra = 42\nbool new = true\n");
+    EXPECT_TRUE(fs::is_symlink(path_));
+}
+
+TEST_F(SettingsFile, SaveRewritesOnlyTheLinesWhoseValuesChanged) {
+    struct Case {
+        const char* name;
+        std::string old_text;
+        std::function<void(BMessage&)> fill;
+        std::string saved;
+    };
+    const std::string unread = "# quindle could not read this line: ";
+    const Case cases[] = {
+        {"unchanged values, as written", "int32   Rots=3 # x\nfloat f = 1.50\n",
+         [](BMessage& m) { m.AddInt32("Rots", 3), m.AddFloat("f", 1.5f); },
+         "int32   Rots=3 # x\nfloat f = 1.50\n"},
+        {"a value changed in place", "   int32   Rots=3   # slow\r\nint32 b = 1\n",
+         [](BMessage& m) { m.AddInt32("Rots", 9); },
+         "   int32   Rots=9   # slow\r\nint32 b = 1\n"},
+        {"a string under a quoted name", "string \"my name\" = \"x\" # c\n",
+         [](BMessage& m) { m.AddString("my name", "a\"b"); },
+         "string \"my name\" = \"a\\\"b\" # c\n"},
+        {"another type takes the name's line", "# c\nstring Rots = \"7\"\n",
+         [](BMessage& m) { m.AddInt32("Rots", 9); },
+         "# c\nint32 Rots = 9\n"},
+        {"fewer values", "int32 m = 1\nint32 m = 2\n# c\nint32 m = 3\n",
+         [](BMessage& m) { m.AddInt32("m", 1), m.AddInt32("m", 5); },
+         "int32 m = 1\nint32 m = 5\n# c\n"},
+        {"more values follow the last one", "int32 m = 1\n# end\n",
+         [](BMessage& m) { m.AddInt32("m", 1), m.AddInt32("m", 2), m.AddInt32("m", 3); },
+         "int32 m = 1\nint32 m = 2\nint32 m = 3\n# end\n"},
+        {"a new field after a last line without newline", "# c\nint32 Rots = 3",
+         [](BMessage& m) { m.AddInt32("Rots", 3), m.AddInt32("x", 1); },
+         "# c\nint32 Rots = 3\nint32 x = 1\n"},
+        {"a change on a last line without newline", "# c\nint32 Rots = 3",
+         [](BMessage& m) { m.AddInt32("Rots", 4); },
+         "# c\nint32 Rots = 4"},
+        {"an unreadable line becomes a comment", "int32 Rots = six\nint32 keep = 1\n",
+         [](BMessage& m) { m.AddInt32("Rots", 5); },
+         unread + "int32 Rots = six\nint32 keep = 1\nint32 Rots = 5\n"},
+        {"a name seen before with another type", "int32 a = 1\nstring a = \"x\"\n",
+         [](BMessage& m) { m.AddInt32("a", 2); },
+         "int32 a = 2\n" + unread + "string a = \"x\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(c.old_text);
+        struct stat before, after;
+        ASSERT_EQ(stat(path_.c_str(), &before), 0);
+        BMessage m;
+        c.fill(m);
+        ASSERT_TRUE(save_settings(path_, m));
+        EXPECT_EQ(read_back(), c.saved);
+        ASSERT_EQ(stat(path_.c_str(), &after), 0);
+        if (c.saved == c.old_text) {
+            EXPECT_EQ(before.st_ino, after.st_ino) << "nothing changed: nothing written";
+        }
+        BMessage loaded;
+        std::string err;
+        EXPECT_TRUE(load(&loaded, &err)) << err;
+    }
+}
+
+TEST_F(SettingsFile, SaveFollowsLinksAndKeepsTheOwner) {
+    fs::create_directories(fs::path(path_).parent_path());
+    // A dangling link: the save makes the file it names.
+    const std::string real = dir_ + "/elsewhere";
+    fs::create_symlink(real, path_);
+    BMessage m;
+    m.AddInt32("Rots", 2);
+    ASSERT_TRUE(save_settings(path_, m));
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_NE(read_text(real).find("int32 Rots = 2\n"), std::string::npos);
+
+    // A chain of links ends at the same file.
+    const std::string second = dir_ + "/second";
+    fs::create_symlink(path_, second);
+    m.ReplaceInt32("Rots", 4);
+    ASSERT_TRUE(save_settings(second, m));
+    EXPECT_TRUE(fs::is_symlink(second));
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_NE(read_text(real).find("int32 Rots = 4\n"), std::string::npos);
+
+    // A loop of links is reported, not followed for ever.
+    const std::string loop = dir_ + "/loop";
+    fs::create_symlink(loop, loop);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save_settings(loop, m));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(loop), std::string::npos) << err;
+
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+    ASSERT_EQ(chown(real.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    m.ReplaceInt32("Rots", 7);
+    ASSERT_TRUE(save_settings(path_, m));
+    struct stat st;
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(read_text(real).find("int32 Rots = 7\n"), std::string::npos);
+}
+
+TEST_F(SettingsFile, ControlAndInvalidBytesAreQuotedAndReadBack) {
+    BMessage saved;
+    saved.AddString("title", "\x1b]0;PWNED\a csi \xc2\x9b" "31m bad \xff cut \xe2\x82 e-acute \xc3\xa9");
+    saved.AddString("name \xc2\x85", "v");
+    ASSERT_TRUE(save_settings(path_, saved));
+    const std::string text = read_back();
+    for (const char* escaped : {"\\x1b", "\\x07", "\\xc2\\x9b", "\\xff", "\\xe2\\x82", "\\xc2\\x85"})
+        EXPECT_NE(text.find(escaped), std::string::npos) << escaped << " in " << text;
+    EXPECT_NE(text.find("\xc3\xa9"), std::string::npos) << "valid UTF-8 stays as it is";
+    // Apart from that one character, only printable ASCII and newlines.
+    std::string rest = text;
+    rest.erase(rest.find("\xc3\xa9"), 2);
+    for (char ch : rest) {
+        const unsigned char b = static_cast<unsigned char>(ch);
+        EXPECT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7f)) << "raw byte " << int(b);
+    }
+    BMessage loaded;
+    std::string err;
+    ASSERT_TRUE(load(&loaded, &err)) << err;
+    EXPECT_TRUE(loaded == saved);
+}
+
+TEST_F(SettingsFile, OnlyARegularFileIsReadAndNothingBlocks) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+        {"folder", [](const std::string& p) { fs::create_directory(p); }, "not a regular file"},
+        {"link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+        {"link to /dev/tty", [](const std::string& p) { fs::create_symlink("/dev/tty", p); }, "not a regular file"},
+        {"socket", [](const std::string& p) {
+             int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             ASSERT_LT(p.size(), sizeof addr.sun_path);
+             std::strcpy(addr.sun_path, p.c_str());
+             ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+             close(fd);  // the socket file stays
+         }, "not a regular file"},
+        {"one byte over the cap", [](const std::string& p) {
+             std::ofstream(p, std::ios::binary) << "#" << std::string((1 << 20) - 1, 'x') << "\n";
+         }, "larger than 1024 KiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "link to /dev/tty" && access("/dev/tty", F_OK) != 0) continue;
+        std::error_code ec;
+        fs::remove_all(fs::path(path_).parent_path(), ec);
+        fs::create_directories(fs::path(path_).parent_path());
+        c.make(path_);
+        const auto kind = fs::symlink_status(path_).type();
+        // In a child, so that an open that blocks ends the child, not the
+        // test.
+        ChildRun run = run_in_child([&] {
+            BMessage loaded;
+            return !load_settings(path_, &loaded) && loaded.IsEmpty() ? 0 : 1;
+        });
+        ASSERT_TRUE(WIFEXITED(run.status)) << "the load blocked or crashed";
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << "expected false and an empty message";
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(path_), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+        EXPECT_EQ(fs::symlink_status(path_).type(), kind);
+
+        // Saving does not put a file in its place either.
+        ChildRun save = run_in_child([&] {
+            BMessage m;
+            m.AddInt32("Rots", 3);
+            return save_settings(path_, m) ? 1 : 0;
+        });
+        ASSERT_TRUE(WIFEXITED(save.status)) << "the save blocked or crashed";
+        EXPECT_EQ(WEXITSTATUS(save.status), 0) << "a save over a special file must fail";
+        EXPECT_EQ(std::count(save.err.begin(), save.err.end(), '\n'), 1) << save.err;
+        EXPECT_EQ(fs::symlink_status(path_).type(), kind);
+    }
+}
+
+TEST_F(SettingsFile, AFileOfExactlyTheCapIsRead) {
+    const std::string field = "int32 Rots = 4\n";
+    std::string text = "#" + std::string((1 << 20) - field.size() - 2, 'x') + "\n" + field;
+    ASSERT_EQ(text.size(), size_t(1) << 20);
+    write_file(text);
+    BMessage loaded;
+    std::string err;
+    ASSERT_TRUE(load(&loaded, &err)) << err;
+    int32 rots = 0;
+    EXPECT_EQ(loaded.FindInt32("Rots", &rots), B_OK);
+    EXPECT_EQ(rots, 4);
+}
+
+TEST_F(SettingsFile, EightyThousandFieldsLoadInOrderAndSaveBackOneChange) {
+    constexpr int kFields = 80000;
+    const std::string text = many_fields_text(kFields);
+    ASSERT_LT(text.size(), size_t(1) << 20);
+    write_file(text);
+    BMessage loaded;
+    std::string err;
+    ASSERT_TRUE(load(&loaded, &err)) << err;
+    ASSERT_EQ(loaded.CountNames(), kFields);
+    for (int i = 0; i < kFields; ++i) {
+        const char* name = nullptr;
+        int32 count = 0, value = -1;
+        type_code type = 0;
+        ASSERT_EQ(loaded.GetInfo(i, &name, &type, &count), B_OK);
+        ASSERT_EQ(name, many_fields_name(i)) << i;
+        ASSERT_EQ(type, B_INT32_TYPE);
+        ASSERT_EQ(count, 1);
+        ASSERT_EQ(loaded.FindInt32(name, &value), B_OK);
+        ASSERT_EQ(value, many_fields_value(i));
+    }
+    // One changed value changes one line.
+    const std::string changed = many_fields_name(kFields / 2);
+    ASSERT_EQ(loaded.ReplaceInt32(changed.c_str(), 12345), B_OK);
+    ASSERT_TRUE(save_settings(path_, loaded));
+    std::string expected = text;
+    const std::string line = "int32 " + changed + "=" + std::to_string(many_fields_value(kFields / 2)) + "\n";
+    const size_t at = expected.find("\n" + line) + 1;
+    expected.replace(at, line.size(), "int32 " + changed + "=12345\n");
+    EXPECT_TRUE(read_back() == expected) << "the saved file differs beyond the changed line";
 }
 
 TEST(SettingsPath, FollowsXdgConfigHome) {
