@@ -31,7 +31,7 @@ Session::~Session() {
 
 std::unique_ptr<Child> Session::run(const std::vector<std::string>& args, std::map<std::string, std::string> env) {
     env["DISPLAY"] = server_.name();
-    if (!config_dir_.empty()) env["XDG_CONFIG_HOME"] = config_dir_;
+    if (!config_dir_.empty()) env.emplace("XDG_CONFIG_HOME", config_dir_);
     return std::make_unique<Child>(quindle_program(), args, env);
 }
 

@@ -25,7 +25,8 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds tim
 class Session {
 public:
     // A server of width x height (and the extra Xvfb arguments) and a
-    // connection to it; settings are read from an empty folder.
+    // connection to it; settings are read from an empty folder unless a
+    // run's `env` names XDG_CONFIG_HOME.
     explicit Session(int width = 1024, int height = 768, std::vector<std::string> extra = {});
     ~Session();
     bool ok() const { return server_.ok() && display_ != nullptr; }
