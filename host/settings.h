@@ -30,15 +30,29 @@ constexpr int32 kRotsMax = 10;
 std::string settings_path();
 
 // Reads the settings file at `path` into *out (emptied first).  A missing
-// file gives an empty message and true.  An unreadable or malformed file
-// prints one line on standard error naming the file (and the line), leaves
-// *out empty and the file untouched, and returns false.
+// file gives an empty message and true.  Only a regular file of at most
+// 1 MiB is read, and opening it never blocks; anything else at the path (a
+// FIFO, device, socket or folder), an unreadable or oversized file and a
+// malformed one print one line on standard error naming the file (and the
+// line), leave *out empty and the path untouched, and return false.
 bool load_settings(const std::string& path, BMessage* out);
 
-// Writes `msg` to `path` atomically: a temporary file in the same folder,
-// fsync, rename over the old file.  Makes the folder when it is missing.  On
-// failure prints one line on standard error, leaves any old file as it was
-// and returns false.
+// Saves the fields of `msg` into the file at `path`, keeping what else the
+// file holds: fields `msg` does not name keep their lines, values and types;
+// comments and blank lines stay where they are; a field's line is rewritten
+// only when its value changed (its spacing and trailing comment kept), a
+// field of another type takes over the name's lines, and new fields are
+// appended.  A line the loader would refuse is kept as a comment so that
+// the saved values can be read back.  Nothing is written when nothing
+// changed.
+//
+// A symbolic link at `path` is followed and the file it finally names is
+// updated, the link left as it is.  The write is atomic: a temporary file
+// in the target's folder, given the old file's owner and mode, fsync,
+// rename over the target, fsync of the folder.  Makes the folder when it is
+// missing.  Anything at the target other than a regular file, or a file
+// that cannot be read whole, is not replaced.  On failure prints one line
+// on standard error, leaves any old file as it was and returns false.
 bool save_settings(const std::string& path, const BMessage& msg);
 
 #endif
