@@ -2,7 +2,7 @@
 // about what the 1 MiB cap lets in): load time should grow in step with the
 // field count.  Also a save that changes one field of such a file.
 #include "host/settings.h"
-#include "many_fields.h"
+#include "settings_files.h"
 #include "platform/message.h"
 
 #include <benchmark/benchmark.h>

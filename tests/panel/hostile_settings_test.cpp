@@ -6,18 +6,15 @@
 // is as it was.
 #include <gtest/gtest.h>
 
-#include "many_fields.h"
+#include "settings_files.h"
 #include "session.h"
 
 #include <X11/Xlib.h>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -69,22 +66,12 @@ struct Hostile {
     const char* needs;  // a path that must exist for the case, or null
 };
 
-void make_socket(const std::string& path) {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof addr.sun_path);
-    std::strcpy(addr.sun_path, path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    close(fd);  // the socket's file stays
-}
-
 const Hostile kHostile[] = {
     {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, 1, nullptr},
     {"link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, 1, "/dev/zero"},
     {"link to /dev/tty", [](const std::string& p) { fs::create_symlink("/dev/tty", p); }, 1, "/dev/tty"},
     {"folder", [](const std::string& p) { fs::create_directory(p); }, 1, nullptr},
-    {"socket", make_socket, 1, nullptr},
+    {"socket", [](const std::string& p) { ASSERT_TRUE(make_socket_file(p)); }, 1, nullptr},
     {"80,000 fields", [](const std::string& p) { std::ofstream(p, std::ios::binary) << many_fields_text(80000); },
      0, nullptr},
     {"one byte over the cap",

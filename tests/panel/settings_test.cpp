@@ -4,7 +4,7 @@
 // alone without blocking, clamping of a hand-edited "Rots", files as large as
 // the cap, and failures to write reported without a crash.
 #include "host/settings.h"
-#include "many_fields.h"
+#include "settings_files.h"
 #include "platform/message.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +20,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -560,15 +558,7 @@ TEST_F(SettingsFile, OnlyARegularFileIsReadAndNothingBlocks) {
         {"folder", [](const std::string& p) { fs::create_directory(p); }, "not a regular file"},
         {"link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
         {"link to /dev/tty", [](const std::string& p) { fs::create_symlink("/dev/tty", p); }, "not a regular file"},
-        {"socket", [](const std::string& p) {
-             int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un addr{};
-             addr.sun_family = AF_UNIX;
-             ASSERT_LT(p.size(), sizeof addr.sun_path);
-             std::strcpy(addr.sun_path, p.c_str());
-             ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-             close(fd);  // the socket file stays
-         }, "not a regular file"},
+        {"socket", [](const std::string& p) { ASSERT_TRUE(make_socket_file(p)); }, "not a regular file"},
         {"one byte over the cap", [](const std::string& p) {
              std::ofstream(p, std::ios::binary) << "#" << std::string((1 << 20) - 1, 'x') << "\n";
          }, "larger than 1024 KiB"},
