@@ -1,43 +1,95 @@
 #include "platform/message.h"
 
-#include <unordered_map>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
-// One named field: its type code and its values, in the order added.
+namespace {
+
+using Value = std::variant<int32, int64, bool, float, std::string>;
+
+// The values of one field, in the order added.  The first is kept in place,
+// so that a field of one value (nearly every field) is copied and freed
+// without storage of its own.
+class Values {
+public:
+    size_t size() const { return count_; }
+    Value& operator[](size_t i) { return i == 0 ? first_ : rest_[i - 1]; }
+    const Value& operator[](size_t i) const { return i == 0 ? first_ : rest_[i - 1]; }
+    void push_back(Value v) {
+        if (count_ == 0)
+            first_ = std::move(v);
+        else
+            rest_.push_back(std::move(v));
+        ++count_;
+    }
+    bool operator==(const Values& o) const { return count_ == o.count_ && first_ == o.first_ && rest_ == o.rest_; }
+
+private:
+    size_t count_ = 0;
+    Value first_;
+    std::vector<Value> rest_;
+};
+
+}  // namespace
+
+// One named field: its type code and its values.
 struct BMessage::Field {
-    using Value = std::variant<int32, int64, bool, float, std::string>;
     std::string name;
     type_code type;
-    std::vector<Value> values;
+    Values values;
     bool operator==(const Field& o) const { return name == o.name && type == o.type && values == o.values; }
 };
 
-// `list` holds the fields in the order they were added; `index` maps each
-// name to its position in `list` and is kept in step by every change.
+// `list` holds the fields in the order they were added; `slots` is an index
+// from name to position in `list`, kept in step by every change: an open
+// hash table with linear probing, each slot a position or kEmpty, at most
+// half full.  A flat table of positions (rather than a map of names) keeps
+// copying and freeing a message of many fields cheap.
 struct BMessage::Fields {
+    static constexpr uint32 kEmpty = UINT32_MAX;
     std::vector<Field> list;
-    std::unordered_map<std::string, size_t> index;
+    std::vector<uint32> slots;
+
+    // The slot that holds `name`'s position, or the empty slot where it
+    // would go.  `slots` must not be empty.
+    size_t slot_of(const char* name) const {
+        const size_t mask = slots.size() - 1;
+        for (size_t s = std::hash<std::string_view>{}(name) & mask;; s = (s + 1) & mask)
+            if (slots[s] == kEmpty || list[slots[s]].name == name) return s;
+    }
+    // Makes the table anew for the fields in `list`, with room to grow.
+    void rebuild() {
+        size_t size = 16;
+        while (size < 4 * list.size()) size *= 2;
+        slots.assign(size, kEmpty);
+        for (size_t i = 0; i < list.size(); ++i) slots[slot_of(list[i].name.c_str())] = uint32(i);
+    }
 
     const Field* find(const char* name) const {
-        if (!name) return nullptr;
-        auto it = index.find(name);
-        return it == index.end() ? nullptr : &list[it->second];
+        if (!name || slots.empty()) return nullptr;
+        const uint32 at = slots[slot_of(name)];
+        return at == kEmpty ? nullptr : &list[at];
     }
+    // Adds a field named `name`, which the message does not hold yet.
     Field* add(const char* name, type_code type) {
-        index.emplace(name, list.size());
         list.push_back({name, type, {}});
+        if (2 * list.size() > slots.size())
+            rebuild();
+        else
+            slots[slot_of(name)] = uint32(list.size() - 1);
         return &list.back();
     }
+    // Every field after f moves up a place, so the table is made anew.
     void remove(const Field* f) {
-        const size_t at = size_t(f - list.data());
-        index.erase(f->name);
-        list.erase(list.begin() + std::ptrdiff_t(at));
-        for (size_t i = at; i < list.size(); ++i) index[list[i].name] = i;
+        list.erase(list.begin() + (f - list.data()));
+        rebuild();
     }
     void clear() {
         list.clear();
-        index.clear();
+        slots.clear();
     }
 };
 
@@ -94,7 +146,7 @@ status_t add_value(Fields& fields, FieldT* f, const char* name, T value) {
     } else if (f->type != type_of<T>()) {
         return B_BAD_TYPE;
     }
-    f->values.emplace_back(std::move(value));
+    f->values.push_back(std::move(value));
     return B_OK;
 }
 
