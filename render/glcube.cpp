@@ -3,6 +3,7 @@
 #include "render/glcube.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -60,7 +61,6 @@ constexpr int ALL_SLICES = -1;
 
 // The tiny angle, in degrees, at which a move starts its slices turning.
 constexpr float START_ANGLE = 0.00001f;
-constexpr int POLL_MICROSECONDS = 2000;
 constexpr double DEGREES_PER_SECOND = 180.0;
 constexpr float QUARTER_TURN = 90.0f;
 
@@ -243,6 +243,110 @@ constexpr bool small_cubes_well_formed() {
 }
 static_assert(small_cubes_well_formed(), "small_cubes rows out of order or malformed");
 
+// ---------------------------------------------------------------------------
+// What the drawing without a depth buffer knows of the geometry
+
+// How far the eye may stand behind a face's plane and still have the face
+// sent to OpenGL, whose culling then decides (stickers stand 0.0025 proud).
+constexpr double CULL_MARGIN = 0.01;
+
+// The angle group (0 rows, 1 columns, 2 sections) of the slices that turn
+// about `axis` (0 x, 1 y, 2 z), and back.
+int group_of_axis(int axis) {
+    return axis == 0 ? 1 : axis == 1 ? 0 : 2;
+}
+// The index in its angle group of the layer at `coordinate` (-1..1) along
+// `axis`: columns run left to right, rows top to bottom, sections front to
+// back.
+int layer_index(int axis, int coordinate) {
+    return axis == 0 ? coordinate + 1 : 1 - coordinate;
+}
+double layer_coordinate(int axis, int index) {
+    return axis == 0 ? index - 1 : 1 - index;
+}
+
+// v turned by `degrees` about coordinate axis `axis`, as glRotatef turns it.
+void turn_about_axis(const double v[3], int axis, double degrees, double out[3]) {
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    out[axis] = v[axis];
+    out[i] = v[i] * c - v[j] * s;
+    out[j] = v[i] * s + v[j] * c;
+}
+
+// Turns integer vector v a quarter turn counterclockwise about `axis`.
+void quarter_turn(int axis, int v[3]) {
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    const int vi = v[i];
+    v[i] = -v[j];
+    v[j] = vi;
+}
+
+using Cells = int[SMALL_CUBE_COUNT][3];
+using Directions = int[SMALL_CUBE_COUNT][FACE_COUNT][3];
+
+// Each small cube's cell: (column - 1, 1 - row, 1 - layer).
+const Cells& small_cube_cells() {
+    static const auto cells = [] {
+        struct { Cells c; } t{};
+        for (int i = 0; i < SMALL_CUBE_COUNT; ++i) {
+            t.c[i][0] = small_cubes[i].column - 1;
+            t.c[i][1] = 1 - small_cubes[i].row;
+            t.c[i][2] = 1 - small_cubes[i].layer;
+        }
+        return t;
+    }();
+    return cells.c;
+}
+
+// Where each template face of each small cube points in the cube, after the
+// small cube's orientation rotations (all quarter turns about an axis).
+const Directions& small_cube_directions() {
+    static const auto directions = [] {
+        struct { Directions d; } t{};
+        for (int i = 0; i < SMALL_CUBE_COUNT; ++i) {
+            const SmallCube& c = small_cubes[i];
+            for (int f = 0; f < FACE_COUNT; ++f) {
+                int v[3];
+                for (int k = 0; k < 3; ++k) v[k] = static_cast<int>(faces[f].normal[k]);
+                // The last rotation given acts first on the template.
+                for (int r = c.rotation_count - 1; r >= 0; --r) {
+                    const Rotation& rot = c.rotations[r];
+                    int axis = rot.x != 0 ? 0 : rot.y != 0 ? 1 : 2;
+                    int quarters = ((static_cast<int>(rot.angle) / 90) % 4 + 4) % 4;
+                    for (int q = 0; q < quarters; ++q) quarter_turn(axis, v);
+                }
+                std::copy(v, v + 3, t.d[i][f]);
+            }
+        }
+        return t;
+    }();
+    return directions.d;
+}
+
+// The eye in the coordinates of the current modelview matrix (the point
+// that it maps to the eye's origin); false when the matrix is not an
+// invertible affine one.
+bool eye_of_modelview(double eye[3]) {
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    if (m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) return false;
+    // Column-major: element (row r, column c) is m[4c + r].
+    auto a = [&](int r, int c) { return static_cast<double>(m[4 * c + r]); };
+    const double det = a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) -
+                       a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
+                       a(0, 2) * (a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0));
+    if (!(std::fabs(det) > 1e-12)) return false;
+    double inv[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+            inv[r][c] = (a(r1, c1) * a(r2, c2) - a(r1, c2) * a(r2, c1)) / det;
+        }
+    for (int r = 0; r < 3; ++r) eye[r] = -(inv[r][0] * m[12] + inv[r][1] * m[13] + inv[r][2] * m[14]);
+    return true;
+}
+
 // The default drawing step: the real OpenGL drawing.
 void draw_with_gl(GLCube& cube) {
     cube.draw_cube();
@@ -283,7 +387,7 @@ void GLCube::stop_action() {
     // Every wait of the action thread sees `closing`; one extra unit wakes
     // it from acquire_sem, should it be queued there.  The semaphore is
     // deleted right after, so the unit cannot open the exclusion to anyone.
-    closing = true;
+    set_and_wake(closing, true);
     if (!action_thread_started) return;
     release_sem(draw_sem);
     status_t result;
@@ -340,11 +444,17 @@ void GLCube::do_action() {
 // The handshake
 
 bool GLCube::wait_while(const std::atomic<bool>& flag, bool value) {
-    while (flag == value) {
-        if (closing) return false;
-        snooze(POLL_MICROSECONDS);
-    }
+    std::unique_lock<std::mutex> hold(wake_lock);
+    wake.wait(hold, [&] { return flag != value || closing; });
     return !closing;
+}
+
+void GLCube::set_and_wake(std::atomic<bool>& flag, bool value) {
+    flag = value;
+    // Taking the lock orders the change against a waiter that has just
+    // tested the flag and not yet gone to sleep: it cannot miss the wake.
+    { std::lock_guard<std::mutex> hold(wake_lock); }
+    wake.notify_all();
 }
 
 void GLCube::announce(int code) {
@@ -414,7 +524,7 @@ void GLCube::Draw() {
         sem_held = true;
     }
     draw_step(*this);
-    if (frame_pending) frame_pending = false;
+    if (frame_pending) set_and_wake(frame_pending, false);
     if (!animating) {
         release_sem(draw_sem);
         sem_held = false;
@@ -423,7 +533,7 @@ void GLCube::Draw() {
         // thread, which gives it back once the move is applied.
         sem_held = false;
         turn_done = false;
-        animating = false;
+        set_and_wake(animating, false);
     }
 }
 
@@ -434,12 +544,167 @@ void GLCube::SetDrawStep(DrawStep step) {
 // ---------------------------------------------------------------------------
 // Drawing
 
-void GLCube::draw_cube() {
+void GLCube::draw_cube_reference() {
     enable_lighting(true);
     glScalef(scale, scale, scale);
     draw_front_cube_section();
     draw_middle_cube_section();
     draw_back_cube_section();
+}
+
+// What draw_cube knows of one frame: the axis whose slices turn, which
+// rigid body each layer along it belongs to, the bodies' angles, and the
+// eye in the cube's coordinates (small-cube units, before any slice turns).
+struct GLCube::Bodies {
+    bool turned;          // the slices' rotations apply (animating)
+    float angles[9];      // rows, columns, sections, as drawn
+    int axis;             // 0 x (columns), 1 y (rows), 2 z (sections)
+    int body_of_layer[3]; // by the layer's index in its angle group
+    float body_angle[3];
+    int count;
+    double eye[3];
+};
+
+void GLCube::draw_cube() {
+    enable_lighting(true);
+    glScalef(scale, scale, scale);
+
+    // One reading of the flags and angles for the whole frame.
+    Bodies b{};
+    b.turned = animating;
+    for (int i = 0; i < 3; ++i) {
+        b.angles[i] = row_angle[i];
+        b.angles[3 + i] = column_angle[i];
+        b.angles[6 + i] = section_angle[i];
+    }
+    // Only one axis may turn: slices of two axes turned at once cut through
+    // each other, and no drawing order fits them.  No move does that.
+    int turning_axes = 0;
+    b.axis = 1;
+    if (b.turned) {
+        const int group_axis[3] = {1, 0, 2};  // rows turn about y, columns x, sections z
+        for (int g = 0; g < 3; ++g)
+            if (b.angles[3 * g] != 0 || b.angles[3 * g + 1] != 0 || b.angles[3 * g + 2] != 0) {
+                ++turning_axes;
+                b.axis = group_axis[g];
+            }
+    }
+    bool seen = turning_axes <= 1 && eye_of_modelview(b.eye);
+    if (!seen) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        draw_front_cube_section();
+        draw_middle_cube_section();
+        draw_back_cube_section();
+        glDisable(GL_DEPTH_TEST);
+        return;
+    }
+    glDisable(GL_DEPTH_TEST);
+
+    // Neighbouring layers with the same angle turn as one body.
+    const float* group = &b.angles[3 * group_of_axis(b.axis)];
+    float layer_angle[3];
+    for (int i = 0; i < 3; ++i) layer_angle[i] = turning_axes ? group[i] : 0.0f;
+    b.count = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i == 0 || layer_angle[i] != layer_angle[i - 1]) b.body_angle[b.count++] = layer_angle[i];
+        b.body_of_layer[i] = b.count - 1;
+    }
+
+    // Far to near: the planes between layers stay put while a layer turns
+    // about the axis, so they separate the bodies; a body the eye's plane
+    // leaves on one side cannot hide one on the other side, and of the
+    // bodies on one side the nearer may hide the farther only.
+    double distance[3] = {0, 0, 0};
+    for (int body = 0; body < b.count; ++body) {
+        double lo = 2, hi = -2;
+        for (int i = 0; i < 3; ++i) {
+            if (b.body_of_layer[i] != body) continue;
+            double c = layer_coordinate(b.axis, i);
+            lo = std::min(lo, c - 0.5);
+            hi = std::max(hi, c + 0.5);
+        }
+        const double e = b.eye[b.axis];
+        distance[body] = std::max({0.0, lo - e, e - hi});
+    }
+    int order[3] = {0, 1, 2};
+    std::stable_sort(order, order + b.count, [&](int x, int y) { return distance[x] > distance[y]; });
+
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, cube_vertices);
+    current_material = -1;
+    // The farthest body needs no black faces: all they could cover is the
+    // black background.
+    for (int k = 0; k < b.count; ++k) draw_body(b, order[k], k > 0);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void GLCube::draw_body(const Bodies& b, int body, bool cover) {
+    // The eye as the body sees it: turned back by the body's angle.
+    double eye[3];
+    turn_about_axis(b.eye, b.axis, -b.body_angle[body], eye);
+    const int axis = b.axis;
+    auto body_of_cell = [&](const int p[3]) { return b.body_of_layer[layer_index(axis, p[axis])]; };
+
+    // A face is drawn unless a cell of the same body lies behind it (the
+    // hidden centre counts: the slices close it off) or the eye is clearly
+    // behind its plane (culling decides the faces near the edge).
+    auto shown = [&](int index, int face) {
+        const int* p = small_cube_cells()[index];
+        const int* d = small_cube_directions()[index][face];
+        int q[3] = {p[0] + d[0], p[1] + d[1], p[2] + d[2]};
+        bool inside = q[0] >= -1 && q[0] <= 1 && q[1] >= -1 && q[1] <= 1 && q[2] >= -1 && q[2] <= 1;
+        if (inside && body_of_cell(q) == body) return false;
+        double plane = d[0] * p[0] + d[1] * p[1] + d[2] * p[2] + 0.5;
+        return d[0] * eye[0] + d[1] * eye[1] + d[2] * eye[2] > plane - CULL_MARGIN;
+    };
+
+    for (int pass = cover ? 0 : 1; pass < 2; ++pass) {
+        for (int i = 0; i < SMALL_CUBE_COUNT; ++i) {
+            if (body_of_cell(small_cube_cells()[i]) != body) continue;
+            const SmallCube& c = small_cubes[i];
+            GLubyte indices[FACE_COUNT * 4];
+            int quads = 0;
+            int sticker_faces[MAX_STICKERS];
+            int stickers = 0;
+            if (pass == 0) {
+                for (int f = 0; f < FACE_COUNT; ++f) {
+                    if (!shown(i, f)) continue;
+                    std::copy(faces[f].indices, faces[f].indices + 4, indices + 4 * quads);
+                    ++quads;
+                }
+                if (quads == 0) continue;
+            } else {
+                for (int f = 0; f < c.sides; ++f)
+                    if (shown(i, f)) sticker_faces[stickers++] = f;
+                if (stickers == 0) continue;
+            }
+            glPushMatrix();
+            place_small_cube(i, b.turned, b.angles);
+            if (pass == 0) {
+                // Black lit by any normal is black: one call for them all.
+                use_material(BLACK);
+                glDrawElements(GL_QUADS, 4 * quads, GL_UNSIGNED_BYTE, indices);
+            } else {
+                for (int s = 0; s < stickers; ++s) {
+                    const Face& face = faces[sticker_faces[s]];
+                    use_material(facelets[c.facelet[sticker_faces[s]]]);
+                    glNormal3fv(face.normal);
+                    glPushMatrix();
+                    glScalef(face.sticker_scale[0], face.sticker_scale[1], face.sticker_scale[2]);
+                    glDrawElements(GL_QUADS, 4, GL_UNSIGNED_BYTE, face.indices);
+                    glPopMatrix();
+                }
+            }
+            glPopMatrix();
+        }
+    }
+}
+
+void GLCube::use_material(int c) {
+    if (c == current_material) return;
+    current_material = c;
+    setColor(c);
 }
 
 void GLCube::enable_lighting(bool on) {
@@ -497,21 +762,34 @@ void GLCube::draw_three_sided_cube(int a, int b, int c) {
     draw_small_cube(colours, 3);
 }
 
+void GLCube::place_small_cube(int index, bool turned, const float* angles) {
+    const SmallCube& c = small_cubes[index];
+    if (turned) {
+        glRotatef(angles[6 + c.layer], 0, 0, 1);
+        glRotatef(angles[c.row], 0, 1, 0);
+        glRotatef(angles[3 + c.column], 1, 0, 0);
+    }
+    glTranslatef(static_cast<GLfloat>(c.column - 1), static_cast<GLfloat>(1 - c.row),
+                 static_cast<GLfloat>(1 - c.layer));
+    for (int r = 0; r < c.rotation_count; ++r) {
+        const Rotation& rot = c.rotations[r];
+        glRotatef(rot.angle, rot.x, rot.y, rot.z);
+    }
+}
+
 void GLCube::draw_section(int layer) {
-    for (const SmallCube& c : small_cubes) {
+    for (int i = 0; i < SMALL_CUBE_COUNT; ++i) {
+        const SmallCube& c = small_cubes[i];
         if (c.layer != layer) continue;
         glPushMatrix();
-        if (animating) {
-            glRotatef(section_angle[layer], 0, 0, 1);
-            glRotatef(row_angle[c.row], 0, 1, 0);
-            glRotatef(column_angle[c.column], 1, 0, 0);
+        const bool turned = animating;
+        float angles[9] = {};
+        if (turned) {
+            angles[6 + layer] = section_angle[layer];
+            angles[c.row] = row_angle[c.row];
+            angles[3 + c.column] = column_angle[c.column];
         }
-        glTranslatef(static_cast<GLfloat>(c.column - 1), static_cast<GLfloat>(1 - c.row),
-                     static_cast<GLfloat>(1 - layer));
-        for (int r = 0; r < c.rotation_count; ++r) {
-            const Rotation& rot = c.rotations[r];
-            glRotatef(rot.angle, rot.x, rot.y, rot.z);
-        }
+        place_small_cube(i, turned, angles);
         const int* f = c.facelet;
         switch (c.sides) {
         case 1: draw_one_sided_cube(facelets[f[0]]); break;

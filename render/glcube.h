@@ -27,8 +27,7 @@
 // that raced with an announcement would let a move through unshown.
 //
 // Destroying a GLCube whose action is still running asks the action thread
-// to stop (every wait of the handshake sees the request within a few
-// milliseconds), lets the action finish its remaining moves in memory
+// to stop (every wait of the handshake wakes at once), lets the action finish its remaining moves in memory
 // without showing them, joins the thread and deletes the semaphore.  The
 // destructor must run after the render thread has stopped calling Update
 // and Draw.
@@ -36,7 +35,9 @@
 #define QUINDLE_RENDER_GLCUBE_H
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "model/cube.h"
 #include "platform/kernel.h"
@@ -78,8 +79,19 @@ public:
     void SetDrawStep(DrawStep step);
 
     // The OpenGL drawing, with the GL context current on the calling thread.
-    // The whole cube: lighting, the cube's scale, the three sections.
+    // The whole cube as the show draws it: the same picture as
+    // draw_cube_reference, without the depth buffer.  The slices are drawn
+    // far to near (each is convex apart from the hidden centre, and the grid
+    // planes between slices turn with them), only the faces that can be
+    // seen, and a slice's black faces only where they may cover something
+    // drawn before them.  Leaves GL_DEPTH_TEST off.  A state that no move
+    // makes (slices of two axes turned at once) falls back to the reference
+    // with the depth test, which then needs a depth buffer.
     void draw_cube();
+    // The reference drawing: lighting, the cube's scale, the three sections,
+    // every face of every small cube, the depth test (as set by the caller)
+    // deciding what shows.
+    void draw_cube_reference();
     // Sets light 0 and switches lighting on, or switches it off.
     void enable_lighting(bool on);
     // Makes colour c (0..6) the current material.
@@ -118,9 +130,12 @@ protected:
     float angle_step;
 
 private:
-    // Polls every 2 ms while `flag` reads `value`; false when the cube is
-    // being destroyed (the wait ended early).
+    // Blocks while `flag` reads `value`, woken by the render thread's
+    // changes and by stop_action; false when the cube is being destroyed
+    // (the wait ended early).
     bool wait_while(const std::atomic<bool>& flag, bool value);
+    // Sets `flag` and wakes the action thread waiting on it.
+    void set_and_wake(std::atomic<bool>& flag, bool value);
     // Sets the start angles of movement code 4..23 and marks animating.
     void announce(int code);
     // Draws the small cubes of one layer (0 front, 1 middle, 2 back).
@@ -128,6 +143,22 @@ private:
     // Draws a small cube at the origin with stickers of `colours` on its
     // first `sides` faces (front, top, left) and black everywhere else.
     void draw_small_cube(const int* colours, int sides);
+    // draw_cube's drawing of the slices that turn as one rigid body.
+    struct Bodies;
+    void draw_body(const Bodies& bodies, int body, bool cover);
+    // Multiplies the current matrix by small cube `index`'s placement as the
+    // reference sets it: with `turned`, its slices' rotations by `angles`
+    // (rows, columns, sections, three of each), then its place and the
+    // orientation of its template.
+    void place_small_cube(int index, bool turned, const float* angles);
+    // setColor, skipped when colour c is already the material.
+    void use_material(int c);
+    // The material draw_cube set last in this frame; -1 at its start.
+    int current_material = -1;
+
+    // Wakes the action thread's waits.
+    std::mutex wake_lock;
+    std::condition_variable wake;
 
     // Set by the destructor: the action thread stops showing its moves.
     std::atomic<bool> closing;

@@ -131,7 +131,7 @@ int32 GLCubeWindow::render_thread(void* data) {
 
 void GLCubeWindow::GL_init() {
     glClearColor(0, 0, 0, 0);
-    glEnable(GL_DEPTH_TEST);
+    // No depth test: the cube draws its slices far to near.
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glShadeModel(GL_SMOOTH);
@@ -189,7 +189,7 @@ void GLCubeWindow::Draw() {
     // handshake goes on until the window is quit.
     if (IsDisconnected()) ReleaseCurrent();
     limit_to_cube();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     glLoadIdentity();
     glTranslatef(0, 0, -20);
     glRotatef(20, 1, 0, 0);

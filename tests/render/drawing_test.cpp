@@ -1,17 +1,16 @@
-// The drawing under X with Mesa's software GL, in a GLX context of the
-// test's own, with the display window's camera and projection: the colours
+// The drawing under X with Mesa's software GL, in an offscreen GLX context
+// of the test's own, with the display window's camera and projection: the colours
 // and black frames of the stickers, every facelet at the place the cube's
 // layout gives it, each move's turned picture equal to the picture after the
 // move, and the hidden middle cube never drawn.
 #include <gtest/gtest.h>  // before Xlib, whose macros clash with it
 
 #include "image.h"
+#include "pbuffer.h"
 #include "probe_cube.h"
-#include "xvfb.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <GL/glx.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,58 +28,6 @@ constexpr size_t MAX_DIFFERENT = 60;    // pixels allowed to differ between equa
 constexpr size_t MIN_STICKER_PIXELS = 3000;
 constexpr int QUADS_PER_FRAME = 210;    // 8 corners x 9, 12 edges x 8, 6 centres x 7
 constexpr int TRIANGLES_PER_FRAME = 2 * QUADS_PER_FRAME;
-
-// A GLX context current on this thread, on the test's DISPLAY or, without
-// one, on a private Xvfb.
-class GLContext {
-public:
-    GLContext() {
-        const char* env = std::getenv("DISPLAY");
-        std::string name;
-        if (env && *env) {
-            name = env;
-        } else {
-            server_ = std::make_unique<PrivateXServer>(WIDTH + 64, HEIGHT + 64);
-            if (!server_->ok()) return;
-            name = server_->name();
-        }
-        display_ = XOpenDisplay(name.c_str());
-        if (!display_) return;
-        int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
-                            GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 16, None};
-        XVisualInfo* visual = glXChooseVisual(display_, DefaultScreen(display_), attributes);
-        if (!visual) return;
-        Window root = RootWindow(display_, visual->screen);
-        colormap_ = XCreateColormap(display_, root, visual->visual, AllocNone);
-        XSetWindowAttributes wa = {};
-        wa.colormap = colormap_;
-        window_ = XCreateWindow(display_, root, 0, 0, WIDTH, HEIGHT, 0, visual->depth, InputOutput,
-                                visual->visual, CWColormap, &wa);
-        context_ = glXCreateContext(display_, visual, nullptr, True);
-        XFree(visual);
-        if (!context_) return;
-        XMapWindow(display_, window_);
-        XSync(display_, False);
-        current_ = glXMakeCurrent(display_, window_, context_);
-    }
-    ~GLContext() {
-        if (!display_) return;
-        glXMakeCurrent(display_, None, nullptr);
-        if (context_) glXDestroyContext(display_, context_);
-        if (window_) XDestroyWindow(display_, window_);
-        if (colormap_) XFreeColormap(display_, colormap_);
-        XCloseDisplay(display_);
-    }
-    bool ok() const { return current_; }
-
-private:
-    std::unique_ptr<PrivateXServer> server_;
-    Display* display_ = nullptr;
-    Colormap colormap_ = 0;
-    Window window_ = 0;
-    GLXContext context_ = nullptr;
-    bool current_ = false;
-};
 
 // The display window's view: fixed state, projection, and a camera turned
 // by `tilt` about x and `turn` about y (20 and -20 in the show).
@@ -228,7 +175,7 @@ std::string keep(const Image& a, const Image& b, const std::string& stem) {
 class Drawing : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(gl.ok()) << "no GLX context (is Xvfb with GLX available?)";
+        ASSERT_TRUE(gl.ok()) << "no GLX context: " << gl.error();
     }
     // A mixed state from a fixed sequence of moves, every face many-coloured.
     Facelets mixed() {
@@ -237,7 +184,7 @@ protected:
             m.silent_move(code);
         return m.state();
     }
-    GLContext gl;
+    OffscreenGL gl{WIDTH, HEIGHT, 16};
     ProbeCube cube;
 };
 
@@ -323,8 +270,9 @@ TEST_F(Drawing, EachMoveTurnedTo90LooksLikeItsResult) {
 // Draws the cube in feedback mode without culling and counts its area in
 // triangles (a quad is two, whether fed back whole or split);
 // with `inside_only`, clip planes keep only what lies inside the hidden
-// middle cube.
-int count_triangles(ProbeCube& cube, bool inside_only) {
+// middle cube.  `reference` draws every face (draw_cube_reference),
+// otherwise the show's drawing, which leaves out the faces that cannot show.
+int count_triangles(ProbeCube& cube, bool inside_only, bool reference = true) {
     std::vector<GLfloat> buffer(64 * 1024);
     glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
     glRenderMode(GL_FEEDBACK);
@@ -337,7 +285,10 @@ int count_triangles(ProbeCube& cube, bool inside_only) {
         glClipPlane(GL_CLIP_PLANE0 + i, planes[i]);
         if (inside_only) glEnable(GL_CLIP_PLANE0 + i);
     }
-    cube.draw_cube();
+    if (reference)
+        cube.draw_cube_reference();
+    else
+        cube.draw_cube();
     for (int i = 0; i < 6; ++i) glDisable(GL_CLIP_PLANE0 + i);
     GLint used = glRenderMode(GL_RENDER);
     glEnable(GL_CULL_FACE);
@@ -362,9 +313,14 @@ TEST_F(Drawing, HiddenMiddleCubeIsNeverDrawn) {
     cube.set_state(mixed());
     EXPECT_EQ(count_triangles(cube, false), TRIANGLES_PER_FRAME);
     EXPECT_EQ(count_triangles(cube, true), 0) << "something drawn inside the puzzle's centre";
+    EXPECT_EQ(count_triangles(cube, true, false), 0) << "the show's drawing, at rest";
     for (int code = ACTION_TOP_LEFT; code <= ACTION_COUNTERCLOCKWISE; ++code) {
         cube.turn_slices(code, 45);
         EXPECT_EQ(count_triangles(cube, false), TRIANGLES_PER_FRAME) << "move " << code << " at 45 degrees";
+        EXPECT_EQ(count_triangles(cube, true, false), 0) << "the show's drawing, move " << code << " at 45 degrees";
+        const int shown = count_triangles(cube, false, false);
+        EXPECT_GT(shown, 0) << "move " << code;
+        EXPECT_LT(shown, TRIANGLES_PER_FRAME / 2) << "move " << code << ": hidden faces drawn";
         for (int k = 0; k < 9; ++k) cube.set_angle(k, 0);
         cube.set_animating(false);
     }

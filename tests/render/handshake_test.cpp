@@ -310,12 +310,11 @@ TEST_F(Destruction, WhileTheRenderThreadKeepsTheSemaphoreMidTurn) {
 
 TEST_F(Destruction, WhileWaitingForTheResultFrame) {
     cube->StartAction(ACTION_PATTERN3);
-    // Draw until the first move has been handed over at 90 degrees, then
-    // stop drawing: the frame that would show its result never comes.
-    draw_until(*cube, 100, [&] {
-        Angles a = cube->angles();
-        return !cube->is_animating() && std::find(a.begin(), a.end(), -90.0f) != a.end();
-    });
+    // Draw until the first move has been applied and waits for the frame
+    // that shows it, then stop drawing: that frame never comes.  (The action
+    // thread wakes at once on the hand-over, so the picture at 90 degrees
+    // is gone before a test could see it.)
+    draw_until(*cube, 100, [&] { return cube->is_frame_pending(); });
     snooze(SETTLE);
     ASSERT_TRUE(cube->is_frame_pending());
     destroy_quietly(cube, "waiting for the result frame");
