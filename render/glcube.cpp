@@ -347,6 +347,55 @@ bool eye_of_modelview(double eye[3]) {
     return true;
 }
 
+// A rectangle of window coordinates.
+struct ScreenBox {
+    double x0, y0, x1, y1;
+};
+bool overlap(const ScreenBox& a, const ScreenBox& b) {
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+// Pixels added around a projected box: far more than the rounding between
+// this projection and OpenGL's, and the half pixel to the pixel centres.
+constexpr double BOX_MARGIN = 2.0;
+
+// Points of the cube (small-cube units, before any slice turns) as the
+// current modelview, projection and viewport put them in the window.
+class WindowProjection {
+public:
+    void load(const GLfloat* modelview) {
+        GLdouble projection[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport_);
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) {
+                double sum = 0;
+                for (int k = 0; k < 4; ++k) sum += projection[4 * k + r] * modelview[4 * c + k];
+                mvp_[4 * c + r] = sum;
+            }
+    }
+    // The window box of `count` points, widened by BOX_MARGIN; false when a
+    // point is not well in front of the eye.
+    bool box(const double (*points)[3], int count, ScreenBox& out) const {
+        out = {1e300, 1e300, -1e300, -1e300};
+        for (int i = 0; i < count; ++i) {
+            const double* p = points[i];
+            double clip[4];
+            for (int r = 0; r < 4; ++r)
+                clip[r] = mvp_[r] * p[0] + mvp_[4 + r] * p[1] + mvp_[8 + r] * p[2] + mvp_[12 + r];
+            if (!(clip[3] > 1e-3)) return false;
+            const double x = viewport_[0] + (clip[0] / clip[3] + 1) * 0.5 * viewport_[2];
+            const double y = viewport_[1] + (clip[1] / clip[3] + 1) * 0.5 * viewport_[3];
+            out = {std::min(out.x0, x), std::min(out.y0, y), std::max(out.x1, x), std::max(out.y1, y)};
+        }
+        out = {out.x0 - BOX_MARGIN, out.y0 - BOX_MARGIN, out.x1 + BOX_MARGIN, out.y1 + BOX_MARGIN};
+        return true;
+    }
+
+private:
+    double mvp_[16];
+    GLint viewport_[4];
+};
+
 // The default drawing step: the real OpenGL drawing.
 void draw_with_gl(GLCube& cube) {
     cube.draw_cube();
@@ -563,7 +612,41 @@ struct GLCube::Bodies {
     float body_angle[3];
     int count;
     double eye[3];
+    // The window boxes of the stickers drawn so far; `unboxed` when one
+    // could not be boxed (then every black face is drawn).
+    WindowProjection window;
+    ScreenBox stickers[SMALL_CUBE_COUNT * MAX_STICKERS];
+    int sticker_count;
+    bool unboxed;
 };
+
+namespace {
+
+// The window box of a face of the small cube at `cell`, facing `d`, lying
+// `offset` from its centre, with the cube's body turned by `degrees` about
+// `axis`; false when it cannot be boxed.
+bool face_box(const WindowProjection& window, const int* cell, const int* d, double offset, int axis,
+              double degrees, ScreenBox& out) {
+    int u = 0;
+    while (d[u] != 0) ++u;
+    int v = u + 1;
+    while (d[v] != 0) ++v;
+    double corners[4][3];
+    for (int k = 0; k < 4; ++k) {
+        double p[3];
+        for (int j = 0; j < 3; ++j) p[j] = cell[j] + offset * d[j];
+        p[u] += (k & 1) ? 0.5 : -0.5;
+        p[v] += (k & 2) ? 0.5 : -0.5;
+        turn_about_axis(p, axis, degrees, corners[k]);
+    }
+    return window.box(corners, 4, out);
+}
+
+// How far a sticker's box is taken from its small cube's centre: past the
+// 0.5025 at which it lies.
+constexpr double STICKER_OFFSET = 0.51;
+
+}  // namespace
 
 void GLCube::draw_cube() {
     enable_lighting(true);
@@ -600,6 +683,11 @@ void GLCube::draw_cube() {
         return;
     }
     glDisable(GL_DEPTH_TEST);
+    GLfloat modelview[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    b.window.load(modelview);
+    b.sticker_count = 0;
+    b.unboxed = false;
 
     // Neighbouring layers with the same angle turn as one body.
     const float* group = &b.angles[3 * group_of_axis(b.axis)];
@@ -634,12 +722,13 @@ void GLCube::draw_cube() {
     glVertexPointer(3, GL_FLOAT, 0, cube_vertices);
     current_material = -1;
     // The farthest body needs no black faces: all they could cover is the
-    // black background.
+    // black background.  A nearer body's black faces are drawn only where
+    // they may cover a sticker drawn before them.
     for (int k = 0; k < b.count; ++k) draw_body(b, order[k], k > 0);
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void GLCube::draw_body(const Bodies& b, int body, bool cover) {
+void GLCube::draw_body(Bodies& b, int body, bool cover) {
     // The eye as the body sees it: turned back by the body's angle.
     double eye[3];
     turn_about_axis(b.eye, b.axis, -b.body_angle[body], eye);
@@ -659,6 +748,29 @@ void GLCube::draw_body(const Bodies& b, int body, bool cover) {
         return d[0] * eye[0] + d[1] * eye[1] + d[2] * eye[2] > plane - CULL_MARGIN;
     };
 
+    // A black face matters only over a sticker drawn before it: elsewhere
+    // it would paint black on black.
+    auto may_cover = [&](int index, int face) {
+        if (b.unboxed) return true;
+        ScreenBox box;
+        if (!face_box(b.window, small_cube_cells()[index], small_cube_directions()[index][face], 0.5, axis,
+                      b.body_angle[body], box))
+            return true;
+        for (int k = 0; k < b.sticker_count; ++k)
+            if (overlap(box, b.stickers[k])) return true;
+        return false;
+    };
+    auto record_sticker = [&](int index, int face) {
+        ScreenBox box;
+        if (b.sticker_count == int(sizeof b.stickers / sizeof b.stickers[0]) ||
+            !face_box(b.window, small_cube_cells()[index], small_cube_directions()[index][face], STICKER_OFFSET,
+                      axis, b.body_angle[body], box)) {
+            b.unboxed = true;
+            return;
+        }
+        b.stickers[b.sticker_count++] = box;
+    };
+
     for (int pass = cover ? 0 : 1; pass < 2; ++pass) {
         for (int i = 0; i < SMALL_CUBE_COUNT; ++i) {
             if (body_of_cell(small_cube_cells()[i]) != body) continue;
@@ -669,14 +781,17 @@ void GLCube::draw_body(const Bodies& b, int body, bool cover) {
             int stickers = 0;
             if (pass == 0) {
                 for (int f = 0; f < FACE_COUNT; ++f) {
-                    if (!shown(i, f)) continue;
+                    if (!shown(i, f) || !may_cover(i, f)) continue;
                     std::copy(faces[f].indices, faces[f].indices + 4, indices + 4 * quads);
                     ++quads;
                 }
                 if (quads == 0) continue;
             } else {
                 for (int f = 0; f < c.sides; ++f)
-                    if (shown(i, f)) sticker_faces[stickers++] = f;
+                    if (shown(i, f)) {
+                        sticker_faces[stickers++] = f;
+                        record_sticker(i, f);
+                    }
                 if (stickers == 0) continue;
             }
             glPushMatrix();

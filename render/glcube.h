@@ -145,7 +145,7 @@ private:
     void draw_small_cube(const int* colours, int sides);
     // draw_cube's drawing of the slices that turn as one rigid body.
     struct Bodies;
-    void draw_body(const Bodies& bodies, int body, bool cover);
+    void draw_body(Bodies& bodies, int body, bool cover);
     // Multiplies the current matrix by small cube `index`'s placement as the
     // reference sets it: with `turned`, its slices' rotations by `angles`
     // (rows, columns, sections, three of each), then its place and the

@@ -1,0 +1,118 @@
+// What one frame of the cube costs on the software renderer: the drawing
+// into a 1920x1080 offscreen framebuffer, the whole frame cleared, with
+// llvmpipe rasterising on the drawing thread (LP_NUM_THREADS=0, as the
+// program sets it).  CPU milliseconds per frame (the process's), for the
+// reference drawing with its depth buffer, the same drawing with the depth
+// buffer's clear and test left out (what the depth buffer alone costs; the
+// picture is wrong), the show's drawing, and the clear alone; each at rest,
+// with the top layer and the middle slice turned, and mid whole-cube turn.
+//
+// Needs an X display with GLX ($DISPLAY, or Xvfb started privately).
+#include <benchmark/benchmark.h>
+
+#include "pbuffer.h"
+#include "render/glcube.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int WIDTH = 1920, HEIGHT = 1080;
+
+// A cube whose slices the benchmark sets.
+class PosedCube : public GLCube {
+public:
+    // Turns the angle group (0 rows, 1 columns, 2 sections) slices given
+    // by `mask` (bit 0 first slice) to `degrees`; no mask: at rest.
+    void pose(int group, int mask, float degrees) {
+        std::atomic<float>* groups[] = {row_angle, column_angle, section_angle};
+        for (auto* g : groups)
+            for (int i = 0; i < 3; ++i) g[i] = 0;
+        for (int i = 0; i < 3; ++i)
+            if (mask & (1 << i)) groups[group][i] = degrees;
+        animating = mask != 0;
+    }
+};
+
+enum Drawing { REFERENCE, REFERENCE_NO_DEPTH, SHOW, CLEAR_ONLY };
+
+struct Pose {
+    int group, mask;
+    float degrees;
+};
+constexpr Pose POSES[] = {{0, 0, 0}, {0, 1, -30}, {1, 2, 45}, {2, 7, -45}};
+
+OffscreenGL* context(bool depth) {
+    static std::unique_ptr<OffscreenGL> with_depth, without;
+    std::unique_ptr<OffscreenGL>& slot = depth ? with_depth : without;
+    if (!slot) {
+        with_depth.reset();
+        without.reset();
+        slot = std::make_unique<OffscreenGL>(WIDTH, HEIGHT, depth ? 24 : 0);
+    }
+    return slot.get();
+}
+
+void frame(benchmark::State& state) {
+    const Drawing drawing = Drawing(state.range(0));
+    const Pose& pose = POSES[state.range(1)];
+    const bool depth = drawing == REFERENCE;
+    OffscreenGL* gl = context(depth);
+    if (!gl->ok()) {
+        state.SkipWithError(gl->error().c_str());
+        return;
+    }
+    PosedCube cube;
+    cube.pose(pose.group, pose.mask, pose.degrees);
+    glClearColor(0, 0, 0, 0);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glShadeModel(GL_SMOOTH);
+    if (depth) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+    glViewport(0, 0, WIDTH, HEIGHT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(40.0, double(WIDTH) / HEIGHT, 1.0, 40.0);
+    glMatrixMode(GL_MODELVIEW);
+    for (auto _ : state) {
+        glClear(depth ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
+        glLoadIdentity();
+        glTranslatef(0, 0, -20);
+        glRotatef(20, 1, 0, 0);
+        glRotatef(-20, 0, 1, 0);
+        if (drawing == SHOW)
+            cube.draw_cube();
+        else if (drawing != CLEAR_ONLY)
+            cube.draw_cube_reference();
+        glFinish();
+    }
+    state.counters["frames"] = double(state.iterations());
+    if (glGetError() != GL_NO_ERROR) state.SkipWithError("GL error");
+}
+
+void arguments(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"drawing", "pose"});
+    for (int d : {REFERENCE, REFERENCE_NO_DEPTH, SHOW})
+        for (int p = 0; p < int(sizeof POSES / sizeof POSES[0]); ++p) b->Args({d, p});
+    b->Args({CLEAR_ONLY, 0});
+}
+
+BENCHMARK(frame)->Apply(arguments)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // As the program does: llvmpipe rasterises on the drawing thread.
+    setenv("LP_NUM_THREADS", "0", 1);
+    std::printf("drawing: 0 reference, 1 reference without depth buffer (picture wrong), 2 show, 3 clear only;\n"
+                "pose: 0 at rest, 1 top layer at -30, 2 middle column at 45, 3 whole cube at -45 about z\n");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
