@@ -1,5 +1,7 @@
 // What one frame of the cube costs on the software renderer: the drawing
-// into a 1920x1080 offscreen framebuffer, the whole frame cleared, with
+// into a 1920x1080 framebuffer object (so that no frame is copied to the X
+// server, as a pbuffer's would be at every glFinish), the whole frame
+// cleared, with
 // llvmpipe rasterising on the drawing thread (LP_NUM_THREADS=0, as the
 // program sets it).  CPU milliseconds per frame (the process's), for the
 // reference drawing with its depth buffer, the same drawing with the depth
@@ -14,11 +16,14 @@
 #include "render/glcube.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
+#include <GL/glx.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -47,13 +52,57 @@ struct Pose {
 };
 constexpr Pose POSES[] = {{0, 0, 0}, {0, 1, -30}, {1, 2, 45}, {2, 7, -45}};
 
-OffscreenGL* context(bool depth) {
-    static std::unique_ptr<OffscreenGL> with_depth, without;
-    std::unique_ptr<OffscreenGL>& slot = depth ? with_depth : without;
+// A context on a small pbuffer drawing into a WIDTH x HEIGHT framebuffer
+// object, with a depth buffer or without.
+class Target {
+public:
+    explicit Target(bool depth) : gl_(16, 16, 0) {
+        if (!gl_.ok()) {
+            error_ = gl_.error();
+            return;
+        }
+        auto get = [](const char* name) { return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)); };
+        auto gen_framebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(get("glGenFramebuffers"));
+        auto bind_framebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(get("glBindFramebuffer"));
+        auto gen_renderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(get("glGenRenderbuffers"));
+        auto bind_renderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(get("glBindRenderbuffer"));
+        auto storage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(get("glRenderbufferStorage"));
+        auto attach = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(get("glFramebufferRenderbuffer"));
+        auto status = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(get("glCheckFramebufferStatus"));
+        if (!gen_framebuffers || !bind_framebuffer || !gen_renderbuffers || !bind_renderbuffer || !storage ||
+            !attach || !status) {
+            error_ = "no framebuffer objects";
+            return;
+        }
+        GLuint fbo, buffers[2];
+        gen_framebuffers(1, &fbo);
+        bind_framebuffer(GL_FRAMEBUFFER, fbo);
+        gen_renderbuffers(2, buffers);
+        bind_renderbuffer(GL_RENDERBUFFER, buffers[0]);
+        storage(GL_RENDERBUFFER, GL_RGBA8, WIDTH, HEIGHT);
+        attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
+        if (depth) {
+            bind_renderbuffer(GL_RENDERBUFFER, buffers[1]);
+            storage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, WIDTH, HEIGHT);
+            attach(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
+        }
+        if (status(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) error_ = "framebuffer object incomplete";
+    }
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+
+private:
+    OffscreenGL gl_;
+    std::string error_;
+};
+
+Target* context(bool depth) {
+    static std::unique_ptr<Target> with_depth, without;
+    std::unique_ptr<Target>& slot = depth ? with_depth : without;
     if (!slot) {
         with_depth.reset();
         without.reset();
-        slot = std::make_unique<OffscreenGL>(WIDTH, HEIGHT, depth ? 24 : 0);
+        slot = std::make_unique<Target>(depth);
     }
     return slot.get();
 }
@@ -62,7 +111,7 @@ void frame(benchmark::State& state) {
     const Drawing drawing = Drawing(state.range(0));
     const Pose& pose = POSES[state.range(1)];
     const bool depth = drawing == REFERENCE;
-    OffscreenGL* gl = context(depth);
+    Target* gl = context(depth);
     if (!gl->ok()) {
         state.SkipWithError(gl->error().c_str());
         return;
