@@ -3,8 +3,9 @@
 // (draw_cube_reference with the depth test), pixel by pixel, offscreen on
 // Mesa's software GL with the display window's camera and projection: at
 // rest after a reset and after a scramble, every move turned to angles
-// from 1 to 90 degrees either way, over viewports of several sizes and
-// shapes.  A failing case writes both frames as PNGs.
+// from 1 to 90 degrees either way, and the fallback for slices of two axes
+// turned at once, over viewports of several sizes and shapes.  A failing
+// case writes both frames as PNGs.
 #include <gtest/gtest.h>  // before Xlib, whose macros clash with it
 
 #include "image.h"
@@ -100,10 +101,12 @@ Facelets scrambled(int seed) {
 // negative ones turn the slices the other way.
 constexpr float TURN_ANGLES[] = {1, 10, 30, 45, 60, 80, 89, 90, -1, -45, -89};
 
+constexpr int TWO_AXES = -1;  // a case's code: slices of two axes turned at once
+
 struct Case {
     std::string name;
     Facelets state;
-    int code;     // 0: at rest
+    int code;     // 0: at rest; TWO_AXES: a state no move makes (the fallback)
     float angle;
 };
 
@@ -114,6 +117,7 @@ std::vector<Case> cases() {
     std::vector<Case> all;
     for (int s = 0; s < 2; ++s) {
         all.push_back({std::string(state_names[s]) + "_rest", states[s], 0, 0});
+        all.push_back({std::string(state_names[s]) + "_two_axes", states[s], TWO_AXES, 30});
         for (int code = ACTION_TOP_LEFT; code <= ACTION_COUNTERCLOCKWISE; ++code)
             for (float a : TURN_ANGLES)
                 all.push_back({std::string(state_names[s]) + "_move" + std::to_string(code) + "_at" +
@@ -127,7 +131,13 @@ void pose(ProbeCube& cube, const Case& c) {
     cube.set_state(c.state);
     for (int k = 0; k < 9; ++k) cube.set_angle(k, 0);
     cube.set_animating(false);
-    if (c.code != 0) cube.turn_slices(c.code, c.angle);
+    if (c.code == TWO_AXES) {
+        cube.set_angle(ROW0, -c.angle);
+        cube.set_angle(SECTION0 + 1, c.angle);
+        cube.set_animating(true);
+    } else if (c.code != 0) {
+        cube.turn_slices(c.code, c.angle);
+    }
 }
 
 // Draws every case both ways and expects the same pixels; writes the first
@@ -173,7 +183,7 @@ std::string viewport_name(const Viewport& v) {
 
 TEST_P(Identity, ShowCameraMatchesReference) {
     const Viewport v = GetParam();
-    EXPECT_EQ(compare_all(v, 20, -20, "identity_" + viewport_name(v)), 2 * (1 + 20 * 11));
+    EXPECT_EQ(compare_all(v, 20, -20, "identity_" + viewport_name(v)), 2 * (2 + 20 * 11));
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewports, Identity,
