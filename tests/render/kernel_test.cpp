@@ -6,10 +6,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,23 +106,57 @@ TEST(Semaphore, ReleaseHandsTheUnitToTheWaiterNotALaterCaller) {
     delete_sem(sem);
 }
 
+// Waits until thread `tid` (0 until the thread has stored it) sleeps in the
+// kernel, as it does once queued in acquire_sem; false after GENEROUS.
+bool blocks(const std::atomic<pid_t>& tid) {
+    auto end = std::chrono::steady_clock::now() + GENEROUS;
+    while (std::chrono::steady_clock::now() < end) {
+        if (tid != 0) {
+            std::string path = "/proc/self/task/" + std::to_string(tid.load()) + "/stat";
+            std::FILE* f = std::fopen(path.c_str(), "r");
+            char state = 0;
+            if (f) {
+                // pid (comm) state ...: the state follows the last ')'.
+                char line[512] = {};
+                size_t n = std::fread(line, 1, sizeof line - 1, f);
+                std::fclose(f);
+                const char* close = std::strrchr(line, ')');
+                if (close && close + 2 < line + n) state = close[2];
+            }
+            if (state == 'S') return true;
+        }
+        snooze(200);
+    }
+    return false;
+}
+
 TEST(Semaphore, WaitersAreServedInArrivalOrder) {
     constexpr int WAITERS = 5;
     sem_id sem = create_sem(0, "queue");
     std::mutex order_lock;
     std::vector<int> order;
     std::vector<std::unique_ptr<Background>> waiters;
+    std::atomic<pid_t> tids[WAITERS] = {};
+    auto served = [&] {
+        std::lock_guard<std::mutex> hold(order_lock);
+        return order.size();
+    };
     for (int i = 0; i < WAITERS; ++i) {
         waiters.push_back(std::make_unique<Background>([&, i] {
+            tids[i] = pid_t(syscall(SYS_gettid));
             ASSERT_EQ(acquire_sem(sem), B_OK);
             std::lock_guard<std::mutex> hold(order_lock);
             order.push_back(i);
         }));
-        snooze(SETTLE);  // the next waiter arrives after this one queued
+        // The next waiter arrives only after this one sleeps in the queue.
+        ASSERT_TRUE(blocks(tids[i])) << "waiter " << i << " never blocked";
     }
     for (int i = 0; i < WAITERS; ++i) {
         release_sem(sem);
-        snooze(5000);
+        // One unit serves one waiter; see it served before the next unit.
+        auto end = std::chrono::steady_clock::now() + GENEROUS;
+        while (served() < size_t(i + 1) && std::chrono::steady_clock::now() < end) snooze(200);
+        ASSERT_EQ(served(), size_t(i + 1));
     }
     for (auto& w : waiters) ASSERT_TRUE(w->finishes());
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
