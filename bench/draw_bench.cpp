@@ -1,5 +1,5 @@
 // What one frame of the cube costs on the software renderer: the drawing
-// into a 1920x1080 framebuffer object (so that no frame is copied to the X
+// into a 1920x1080 (and a 64x64) framebuffer object (so that no frame is copied to the X
 // server, as a pbuffer's would be at every glFinish), the whole frame
 // cleared, with
 // llvmpipe rasterising on the drawing thread (LP_NUM_THREADS=0, as the
@@ -27,7 +27,12 @@
 
 namespace {
 
-constexpr int WIDTH = 1920, HEIGHT = 1080;
+// The frame sizes: the full-screen frame, and one so small that what is
+// left is the cost of sending the geometry and state.
+struct Size {
+    int width, height;
+};
+constexpr Size SIZES[] = {{1920, 1080}, {64, 64}};
 
 // A cube whose slices the benchmark sets.
 class PosedCube : public GLCube {
@@ -52,11 +57,11 @@ struct Pose {
 };
 constexpr Pose POSES[] = {{0, 0, 0}, {0, 1, -30}, {1, 2, 45}, {2, 7, -45}};
 
-// A context on a small pbuffer drawing into a WIDTH x HEIGHT framebuffer
-// object, with a depth buffer or without.
+// A context on a small pbuffer drawing into a framebuffer object of the
+// given size, with a depth buffer or without.
 class Target {
 public:
-    explicit Target(bool depth) : gl_(16, 16, 0) {
+    Target(Size size, bool depth) : gl_(16, 16, 0) {
         if (!gl_.ok()) {
             error_ = gl_.error();
             return;
@@ -79,11 +84,11 @@ public:
         bind_framebuffer(GL_FRAMEBUFFER, fbo);
         gen_renderbuffers(2, buffers);
         bind_renderbuffer(GL_RENDERBUFFER, buffers[0]);
-        storage(GL_RENDERBUFFER, GL_RGBA8, WIDTH, HEIGHT);
+        storage(GL_RENDERBUFFER, GL_RGBA8, size.width, size.height);
         attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
         if (depth) {
             bind_renderbuffer(GL_RENDERBUFFER, buffers[1]);
-            storage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, WIDTH, HEIGHT);
+            storage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.width, size.height);
             attach(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
         }
         if (status(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) error_ = "framebuffer object incomplete";
@@ -96,22 +101,25 @@ private:
     std::string error_;
 };
 
-Target* context(bool depth) {
-    static std::unique_ptr<Target> with_depth, without;
-    std::unique_ptr<Target>& slot = depth ? with_depth : without;
-    if (!slot) {
-        with_depth.reset();
-        without.reset();
-        slot = std::make_unique<Target>(depth);
+// One target at a time (each is a context of its own).
+Target* context(int size, bool depth) {
+    static std::unique_ptr<Target> target;
+    static int key = -1;
+    const int wanted = 2 * size + (depth ? 1 : 0);
+    if (key != wanted) {
+        target.reset();
+        target = std::make_unique<Target>(SIZES[size], depth);
+        key = wanted;
     }
-    return slot.get();
+    return target.get();
 }
 
 void frame(benchmark::State& state) {
     const Drawing drawing = Drawing(state.range(0));
     const Pose& pose = POSES[state.range(1)];
     const bool depth = drawing == REFERENCE;
-    Target* gl = context(depth);
+    const Size size = SIZES[state.range(2)];
+    Target* gl = context(int(state.range(2)), depth);
     if (!gl->ok()) {
         state.SkipWithError(gl->error().c_str());
         return;
@@ -123,10 +131,10 @@ void frame(benchmark::State& state) {
     glCullFace(GL_BACK);
     glShadeModel(GL_SMOOTH);
     if (depth) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
-    glViewport(0, 0, WIDTH, HEIGHT);
+    glViewport(0, 0, size.width, size.height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(40.0, double(WIDTH) / HEIGHT, 1.0, 40.0);
+    gluPerspective(40.0, double(size.width) / size.height, 1.0, 40.0);
     glMatrixMode(GL_MODELVIEW);
     for (auto _ : state) {
         glClear(depth ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
@@ -145,10 +153,12 @@ void frame(benchmark::State& state) {
 }
 
 void arguments(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"drawing", "pose"});
+    b->ArgNames({"drawing", "pose", "size"});
     for (int d : {REFERENCE, REFERENCE_NO_DEPTH, SHOW})
-        for (int p = 0; p < int(sizeof POSES / sizeof POSES[0]); ++p) b->Args({d, p});
-    b->Args({CLEAR_ONLY, 0});
+        for (int p = 0; p < int(sizeof POSES / sizeof POSES[0]); ++p) b->Args({d, p, 0});
+    b->Args({CLEAR_ONLY, 0, 0});
+    for (int d : {REFERENCE, SHOW})
+        for (int p : {0, 2}) b->Args({d, p, 1});
 }
 
 BENCHMARK(frame)->Apply(arguments)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -159,7 +169,8 @@ int main(int argc, char** argv) {
     // As the program does: llvmpipe rasterises on the drawing thread.
     setenv("LP_NUM_THREADS", "0", 1);
     std::printf("drawing: 0 reference, 1 reference without depth buffer (picture wrong), 2 show, 3 clear only;\n"
-                "pose: 0 at rest, 1 top layer at -30, 2 middle column at 45, 3 whole cube at -45 about z\n");
+                "pose: 0 at rest, 1 top layer at -30, 2 middle column at 45, 3 whole cube at -45 about z;\n"
+                "size: 0 1920x1080, 1 64x64 (what is left is sending geometry and state)\n");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
