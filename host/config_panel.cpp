@@ -64,3 +64,7 @@ int run_config_panel(BScreenSaver* saver, const std::string& settings_path) {
     saver->StopConfig();
     return saved ? 0 : 1;
 }
+
+int quindle_config_panel(BScreenSaver* saver, const char* settings_path) {
+    return run_config_panel(saver, settings_path);
+}

@@ -1,5 +1,7 @@
 // `quindle --config`: the settings panel, a GTK window in which the module
-// shows its configuration view.
+// shows its configuration view.  It is built as quindle-panel.so, which the
+// program loads only for --config (so that a show never maps GTK); its one
+// export is quindle_config_panel, which calls run_config_panel.
 #ifndef QUINDLE_HOST_CONFIG_PANEL_H
 #define QUINDLE_HOST_CONFIG_PANEL_H
 
@@ -14,5 +16,7 @@ class BScreenSaver;
 // Returns the exit status: 0, or 1 when there is no display or the last
 // settings could not be written.
 int run_config_panel(BScreenSaver* saver, const std::string& settings_path);
+
+extern "C" int quindle_config_panel(BScreenSaver* saver, const char* settings_path);
 
 #endif

@@ -1,6 +1,5 @@
 // quindle: loads the screen-saver module and runs its show in a window, on
 // the whole screen, or in a window it is given (for XScreenSaver).
-#include "host/config_panel.h"
 #include "host/host_window.h"
 #include "host/module_loader.h"
 #include "host/options.h"
@@ -94,6 +93,20 @@ private:
     std::thread thread_;
 };
 
+// The first of the candidates beside the program for the file `name` that
+// exists; false with *error naming every place tried when there is none.
+bool find_beside_program(const char* name, const char* what, std::string* path, std::string* error) {
+    const std::vector<std::string> candidates = module_candidates(program_path(), name);
+    for (const std::string& c : candidates)
+        if (access(c.c_str(), R_OK) == 0) {
+            *path = c;
+            return true;
+        }
+    *error = std::string("cannot find ") + what + " " + name;
+    for (size_t i = 0; i < candidates.size(); ++i) *error += (i ? " or " : " at ") + candidates[i];
+    return false;
+}
+
 // The module file to load: --module, else the first candidate beside the
 // program that exists.  False with *error set when there is none.
 bool choose_module(const Options& options, std::string* path, std::string* error, int* status) {
@@ -106,16 +119,8 @@ bool choose_module(const Options& options, std::string* path, std::string* error
         *path = options.module_path;
         return true;
     }
-    const std::vector<std::string> candidates = module_candidates(program_path());
-    for (const std::string& c : candidates)
-        if (access(c.c_str(), R_OK) == 0) {
-            *path = c;
-            return true;
-        }
     *status = kExitFailure;
-    *error = "cannot find the module quindle.so";
-    for (size_t i = 0; i < candidates.size(); ++i) *error += (i ? " or " : " at ") + candidates[i];
-    return false;
+    return find_beside_program(kModuleFile, "the module", path, error);
 }
 
 // The settings message for the module.  When XScreenSaver runs us (--root
@@ -215,7 +220,12 @@ int main(int argc, char** argv) {
         std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
         if (!saver || saver->InitCheck() != B_OK)
             return fail(kExitFailure, "the module " + module.path() + " failed to start");
-        return run_config_panel(saver.get(), settings_path());
+        std::string panel_path;
+        if (!find_beside_program(kPanelFile, "the settings panel", &panel_path, &error))
+            return fail(kExitFailure, error);
+        config_panel_func panel = load_config_panel(panel_path, &error);
+        if (!panel) return fail(kExitFailure, error);
+        return panel(saver.get(), settings_path().c_str());
     }
 
     // The settings are read before anything is mapped or grabbed, so that

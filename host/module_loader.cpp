@@ -11,8 +11,11 @@
 #error "QUINDLE_MODULE_DIR, the installed module folder, comes from host/CMakeLists.txt"
 #endif
 
+const char* const kModuleFile = "quindle.so";
+const char* const kPanelFile = "quindle-panel.so";
+const char* const kConfigPanelSymbol = "quindle_config_panel";
+
 namespace {
-constexpr const char* kModuleFile = "quindle.so";
 constexpr const char* kFactorySymbol = "instantiate_screen_saver";
 constexpr const char* kVersionSymbol = "saverVersionID";
 }  // namespace
@@ -24,11 +27,25 @@ std::string program_path() {
     return std::string(buf, size_t(n));
 }
 
-std::vector<std::string> module_candidates(const std::string& program) {
+std::vector<std::string> module_candidates(const std::string& program, const char* name) {
     const std::string::size_type slash = program.rfind('/');
     if (program.empty() || program[0] != '/' || slash == std::string::npos) return {};
     const std::string dir = program.substr(0, slash + 1);
-    return {dir + kModuleFile, dir + QUINDLE_MODULE_RELDIR + "/" + kModuleFile};
+    return {dir + name, dir + QUINDLE_MODULE_RELDIR + "/" + name};
+}
+
+config_panel_func load_config_panel(const std::string& path, std::string* error) {
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    dlerror();
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!handle) {
+        const char* why = dlerror();
+        *error = "cannot load the settings panel " + file + ": " + (why ? why : "unknown error");
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<config_panel_func>(dlsym(handle, kConfigPanelSymbol));
+    if (!entry) *error = "the settings panel " + file + " does not export " + kConfigPanelSymbol;
+    return entry;
 }
 
 std::string module_location_text() {

@@ -8,10 +8,16 @@
 #include <string>
 #include <vector>
 
-// Where the module may be, in the order tried, for a program at
-// `program_path` (an absolute path): beside it (the build tree), then the
-// installed module folder relative to it.  Never the working directory.
-std::vector<std::string> module_candidates(const std::string& program_path);
+// The module file's name, and the settings panel's (loaded only for
+// --config, so that the show never maps the panel's toolkit).
+extern const char* const kModuleFile;
+extern const char* const kPanelFile;
+
+// Where the file `name` (the module or the panel) may be, in the order
+// tried, for a program at `program_path` (an absolute path): beside it (the
+// build tree), then the installed module folder relative to it.  Never the
+// working directory.
+std::vector<std::string> module_candidates(const std::string& program_path, const char* name = kModuleFile);
 
 // One line for the help text: where the module is looked for, with the
 // installed module folder of this build.
@@ -21,6 +27,17 @@ std::string module_location_text();
 std::string program_path();
 
 // A loaded module: dlopen'ed on construction, dlclose'd on destruction.
+// The settings panel's entry point, exported by quindle-panel.so under
+// kConfigPanelSymbol: run_config_panel (host/config_panel.h) with the
+// settings path as a C string.
+extern const char* const kConfigPanelSymbol;
+typedef int (*config_panel_func)(BScreenSaver* saver, const char* settings_path);
+
+// Loads the panel file at `path` for the rest of the process (its toolkit
+// cannot be unloaded) and returns its entry point; null with *error set
+// (one line naming the file) on failure.
+config_panel_func load_config_panel(const std::string& path, std::string* error);
+
 class LoadedModule {
 public:
     LoadedModule() = default;

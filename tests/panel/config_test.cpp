@@ -64,15 +64,16 @@ public:
         fs::remove_all(dir_, ec);
     }
 
-    // Starts the panel, its standard error going to a file.
-    void start(const char* display = nullptr) {
+    // Starts the panel (or, with other arguments, the program), its
+    // standard error going to a file.
+    void start(const char* display = nullptr, const char* mode = "--config") {
         pid_ = fork();
         if (pid_ == 0) {
             setenv("DISPLAY", display ? display : x_.name().c_str(), 1);
             setenv("XDG_CONFIG_HOME", config_home_.c_str(), 1);
             setenv("GTK_THEME", "Adwaita", 1);
             freopen((dir_ + "/stderr").c_str(), "w", stderr);
-            execl(QUINDLE_PROGRAM, "quindle", "--config", static_cast<char*>(nullptr));
+            execl(QUINDLE_PROGRAM, "quindle", mode, static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -121,6 +122,16 @@ public:
         return read_text(settings_).find(line + "\n") != std::string::npos;
     }
     std::string stderr_text() const { return read_text(dir_ + "/stderr"); }
+    // The program's mapped files, once one of them contains `file`; "" if
+    // none does in time.
+    std::string maps_once_holding(const std::string& file) const {
+        std::string maps;
+        wait_for([&] {
+            maps = read_text("/proc/" + std::to_string(pid_) + "/maps");
+            return maps.find(file) != std::string::npos;
+        });
+        return maps.find(file) != std::string::npos ? maps : "";
+    }
 
     PrivateXServer x_{800, 600};
     std::string dir_, config_home_, settings_;
@@ -192,6 +203,27 @@ TEST_F(ConfigPanel, UnwritableSettingsFolderGivesAMessageAndStatusOne) {
     ASSERT_EQ(keys("Escape"), 0);
     EXPECT_EQ(exit_status(), 1) << "the settings were not stored: no success";
     EXPECT_NE(stderr_text().find(settings_), std::string::npos) << stderr_text();
+}
+
+// The toolkit is loaded with the panel only: a show's process maps
+// neither, --config both.
+TEST_F(ConfigPanel, OnlyThePanelMapsGtk) {
+    start(nullptr, "--window");
+    ASSERT_FALSE(on_display("xdotool search --sync --onlyvisible --name 'Quindle 2.0'")) << stderr_text();
+    std::string show = maps_once_holding("/quindle.so");
+    ASSERT_NE(show, "") << "the show's module is not mapped";
+    EXPECT_EQ(show.find("libgtk"), std::string::npos) << "the show maps GTK";
+    EXPECT_EQ(show.find("quindle-panel.so"), std::string::npos) << "the show maps the panel";
+    kill(pid_, SIGTERM);
+    EXPECT_EQ(exit_status(), 0) << stderr_text();
+
+    start();
+    ASSERT_FALSE(window().empty()) << stderr_text();
+    std::string panel = maps_once_holding("/quindle-panel.so");
+    EXPECT_NE(panel, "") << "the panel is not mapped";
+    EXPECT_NE(panel.find("libgtk-3"), std::string::npos);
+    ASSERT_EQ(keys("Escape"), 0);
+    EXPECT_EQ(exit_status(), 0) << stderr_text();
 }
 
 TEST_F(ConfigPanel, NoDisplayGivesAMessageNamingIt) {

@@ -101,6 +101,7 @@ protected:
 
     static std::string program() { return (prefix_ / "bin/quindle").string(); }
     static fs::path module() { return prefix_ / INSTALL_LIBDIR / "quindle/quindle.so"; }
+    static fs::path panel() { return prefix_ / INSTALL_LIBDIR / "quindle/quindle-panel.so"; }
     static fs::path xml() { return prefix_ / "share/xscreensaver/config/quindle.xml"; }
     static fs::path man_page() { return prefix_ / "share/man/man6/quindle.6"; }
     static fs::path desktop_entry() { return prefix_ / "share/applications/screensavers/quindle.desktop"; }
@@ -121,9 +122,10 @@ fs::path Installed::root_, Installed::prefix_, Installed::elsewhere_;
 int Installed::install_status_ = -1;
 std::string Installed::install_log_;
 
-TEST_F(Installed, PutsProgramModuleDescriptionAndManualInPlace) {
+TEST_F(Installed, PutsProgramModulePanelDescriptionAndManualInPlace) {
     EXPECT_EQ(access(program().c_str(), X_OK), 0);
-    for (const fs::path& p : {module(), xml(), man_page(), desktop_entry()}) EXPECT_TRUE(fs::is_regular_file(p)) << p;
+    for (const fs::path& p : {module(), panel(), xml(), man_page(), desktop_entry()})
+        EXPECT_TRUE(fs::is_regular_file(p)) << p;
     // XScreenSaver's hack folder holds a relative link to the program, so
     // that the installed tree can move as a whole.
     ASSERT_TRUE(fs::is_symlink(hack_link())) << hack_link();
