@@ -2,6 +2,7 @@
 // the whole screen, or in a window it is given (for XScreenSaver).
 #include "host/host_window.h"
 #include "host/module_loader.h"
+#include "host/monitors.h"
 #include "host/options.h"
 #include "host/settings.h"
 #include "host/x_target.h"
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <pthread.h>
 #include <string>
@@ -34,6 +36,13 @@ constexpr bigtime_t kEventPoll = 20000;
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// Not an exit status: the full-screen show ends its current form because
+// the monitor layout asks for the other one (one show in this process, or
+// one process a monitor).
+constexpr int kRelayout = -1;
+// How often the full-screen show asks for the monitors when no layout
+// event says they changed (Xinerama sends none).
+constexpr bigtime_t kLayoutCheck = 1000000;
 
 // Prints "quindle: <line>" on standard error and returns status.
 int fail(int status, const std::string& line) {
@@ -141,8 +150,10 @@ BMessage settings_for(const Options& options) {
 }
 
 // Runs the show until the X side, a signal or the application ends it;
-// returns the exit status.
-int run_show(BApplication& app, XTarget& target, BScreenSaver& saver, SignalWatcher& signals) {
+// returns the exit status, or kRelayout when `relayout` (checked after
+// every look at the X events) says so.
+int run_show(BApplication& app, XTarget& target, BScreenSaver& saver, SignalWatcher& signals,
+             const std::function<bool()>& relayout = nullptr) {
     HostWindow* host = new HostWindow(target.width(), target.height());
     if (saver.StartSaver(host->View(), false) != B_OK) {
         delete host;
@@ -164,6 +175,11 @@ int run_show(BApplication& app, XTarget& target, BScreenSaver& saver, SignalWatc
         end = target.poll(&resized);
         if (resized) host->Resize(target.width(), target.height());
         if (end != XEnd::Running) break;
+        if (relayout && relayout()) {
+            saver.StopSaver();
+            delete host;
+            return kRelayout;
+        }
         if (!app.RunFor(std::min(kEventPoll, std::max<bigtime_t>(next_draw - system_time(), 0)))) break;
     }
     saver.StopSaver();
@@ -177,6 +193,74 @@ int run_show(BApplication& app, XTarget& target, BScreenSaver& saver, SignalWatc
     if (!target.has_glx())
         return fail(kExitFailure, "the X display " + target.display_name() + " has no GLX: OpenGL is needed");
     return fail(kExitFailure, "the show's window could not start OpenGL on " + target.display_name());
+}
+
+// The full-screen window's monitors as last seen, looked at again on a
+// layout event or every kLayoutCheck.
+class LayoutWatch {
+public:
+    explicit LayoutWatch(XTarget& target)
+        : target_(target), monitors_(find_monitors(target.display())), next_(system_time() + kLayoutCheck) {}
+    // True when the monitors differ from the last seen; then the window is
+    // fitted to the screen again.
+    bool changed() {
+        const bool event = target_.take_layout_change();
+        if (!event && system_time() < next_) return false;
+        next_ = system_time() + kLayoutCheck;
+        std::vector<MonitorRect> now = find_monitors(target_.display());
+        if (now == monitors_) return false;
+        monitors_ = std::move(now);
+        target_.fit_screen();
+        return true;
+    }
+    const std::vector<MonitorRect>& monitors() const { return monitors_; }
+
+private:
+    XTarget& target_;
+    std::vector<MonitorRect> monitors_;
+    bigtime_t next_;
+};
+
+// The full screen on several monitors: one show process a monitor (this
+// program with `arguments` and --window-id), until input, a signal or a
+// show that ends by itself ends them all; returns the exit status, or
+// kRelayout when one monitor is left.
+int run_monitor_shows(BApplication& app, XTarget& target, SignalWatcher& signals, LayoutWatch& watch,
+                      const std::vector<std::string>& arguments) {
+    MonitorShows shows(target.display(), target.window(), arguments);
+    std::string error;
+    if (!shows.layout(watch.monitors(), &error)) return fail(kExitFailure, error);
+    for (;;) {
+        bool resized = false;
+        if (target.poll(&resized) != XEnd::Running) break;
+        int status = 0;
+        std::string why;
+        if (shows.ended_by_itself(&status, &why)) {
+            shows.stop();
+            return why.empty() ? status : fail(status, why);
+        }
+        if (watch.changed()) {
+            if (watch.monitors().size() <= 1) return kRelayout;
+            if (!shows.layout(watch.monitors(), &error)) return fail(kExitFailure, error);
+        }
+        if (!app.RunFor(kEventPoll) || signals.signalled()) break;
+    }
+    return kExitOk;
+}
+
+// --fullscreen: one show in this process on one monitor, one process a
+// monitor on several, following the layout as it changes.
+int run_fullscreen(BApplication& app, XTarget& target, BScreenSaver& saver, SignalWatcher& signals,
+                   const std::vector<std::string>& arguments) {
+    target.watch_layout();
+    LayoutWatch watch(target);
+    for (;;) {
+        const int status = watch.monitors().size() <= 1
+                               ? run_show(app, target, saver, signals,
+                                          [&watch] { return watch.changed() && watch.monitors().size() > 1; })
+                               : run_monitor_shows(app, target, signals, watch, arguments);
+        if (status != kRelayout) return status;
+    }
 }
 
 }  // namespace
@@ -241,5 +325,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
     if (!saver) return fail(kExitFailure, "the module " + module.path() + " made no screen saver");
     if (saver->InitCheck() != B_OK) return fail(kExitFailure, "the module " + module.path() + " failed to start");
+    if (options.mode == ShowMode::Fullscreen)
+        return run_fullscreen(app, target, *saver, signals, std::vector<std::string>(argv + 1, argv + argc));
     return run_show(app, target, *saver, signals);
 }

@@ -1,5 +1,7 @@
 #include "host/x_target.h"
 
+#include "host/monitors.h"
+
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -233,8 +235,27 @@ XEnd XTarget::poll(bool* resized) {
                 }
                 break;
             default:
+                if (is_layout_event(ev, layout_event_base_)) layout_changed_ = true;
                 break;
         }
     }
     return end;
+}
+
+void XTarget::watch_layout() {
+    if (display_ && fullscreen_) layout_event_base_ = watch_monitor_layout(display_);
+}
+
+bool XTarget::take_layout_change() {
+    const bool changed = layout_changed_;
+    layout_changed_ = false;
+    return changed;
+}
+
+void XTarget::fit_screen() {
+    if (!display_ || !fullscreen_ || !own_window_) return;
+    XWindowAttributes root;
+    if (!XGetWindowAttributes(display_, DefaultRootWindow(display_), &root)) return;
+    if (root.width != width_ || root.height != height_)
+        XMoveResizeWindow(display_, window_, 0, 0, unsigned(root.width), unsigned(root.height));
 }

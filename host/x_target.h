@@ -51,6 +51,16 @@ public:
     // should.  *resized is set when the window's size changed.
     XEnd poll(bool* resized);
 
+    // The host's connection (for the monitor shows of --fullscreen).
+    Display* display() const { return display_; }
+    // Full screen: asks for the server's monitor layout changes, which
+    // poll then notes for take_layout_change.
+    void watch_layout();
+    // True once after poll saw a layout change.
+    bool take_layout_change();
+    // Full screen: gives our window the screen's current size.
+    void fit_screen();
+
 private:
     // Makes, maps and (full screen) grabs our own window, of `geometry`
     // (when given) in the windowed mode.
@@ -65,6 +75,8 @@ private:
     int width_ = 0, height_ = 0;
     int pointer_x_ = -1, pointer_y_ = -1;  // where the pointer was when the show began
     unsigned long delete_atom_ = 0, protocols_atom_ = 0;
+    int layout_event_base_ = -1;  // RandR's, once watched
+    bool layout_changed_ = false;
     std::string display_name_;
 };
 
