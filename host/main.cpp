@@ -254,11 +254,13 @@ int run_fullscreen(BApplication& app, XTarget& target, BScreenSaver& saver, Sign
                    const std::vector<std::string>& arguments) {
     target.watch_layout();
     LayoutWatch watch(target);
+    // Without GLX no show can start: the one in this process says so once.
+    const bool split = target.has_glx();
+    auto several = [&watch, split] { return split && watch.monitors().size() > 1; };
     for (;;) {
-        const int status = watch.monitors().size() <= 1
-                               ? run_show(app, target, saver, signals,
-                                          [&watch] { return watch.changed() && watch.monitors().size() > 1; })
-                               : run_monitor_shows(app, target, signals, watch, arguments);
+        const int status = several() ? run_monitor_shows(app, target, signals, watch, arguments)
+                                     : run_show(app, target, saver, signals,
+                                                [&watch, &several] { return watch.changed() && several(); });
         if (status != kRelayout) return status;
     }
 }

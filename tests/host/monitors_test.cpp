@@ -274,4 +274,20 @@ TEST_F(TwoHeads, TheShowsFollowTheLayout) {
     EXPECT_EQ(q->status(), 0) << q->err();
 }
 
+// A show that fails ends the program with the status and messages of a
+// one-monitor show.
+TEST(TwoHeadsWithoutGlx, FailOnceWithStatusOne) {
+    Session s(2304, 1024, {"-extension", "GLX"});
+    ASSERT_TRUE(s.ok());
+    set_heads(s.display(), {{0, 0, 1280, 1024}, {1280, 0, 1024, 768}});
+    auto q = s.run({"--fullscreen"});
+    ASSERT_TRUE(q->wait(10s)) << "hangs without GLX";
+    EXPECT_TRUE(q->exited());
+    EXPECT_EQ(q->status(), 1);
+    EXPECT_EQ(q->out(), "Error in InitializeGL()!\nError in InitializeGL()!\n");
+    const std::string err = q->err();
+    EXPECT_NE(err.find("GLX"), std::string::npos) << err;
+    EXPECT_EQ(err.find("GLX"), err.rfind("GLX")) << "said more than once: " << err;
+}
+
 }  // namespace
