@@ -5,7 +5,9 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,21 @@ GtkPanelWindow::GtkPanelWindow(BRect frame, const char* title) : BWindow(frame, 
                          return TRUE;
                      }),
                      this);
+    // A new font or theme changes what the texts need: once every widget
+    // has its new style, lay out again.
+    g_signal_connect_swapped(window_, "style-updated", G_CALLBACK(+[](void* data) {
+                                 auto* self = static_cast<GtkPanelWindow*>(data);
+                                 if (self->relayout_source_) return;
+                                 self->relayout_source_ = g_idle_add(
+                                     +[](void* data) -> gboolean {
+                                         auto* self = static_cast<GtkPanelWindow*>(data);
+                                         self->relayout_source_ = 0;
+                                         self->relayout();
+                                         return G_SOURCE_REMOVE;
+                                     },
+                                     self);
+                             }),
+                             this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, void* self) -> gboolean {
                          if (key->keyval != GDK_KEY_Escape) return FALSE;
                          static_cast<GtkPanelWindow*>(self)->Close();
@@ -95,6 +112,7 @@ GtkPanelWindow::GtkPanelWindow(BRect frame, const char* title) : BWindow(frame, 
 }
 
 GtkPanelWindow::~GtkPanelWindow() {
+    if (relayout_source_) g_source_remove(relayout_source_);
     // The views go while this back end can still take their widgets away.
     while (CountChildren() > 0) {
         BView* view = ChildAt(0);
@@ -163,7 +181,6 @@ GtkWidget* GtkPanelWindow::make_widget(BView* view) {
         p.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         p.label = gtk_label_new(nullptr);
         gtk_label_set_xalign(GTK_LABEL(p.label), 0);
-        gtk_label_set_ellipsize(GTK_LABEL(p.label), PANGO_ELLIPSIZE_END);
         GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
         p.min_label = gtk_label_new(nullptr);
         p.max_label = gtk_label_new(nullptr);
@@ -184,7 +201,6 @@ GtkWidget* GtkPanelWindow::make_widget(BView* view) {
     } else if (auto* text = dynamic_cast<BStringView*>(view)) {
         widget = gtk_label_new(nullptr);
         gtk_label_set_xalign(GTK_LABEL(widget), 0);
-        gtk_label_set_ellipsize(GTK_LABEL(widget), PANGO_ELLIPSIZE_END);
         text->control_peer = this;
     } else {
         widget = gtk_fixed_new();
@@ -199,7 +215,7 @@ void GtkPanelWindow::place(BView* view) {
     GtkWidget* widget = static_cast<GtkWidget*>(view->peer);
     // The nearest enclosing plain view holds the widget; the frames of the
     // views in between add up.
-    float x = view->Frame().left, y = view->Frame().top;
+    float x = view->Frame().left, y = view->Frame().top + float(push_down(view));
     GtkWidget* holder = root_;
     for (BView* p = view->Parent(); p; p = p->Parent()) {
         if (p->peer && GTK_IS_FIXED(p->peer)) {
@@ -209,12 +225,52 @@ void GtkPanelWindow::place(BView* view) {
         x += p->Frame().left;
         y += p->Frame().top;
     }
+    // At least the frame's size; a widget whose content needs more (a
+    // larger font) takes its own minimum, which GtkFixed gives it.
     gtk_widget_set_size_request(widget, pixels(view->Frame().Width()), pixels(view->Frame().Height()));
     GtkWidget* current = gtk_widget_get_parent(widget);
     if (current == holder)
         gtk_fixed_move(GTK_FIXED(holder), widget, int(std::lround(x)), int(std::lround(y)));
     else
         gtk_fixed_put(GTK_FIXED(holder), widget, int(std::lround(x)), int(std::lround(y)));
+}
+
+int GtkPanelWindow::growth(BView* view) const {
+    GtkWidget* widget = static_cast<GtkWidget*>(view->peer);
+    if (!widget) return 0;
+    int width = 0, height = 0;
+    gtk_widget_get_preferred_width(widget, &width, nullptr);
+    gtk_widget_get_preferred_height_for_width(widget, width, &height, nullptr);
+    return std::max(0, height - pixels(view->Frame().Height()));
+}
+
+int GtkPanelWindow::push_down(const BView* view) const {
+    auto it = pushes_.find(view);
+    return it == pushes_.end() ? 0 : it->second;
+}
+
+void GtkPanelWindow::relayout() {
+    // Sibling by sibling, top down: the views wholly above a view push it
+    // down by as much as they were pushed themselves and grew, so the gaps
+    // between rows stay as the frames have them.
+    std::vector<std::vector<BView*>> groups(1);
+    for (int32 i = 0; i < CountChildren(); ++i) groups[0].push_back(ChildAt(i));
+    for (size_t g = 0; g < groups.size(); ++g) {
+        std::vector<BView*> views = groups[g];
+        std::stable_sort(views.begin(), views.end(),
+                         [](const BView* a, const BView* b) { return a->Frame().top < b->Frame().top; });
+        for (size_t i = 0; i < views.size(); ++i) {
+            int push = 0;
+            for (size_t k = 0; k < i; ++k)
+                if (views[k]->peer && views[k]->Frame().bottom <= views[i]->Frame().top)
+                    push = std::max(push, pushes_[views[k]] + growth(views[k]));
+            pushes_[views[i]] = push;
+            if (views[i]->peer) place(views[i]);
+            std::vector<BView*> children;
+            for (int32 k = 0; k < views[i]->CountChildren(); ++k) children.push_back(views[i]->ChildAt(k));
+            if (!children.empty()) groups.push_back(children);
+        }
+    }
 }
 
 void GtkPanelWindow::update_control(BView* view) {
@@ -265,6 +321,7 @@ void GtkPanelWindow::ViewAttached(BView* view) {
     GtkWidget* widget = make_widget(view);
     place(view);
     update_control(view);
+    relayout();
     if (!IsHidden()) gtk_widget_show_all(widget);
 }
 
@@ -274,6 +331,7 @@ void GtkPanelWindow::ViewDetached(BView* view) {
     if (auto* slider = dynamic_cast<BSlider*>(view)) slider->control_peer = nullptr;
     if (auto* text = dynamic_cast<BStringView*>(view)) text->control_peer = nullptr;
     sliders_.erase(view);
+    pushes_.erase(view);
     view->peer = nullptr;
     gtk_widget_destroy(widget);
     g_object_unref(widget);
@@ -281,10 +339,12 @@ void GtkPanelWindow::ViewDetached(BView* view) {
 
 void GtkPanelWindow::ViewChanged(BView* view) {
     if (!view->peer) return;
-    place(view);
+    relayout();
     gtk_widget_queue_draw(static_cast<GtkWidget*>(view->peer));
 }
 
 void GtkPanelWindow::ControlChanged(BView* control) {
-    if (control->peer) update_control(control);
+    if (!control->peer) return;
+    update_control(control);
+    relayout();
 }

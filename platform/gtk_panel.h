@@ -1,5 +1,8 @@
 // The GTK 3 back end of the interface kit: a panel window that shows its
 // views as GTK widgets laid out by their frames in GtkFixed containers.
+// Every widget takes at least its frame's size, more when its content
+// needs it (a large font): then the views below it move down by as much,
+// and the window, which cannot be made smaller than its content, grows.
 //   BStringView -> GtkLabel
 //   BSlider     -> its label above a horizontal GtkScale with the limit
 //                  labels at the two ends and the hash marks below the bar
@@ -73,8 +76,16 @@ private:
     void ControlChanged(BView* control) override;
     // Makes the widget for `view`, stores it in view->peer and returns it.
     GtkWidget* make_widget(BView* view);
-    // Places the widget of `view` by its frame inside its parent's widget.
+    // Places the widget of `view` by its frame inside its parent's widget,
+    // pushed down by what the views above it grew.
     void place(BView* view);
+    // How much taller than its frame the widget of `view` must be for its
+    // content (0 when the frame is enough).
+    int growth(BView* view) const;
+    // How far the views above `view` push it down (as relayout found).
+    int push_down(const BView* view) const;
+    // Places every view again (texts or the font changed).
+    void relayout();
     // Copies a control's texts, range, marks and value into its widgets.
     void update_control(BView* view);
     // A slider's bar was moved by the user.
@@ -86,6 +97,8 @@ private:
     bool closed_ = false;
     std::function<void(const BMessage&)> message_hook_;
     std::unordered_map<const BView*, std::unique_ptr<SliderPeer>> sliders_;
+    std::unordered_map<const BView*, int> pushes_;
+    unsigned relayout_source_ = 0;  // a pending relayout after a style change
 };
 
 #endif

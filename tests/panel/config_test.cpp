@@ -226,6 +226,38 @@ TEST_F(ConfigPanel, OnlyThePanelMapsGtk) {
     EXPECT_EQ(exit_status(), 0) << stderr_text();
 }
 
+// The desktop's font reaches the panel (GTK's settings.ini in the
+// config folder): at 16 points the window grows to hold its texts and the
+// panel works as at the default size.
+TEST_F(ConfigPanel, LargerDesktopFontGrowsTheWindow) {
+    auto window_size = [this] {
+        Display* d = XOpenDisplay(x_.name().c_str());
+        XWindowAttributes a{};
+        if (d) {
+            XGetWindowAttributes(d, Window(std::stoul(window())), &a);
+            XCloseDisplay(d);
+        }
+        return std::pair<int, int>(a.width, a.height);
+    };
+    start();
+    ASSERT_FALSE(window().empty()) << stderr_text();
+    const auto normal = window_size();
+    ASSERT_EQ(keys("Escape"), 0);
+    ASSERT_EQ(exit_status(), 0) << stderr_text();
+
+    fs::create_directories(config_home_ + "/gtk-3.0");
+    std::ofstream(config_home_ + "/gtk-3.0/settings.ini") << "[Settings]\ngtk-font-name = Sans 16\n";
+    start();
+    ASSERT_FALSE(window().empty()) << stderr_text();
+    const auto large = window_size();
+    EXPECT_GE(large.first, normal.first);
+    EXPECT_GT(large.second, normal.second);
+    ASSERT_EQ(keys("End"), 0);
+    EXPECT_TRUE(wait_for([&] { return settings_hold("int32 Rots = 10"); })) << read_text(settings_);
+    ASSERT_EQ(keys("Escape"), 0);
+    EXPECT_EQ(exit_status(), 0) << stderr_text();
+}
+
 TEST_F(ConfigPanel, NoDisplayGivesAMessageNamingIt) {
     start(":9999");
     EXPECT_EQ(exit_status(), 1);

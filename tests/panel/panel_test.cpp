@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -206,6 +207,77 @@ TEST_F(Panel, ViewsAreLaidOutByTheirFrames) {
     gtk_label_set_ellipsize(GTK_LABEL(credit), PANGO_ELLIPSIZE_NONE);
     gtk_widget_get_preferred_width(credit, nullptr, &natural);
     EXPECT_LE(natural, 231);
+}
+
+// The labels of a panel: its text lines, the slider's label and limit
+// labels, and the Close button's label.
+std::vector<GtkWidget*> labels_of(GtkWidget* widget) {
+    std::vector<GtkWidget*> out;
+    if (GTK_IS_LABEL(widget)) out.push_back(widget);
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* c = children; c; c = c->next)
+            for (GtkWidget* w : labels_of(GTK_WIDGET(c->data))) out.push_back(w);
+        g_list_free(children);
+    }
+    return out;
+}
+
+// Whether two widgets overlap by more than the one row that the frames of
+// rows touching each other share (their edges are inclusive).
+bool overlap(const Placement& a, const Placement& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height - 1 && b.y < a.y + a.height - 1;
+}
+
+TEST_F(Panel, EveryTextIsWholeAndInsideTheWindowAtAnyFontSize) {
+    GtkSettings* gtk = gtk_settings_get_default();
+    gchar* default_font = nullptr;
+    g_object_get(gtk, "gtk-font-name", &default_font, nullptr);
+    struct Case {
+        const char* font;
+        bool while_shown;  // the font changes while the panel is open
+    };
+    const Case cases[] = {{"Sans 13", false}, {"Sans 16", false}, {"Sans 24", false}, {"Sans 16", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.font << (c.while_shown ? ", changed while shown" : ""));
+        g_object_set(gtk, "gtk-font-name", c.while_shown ? default_font : c.font, nullptr);
+        open(300);
+        window->AddCloseButton("Close");
+        if (c.while_shown) g_object_set(gtk, "gtk-font-name", c.font, nullptr);
+        GtkWidget* top = window->Widget();
+        const std::vector<GtkWidget*> labels = labels_of(top);
+        ASSERT_EQ(labels.size(), 6u) << "two lines, the slider's three labels and Close";
+        auto whole = [&](GtkWidget* label) {
+            int natural = 0;
+            gtk_widget_get_preferred_width(label, nullptr, &natural);
+            return gtk_widget_get_allocated_width(label) >= natural;
+        };
+        EXPECT_TRUE(pump_until([&] { return std::all_of(labels.begin(), labels.end(), whole); }));
+        // A window manager's or program's attempt to make it smaller fails.
+        gtk_window_resize(GTK_WINDOW(top), 100, 50);
+        pump_until([] { return false; }, 0.2);
+        const int width = gtk_widget_get_allocated_width(top), height = gtk_widget_get_allocated_height(top);
+        std::vector<Placement> placed;
+        for (GtkWidget* label : labels) {
+            const char* text = gtk_label_get_text(GTK_LABEL(label));
+            int natural = 0, natural_height = 0;
+            gtk_widget_get_preferred_width(label, nullptr, &natural);
+            gtk_widget_get_preferred_height(label, nullptr, &natural_height);
+            Placement p = placement(label, top);
+            EXPECT_GE(p.width, natural) << text;
+            EXPECT_GE(p.height, natural_height) << text;
+            EXPECT_GE(p.x, 0) << text;
+            EXPECT_GE(p.y, 0) << text;
+            EXPECT_LE(p.x + p.width, width) << text << " at " << p << " in " << width << "x" << height;
+            EXPECT_LE(p.y + p.height, height) << text << " at " << p << " in " << width << "x" << height;
+            for (size_t i = 0; i < placed.size(); ++i)
+                EXPECT_FALSE(overlap(placed[i], p)) << text << " overlaps " << gtk_label_get_text(GTK_LABEL(labels[i]));
+            placed.push_back(p);
+        }
+        window.reset();
+    }
+    g_object_set(gtk, "gtk-font-name", default_font, nullptr);
+    g_free(default_font);
 }
 
 TEST_F(Panel, ViewIsPaintedInThePanelColour) {
