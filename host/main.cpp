@@ -43,6 +43,9 @@ constexpr int kRelayout = -1;
 // How often the full-screen show asks for the monitors when no layout
 // event says they changed (Xinerama sends none).
 constexpr bigtime_t kLayoutCheck = 1000000;
+// The longest the monitor shows' loop waits for X events before it looks
+// at signals and the shows' processes again.
+constexpr bigtime_t kShowsPoll = 10000;
 
 // Prints "quindle: <line>" on standard error and returns status.
 int fail(int status, const std::string& line) {
@@ -243,7 +246,9 @@ int run_monitor_shows(BApplication& app, XTarget& target, SignalWatcher& signals
             if (watch.monitors().size() <= 1) return kRelayout;
             if (!shows.layout(watch.monitors(), &error)) return fail(kExitFailure, error);
         }
-        if (!app.RunFor(kEventPoll) || signals.signalled()) break;
+        if (!app.RunFor(0) || signals.signalled()) break;
+        // Input ends the shows at once; a signal within kShowsPoll.
+        if (!target.wait_for_event(kShowsPoll)) break;
     }
     return kExitOk;
 }

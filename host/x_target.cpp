@@ -8,6 +8,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <atomic>
+#include <cerrno>
+#include <poll.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -240,6 +242,13 @@ XEnd XTarget::poll(bool* resized) {
         }
     }
     return end;
+}
+
+bool XTarget::wait_for_event(long timeout) {
+    if (!display_) return false;
+    if (XPending(display_) > 0) return true;
+    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+    return ::poll(&fd, 1, int((timeout + 999) / 1000)) >= 0 || errno == EINTR;
 }
 
 void XTarget::watch_layout() {

@@ -51,6 +51,10 @@ public:
     // should.  *resized is set when the window's size changed.
     XEnd poll(bool* resized);
 
+    // Waits up to `timeout` microseconds for an X event to arrive; false
+    // when the connection cannot be waited on.
+    bool wait_for_event(long timeout);
+
     // The host's connection (for the monitor shows of --fullscreen).
     Display* display() const { return display_; }
     // Full screen: asks for the server's monitor layout changes, which
