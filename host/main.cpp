@@ -11,6 +11,7 @@
 #include "platform/looper.h"
 #include "platform/message.h"
 #include "platform/screensaver.h"
+#include "platform/text.h"
 
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -115,7 +116,7 @@ bool find_beside_program(const char* name, const char* what, std::string* path, 
             return true;
         }
     *error = std::string("cannot find ") + what + " " + name;
-    for (size_t i = 0; i < candidates.size(); ++i) *error += (i ? " or " : " at ") + candidates[i];
+    for (size_t i = 0; i < candidates.size(); ++i) *error += (i ? " or " : " at ") + printable(candidates[i]);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "host/module_loader.h"
 
+#include "platform/text.h"
+
 #include <climits>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -40,11 +42,11 @@ config_panel_func load_config_panel(const std::string& path, std::string* error)
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         const char* why = dlerror();
-        *error = "cannot load the settings panel " + file + ": " + (why ? why : "unknown error");
+        *error = "cannot load the settings panel " + printable(file) + ": " + printable(why ? why : "unknown error");
         return nullptr;
     }
     auto entry = reinterpret_cast<config_panel_func>(dlsym(handle, kConfigPanelSymbol));
-    if (!entry) *error = "the settings panel " + file + " does not export " + kConfigPanelSymbol;
+    if (!entry) *error = "the settings panel " + printable(file) + " does not export " + kConfigPanelSymbol;
     return entry;
 }
 

@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -256,6 +257,26 @@ TEST_F(ConfigPanel, LargerDesktopFontGrowsTheWindow) {
     EXPECT_TRUE(wait_for([&] { return settings_hold("int32 Rots = 10"); })) << read_text(settings_);
     ASSERT_EQ(keys("Escape"), 0);
     EXPECT_EQ(exit_status(), 0) << stderr_text();
+}
+
+// A program with its module but without the panel file: --config says
+// which file it missed and where it looked, in one line.
+TEST_F(ConfigPanel, MissingPanelFileGivesAMessageAndStatusOne) {
+    const fs::path program(QUINDLE_PROGRAM);
+    const fs::path alone = dir_ + "/alone";
+    fs::create_directories(alone);
+    fs::copy_file(program, alone / "quindle");
+    fs::copy_file(program.parent_path() / "quindle.so", alone / "quindle.so");
+    const std::string cmd = "cd / && DISPLAY=" + x_.name() + " XDG_CONFIG_HOME=" + config_home_ + " timeout 10 " +
+                            (alone / "quindle").string() + " --config 2>" + dir_ + "/stderr";
+    const int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    const std::string err = stderr_text();
+    EXPECT_NE(err.find("quindle: cannot find the settings panel quindle-panel.so at " +
+                       (alone / "quindle-panel.so").string()),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST_F(ConfigPanel, NoDisplayGivesAMessageNamingIt) {
