@@ -94,6 +94,7 @@ TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElsewhere) {
     const std::string expected[] = {
         "/usr/bin/quindle",
         kModuleDir + "/quindle.so",
+        kModuleDir + "/quindle-panel.so",
         "/usr/share/xscreensaver/config/quindle.xml",
         "/usr/share/man/man6/quindle.6.gz",  // compressed, as dh does
         "/usr/share/doc/quindle/copyright",
