@@ -44,9 +44,6 @@ constexpr int kRelayout = -1;
 // How often the full-screen show asks for the monitors when no layout
 // event says they changed (Xinerama sends none).
 constexpr bigtime_t kLayoutCheck = 1000000;
-// The longest the monitor shows' loop waits for X events before it looks
-// at signals and the shows' processes again.
-constexpr bigtime_t kShowsPoll = 10000;
 
 // Prints "quindle: <line>" on standard error and returns status.
 int fail(int status, const std::string& line) {
@@ -248,8 +245,9 @@ int run_monitor_shows(BApplication& app, XTarget& target, SignalWatcher& signals
             if (!shows.layout(watch.monitors(), &error)) return fail(kExitFailure, error);
         }
         if (!app.RunFor(0) || signals.signalled()) break;
-        // Input ends the shows at once; a signal within kShowsPoll.
-        if (!target.wait_for_event(kShowsPoll)) break;
+        // Input ends the shows at once; a signal or a show that ends by
+        // itself is seen within kEventPoll.
+        if (!target.wait_for_event(kEventPoll)) break;
     }
     return kExitOk;
 }
