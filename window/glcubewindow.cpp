@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,9 @@ constexpr uint32 kWindowFlags = B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS;
 constexpr uint32 kGLOptions = 0x20003, kGLBuffers = 1, kGLStencil = 0, kGLAccum = 0;
 
 constexpr float kDefaultSpeed = 0.8f;
+// The narrower of the two fields of view, in degrees: vertical in a window
+// at least as wide as tall, horizontal in a narrower one, so that the cube
+// fits with the same margin in any shape.
 constexpr double kFieldOfView = 40.0, kNearPlane = 1.0, kFarPlane = 40.0;
 // The cube's bounding sphere: 27 unit cubes (stickers stand 0.0025 proud)
 // scaled by 2 reach 3.005 along each axis, so sqrt(3) x 3.005 from the
@@ -146,8 +150,16 @@ void GLCubeWindow::SetViewPort(long width, long height) {
     glLoadIdentity();
     // A zero height (a window one pixel high) would divide by zero.
     const double aspect = height > 0 ? double(width) / double(height) : 1.0;
-    gluPerspective(kFieldOfView, aspect, kNearPlane, kFarPlane);
+    gluPerspective(vertical_field_of_view(aspect), aspect, kNearPlane, kFarPlane);
     glMatrixMode(GL_MODELVIEW);
+}
+
+double GLCubeWindow::vertical_field_of_view(double aspect) {
+    if (aspect >= 1.0) return kFieldOfView;
+    // Narrower than tall: widen the vertical field until the horizontal one
+    // is kFieldOfView.
+    const double half = kFieldOfView / 2 * M_PI / 180;
+    return 2 * std::atan(std::tan(half) / aspect) * 180 / M_PI;
 }
 
 void GLCubeWindow::FrameResized(float width, float height) {
@@ -174,10 +186,12 @@ void GLCubeWindow::limit_to_cube() {
         glDisable(GL_SCISSOR_TEST);
         return;
     }
-    // The sphere's outline seen from the camera, in pixels of the viewport.
+    // The sphere's outline seen from the camera, in pixels of the viewport:
+    // the narrower field of view spans the viewport's shorter side.
     const double half_angle = std::asin(kCubeRadius / kCameraDistance);
     const double fov_half = kFieldOfView / 2 * M_PI / 180;
-    const double radius = double(view_height) / 2 * std::tan(half_angle) / std::tan(fov_half);
+    const double shorter = double(std::min(view_width, view_height));
+    const double radius = shorter / 2 * std::tan(half_angle) / std::tan(fov_half);
     const long r = long(std::ceil(radius)) + kScissorMargin;
     glEnable(GL_SCISSOR_TEST);
     glScissor(GLint(view_width / 2 - r), GLint(view_height / 2 - r), GLsizei(2 * r), GLsizei(2 * r));

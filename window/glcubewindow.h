@@ -35,8 +35,13 @@ public:
     static int32 render_thread(void* data);
     // One frame: camera, the animation's time step, the cube.
     void Draw();
-    // Viewport and a 40-degree perspective for a width x height picture.
+    // Viewport and a 40-degree perspective for a width x height picture
+    // (40 degrees across the shorter side).
     void SetViewPort(long width, long height);
+    // The vertical field of view, in degrees, for a viewport of this aspect
+    // (width / height): 40 when at least as wide as tall, wider when narrower
+    // so that the horizontal field stays 40.
+    static double vertical_field_of_view(double aspect);
     // Clear colour, depth test, back-face culling, smooth shading.
     void GL_init();
     // The show sequencer: when the cube is idle, starts the next action or
