@@ -13,6 +13,8 @@
 #include "platform/defs.h"
 #include "platform/window.h"
 
+#include <string>
+
 // Embedding, process-wide: GL windows created after a call with xid != 0
 // become child windows of that X window (no title, no window-manager
 // decoration), placed at their frame's position relative to it.  They
@@ -33,6 +35,9 @@ void x11_set_parent_window(unsigned long xid);
 //   top of the usual pacing (0: no extra wait).
 void x11_set_frame_rate_overlay(bool on);
 void x11_set_frame_delay(bigtime_t us);
+// For tests: 1 paces GL windows made after the call as on a software
+// renderer, 0 as on a GPU; -1 (the default) lets GL_RENDERER decide.
+void x11_override_software_renderer(int software);
 
 class BDirectGLWindow : public BWindow {
 public:
@@ -62,12 +67,22 @@ public:
     void YieldCurrent();
     // Gives the context up.
     void ReleaseCurrent();
-    // Shows the frame just drawn, in step with the display's refresh where
-    // GLX swap control is offered, then paces the caller: 60 frames a second
-    // where frames are cheap, fewer (down to 30) where a frame costs so much
-    // CPU that 60 would take more than 30% of a core; a loop around it never
-    // spins.
+    // Draws the frame-rate overlay over the frame when it is on, shows the
+    // frame (in step with the display's refresh where GLX swap control is
+    // offered), then paces the caller to FramePeriod() between frames; a
+    // loop around it never spins.
     void SwapBuffers();
+    // From any thread: a pacing wait in SwapBuffers ends at once, and later
+    // swaps wait no more (the window is ending).
+    void StopPacing();
+    // Microseconds between two shown frames: 1/30 s on a software renderer
+    // (judged by GL_RENDERER), 1/60 s on a GPU, or the frame delay when that
+    // is longer.  Known once the context has been made current.
+    bigtime_t FramePeriod() const;
+    // The overlay's lines ("FPS: 30.0", "Load: 12.3%"), joined by a newline;
+    // empty before its first figures (about a second after the first frame)
+    // or when it is off.
+    std::string OverlayText() const;
 
     void Show() override;
     void Hide() override;

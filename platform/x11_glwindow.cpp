@@ -36,6 +36,8 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
+#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <thread>
@@ -48,20 +50,24 @@ std::atomic<unsigned long> g_parent_xid{0};
 std::atomic<bool> g_frame_rate_overlay{false};
 std::atomic<bigtime_t> g_frame_delay_us{0};
 
-// Frame pacing.  The show may cost at most kCpuBudget of one core: the
-// period between two shown frames is the smoothed CPU time a frame takes
-// divided by the budget, but never shorter than 1/60 s (the
-// refresh of a usual display, where swap control is missing) and never
-// longer than 1/30 s, below which the turns stop looking smooth.  Cheap
-// frames (any GPU, a small window) run at 60 a second; a full-screen frame
-// on Mesa's software rasteriser costs about 9 ms here and so runs at about
-// 35 a second for 0.3 CPU seconds per second, where 60 would cost 0.55.
-constexpr bigtime_t kShortestFramePeriod = 1000000 / 60;
-constexpr bigtime_t kLongestFramePeriod = 1000000 / 30;
-constexpr double kCpuBudget = 0.3;
-// Weight of the newest frame in the smoothed frame cost.
-constexpr double kCostSmoothing = 0.1;
-static_assert(kShortestFramePeriod < kLongestFramePeriod, "a range of frame periods");
+// Frame pacing: a fixed rate by renderer, never bought with spare CPU.
+// Mesa's software rasterisers show 30 frames a second (the turns look
+// smooth at 30, and every frame more is CPU taken from the user's work);
+// a GPU shows 60, or the display's refresh where swap control ties the
+// swap to it.  A frame delay (XScreenSaver's -delay) only lengthens the
+// period.
+constexpr bigtime_t kSoftwareFramePeriod = 1000000 / 30;
+constexpr bigtime_t kHardwareFramePeriod = 1000000 / 60;
+
+// The period between two shown frames.
+bigtime_t frame_period_for(bool software, bigtime_t delay_us) {
+    const bigtime_t pace = software ? kSoftwareFramePeriod : kHardwareFramePeriod;
+    return delay_us > pace ? delay_us : pace;
+}
+
+// -1: GL_RENDERER decides whether the renderer is software; 0 or 1: tests
+// say so.
+std::atomic<int> g_software_override{-1};
 
 // CPU time the process has used, in microseconds: the drawing thread's and
 // that of any rasteriser threads the GL driver runs for it.
@@ -71,14 +77,13 @@ bigtime_t process_cpu_time() {
     return bigtime_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-// The period between frames that keeps a frame of `cost_us` CPU time within
-// the budget, clamped to the range above.
-bigtime_t frame_period_for(double cost_us) {
-    const double period = cost_us / kCpuBudget;
-    if (period < double(kShortestFramePeriod)) return kShortestFramePeriod;
-    if (period > double(kLongestFramePeriod)) return kLongestFramePeriod;
-    return bigtime_t(period);
-}
+// The frame-rate overlay: how often its figures are taken, where its text
+// sits (pixels from the window's left and bottom edges) and the X core
+// font it is drawn in (built into every X server).
+constexpr bigtime_t kOverlayInterval = 1000000;
+constexpr int kOverlayInset = 6;
+constexpr const char* kOverlayFont = "fixed";
+constexpr int kOverlayFirstChar = 32, kOverlayCharCount = 96;
 
 // How long the event thread sleeps between looks at a quiet connection.
 constexpr int kEventPollMs = 100;
@@ -161,6 +166,7 @@ const bool software_renderer_tuned = setenv("LP_NUM_THREADS", "0", 0) == 0;
 void x11_set_parent_window(unsigned long xid) { g_parent_xid.store(xid); }
 void x11_set_frame_rate_overlay(bool on) { g_frame_rate_overlay.store(on); }
 void x11_set_frame_delay(bigtime_t us) { g_frame_delay_us.store(us < 0 ? 0 : us); }
+void x11_override_software_renderer(int software) { g_software_override.store(software < 0 ? -1 : software != 0); }
 
 struct BDirectGLWindow::Impl {
     explicit Impl(BDirectGLWindow* owner) : w(owner) {}
@@ -199,10 +205,22 @@ struct BDirectGLWindow::Impl {
     bool swap_setup_done = false;
     bool unbound_after_loss = false;
     bigtime_t next_deadline = 0;
-    bigtime_t frame_period = kShortestFramePeriod;
-    bigtime_t last_cpu = -1;      // process CPU time at the last pace()
-    double frame_cost_us = 0;     // smoothed CPU time per frame
+    bigtime_t frame_delay = 0;    // from x11_set_frame_delay at construction
     std::atomic<uint64> swaps{0};
+    // StopPacing: wait no more between frames.
+    std::mutex pace_mutex;
+    std::condition_variable pace_cv;
+    bool pacing_stopped = false;
+
+    // --- the frame-rate overlay (context holder only; text also read by tests) ---
+    bool overlay = false;
+    XFontStruct* overlay_font = nullptr;
+    GLuint overlay_lists = 0;
+    bool overlay_failed = false;
+    bigtime_t overlay_since = 0, overlay_cpu_since = 0;
+    uint64 overlay_swaps_since = 0;
+    mutable std::mutex overlay_mutex;
+    std::string overlay_lines[2];
     bool renderer_known = false;  // context holder only
     std::atomic<bool> software{false};
 
@@ -316,7 +334,9 @@ struct BDirectGLWindow::Impl {
         glXMakeCurrent(gl, win, ctx);
         if (!renderer_known) {
             renderer_known = true;
-            software.store(is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
+            const int forced = g_software_override.load();
+            software.store(forced >= 0 ? forced != 0
+                                       : is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
         }
     }
     // Leaves the calling thread without a current context (also on a
@@ -348,20 +368,103 @@ struct BDirectGLWindow::Impl {
 
     // Sleeps until the next frame's deadline, one frame period after the
     // last; a frame late by less than a period keeps the rate, a later one
-    // starts the count afresh.  The period follows the frames' CPU cost.
+    // starts the count afresh.  StopPacing ends the wait at once.
     void pace() {
-        const bigtime_t cpu = process_cpu_time();
-        if (last_cpu >= 0) {
-            const double cost = double(cpu - last_cpu);
-            frame_cost_us = frame_cost_us == 0 ? cost : frame_cost_us + kCostSmoothing * (cost - frame_cost_us);
-            frame_period = frame_period_for(frame_cost_us);
-        }
-        last_cpu = cpu;
+        const bigtime_t period = frame_period_for(software.load(), frame_delay);
         const bigtime_t now = system_time();
-        bigtime_t due = next_deadline + frame_period;
-        if (next_deadline == 0 || due + frame_period < now) due = now;
-        if (due > now) std::this_thread::sleep_for(std::chrono::microseconds(due - now));
+        bigtime_t due = next_deadline + period;
+        if (next_deadline == 0 || due + period < now) due = now;
         next_deadline = due;
+        if (due <= now) return;
+        std::unique_lock<std::mutex> g(pace_mutex);
+        pace_cv.wait_for(g, std::chrono::microseconds(due - now), [this] { return pacing_stopped; });
+    }
+
+    // Takes the overlay's figures once a second: frames shown and the
+    // process's CPU time over the wall time since the last.
+    void update_overlay_figures() {
+        const bigtime_t now = system_time();
+        const uint64 n = swaps.load();
+        if (overlay_since == 0) {
+            overlay_since = now;
+            overlay_cpu_since = process_cpu_time();
+            overlay_swaps_since = n;
+            return;
+        }
+        if (now - overlay_since < kOverlayInterval) return;
+        const bigtime_t cpu = process_cpu_time();
+        const double wall = double(now - overlay_since);
+        char fps[32], load[32];
+        std::snprintf(fps, sizeof fps, "FPS: %.1f", double(n - overlay_swaps_since) * 1e6 / wall);
+        std::snprintf(load, sizeof load, "Load: %.1f%%", double(cpu - overlay_cpu_since) * 100.0 / wall);
+        {
+            std::lock_guard<std::mutex> g(overlay_mutex);
+            overlay_lines[0] = fps;
+            overlay_lines[1] = load;
+        }
+        overlay_since = now;
+        overlay_cpu_since = cpu;
+        overlay_swaps_since = n;
+    }
+
+    // Draws the overlay's two lines in the bottom-left corner over the
+    // frame just drawn, on a black box (the back buffer may keep the last
+    // frame's text), leaving every GL state as it found it.  Bitmaps of
+    // the X font "fixed"; nothing when the font cannot be had.
+    void draw_overlay() {
+        update_overlay_figures();
+        if (overlay_failed) return;
+        if (!overlay_font) {
+            overlay_font = XLoadQueryFont(gl, kOverlayFont);
+            overlay_lists = overlay_font ? glGenLists(kOverlayCharCount) : 0;
+            if (!overlay_lists) {
+                overlay_failed = true;
+                return;
+            }
+            glXUseXFont(overlay_font->fid, kOverlayFirstChar, kOverlayCharCount, overlay_lists);
+        }
+        std::string lines[2];
+        {
+            std::lock_guard<std::mutex> g(overlay_mutex);
+            lines[0] = overlay_lines[0];
+            lines[1] = overlay_lines[1];
+        }
+        if (lines[0].empty()) return;
+        const BRect b = w->Bounds();
+        const int width = int(b.Width()) + 1, height = int(b.Height()) + 1;
+        const int line = overlay_font->ascent + overlay_font->descent;
+        const int box_width = 2 * kOverlayInset +
+                              overlay_font->max_bounds.width * int(std::max(lines[0].size(), lines[1].size()));
+        const int box_height = 2 * kOverlayInset + 2 * line;
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0, width, 0, height, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glViewport(0, 0, width, height);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_TEXTURE_2D);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, box_width, box_height);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glColor3f(1, 1, 1);
+        glListBase(overlay_lists - kOverlayFirstChar);
+        for (int i = 0; i < 2; ++i) {
+            glRasterPos2i(kOverlayInset, kOverlayInset + overlay_font->descent + (1 - i) * line);
+            glCallLists(GLsizei(lines[i].size()), GL_UNSIGNED_BYTE, lines[i].data());
+        }
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopAttrib();
     }
 
     // Applies a new window size (event thread): updates the frame and
@@ -470,6 +573,8 @@ BDirectGLWindow::BDirectGLWindow(BRect frame, const char* title, int32 look, int
         return;
     }
     if (pipe2(x_->wake, O_NONBLOCK | O_CLOEXEC) != 0) x_->wake[0] = x_->wake[1] = -1;
+    x_->overlay = g_frame_rate_overlay.load();
+    x_->frame_delay = g_frame_delay_us.load();
     {
         std::lock_guard<std::mutex> g(x_->x_mutex);
         x_->wm_protocols = XInternAtom(x_->ctl, "WM_PROTOCOLS", False);
@@ -502,6 +607,7 @@ BDirectGLWindow::BDirectGLWindow(BRect frame, const char* title, int32 look, int
 
 BDirectGLWindow::~BDirectGLWindow() {
     x_->stop_events();
+    if (x_->overlay_font && !x_->conn_dead.load()) XFreeFont(x_->gl, x_->overlay_font);
     if (x_->ctx && x_->gl && !x_->conn_dead.load()) glXDestroyContext(x_->gl, x_->ctx);
     x_->ctx = nullptr;
     if (x_->ctl) {
@@ -640,6 +746,7 @@ void BDirectGLWindow::SwapBuffers() {
     Impl& x = *x_;
     if (x.ctx && x.usable()) {
         if (!x.swap_setup_done) x.setup_swap();
+        if (x.overlay) x.draw_overlay();
         glXSwapBuffers(x.gl, x.win);
         x.swaps.fetch_add(1);
     }
@@ -727,3 +834,16 @@ bool BDirectGLWindow::IsDisconnected() const { return x_->window_gone.load() || 
 uint64 BDirectGLWindow::SwapCount() const { return x_->swaps.load(); }
 
 bool BDirectGLWindow::BackBufferKept() const { return x_->software.load(); }
+
+void BDirectGLWindow::StopPacing() {
+    std::lock_guard<std::mutex> g(x_->pace_mutex);
+    x_->pacing_stopped = true;
+    x_->pace_cv.notify_all();
+}
+
+bigtime_t BDirectGLWindow::FramePeriod() const { return frame_period_for(x_->software.load(), x_->frame_delay); }
+
+std::string BDirectGLWindow::OverlayText() const {
+    std::lock_guard<std::mutex> g(x_->overlay_mutex);
+    return x_->overlay_lines[0].empty() ? std::string() : x_->overlay_lines[0] + "\n" + x_->overlay_lines[1];
+}

@@ -28,7 +28,7 @@ constexpr double kCubeRadius = 5.205, kCameraDistance = 20.0;
 // Pixels added around the cube's square, and the frames cleared whole after
 // the context or the size changes (enough for every buffer of a swap chain).
 constexpr int kScissorMargin = 3, kFullClears = 3;
-// The sleep after every frame.
+// The sleep after every frame (ended early by a quit).
 constexpr bigtime_t kFrameSnooze = 1000;
 
 // The show's steps: what each starts and which step follows it.
@@ -105,6 +105,7 @@ GLCubeWindow::~GLCubeWindow() {
         quitting = true;
     }
     quit_cv.notify_all();
+    StopPacing();
     if (render_started) {
         status_t result;
         wait_for_thread(render_thread_id, &result);
@@ -126,7 +127,7 @@ int32 GLCubeWindow::render_thread(void* data) {
         w->SwapBuffers();
         if (glGetError() != GL_NO_ERROR) printf("Oops! I screwed up my OpenGL calls somewhere\n");
         w->YieldCurrent();
-        snooze(kFrameSnooze);
+        w->pause_for(kFrameSnooze);
         w->SelectAction();
     }
     w->ReleaseCurrent();

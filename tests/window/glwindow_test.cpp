@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -162,61 +164,95 @@ TEST_F(GLWindow, YieldHandsTheContextToAWaiterAndGetsItBack) {
     w->Quit();
 }
 
-TEST_F(GLWindow, SwapsArePacedSoTheLoopDoesNotSpin) {
-    BDirectGLWindow* w = open_current();
-    constexpr int kFrames = 30;
-    timespec c0, c1;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
-    const double wall = time_ms([&] {
-        for (int i = 0; i < kFrames; ++i) {
-            glClear(GL_COLOR_BUFFER_BIT);
-            w->SwapBuffers();
-        }
-    });
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-    const double cpu = (c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) / 1e6;
-    EXPECT_GE(wall, (kFrames - 1) * 1000.0 / 60) << "never faster than 60 frames a second";
-    EXPECT_LT(cpu, wall / 2) << "the waiting between frames is sleep, not spinning";
-    EXPECT_EQ(w->SwapCount(), uint64(kFrames));
-    close_current(w);
+// CPU milliseconds this thread has used.
+double thread_cpu_ms() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// Frames that cost a lot of CPU are shown less often, so that the show stays
-// within its share of a core, but never less than 30 a second.
-TEST_F(GLWindow, CostlyFramesAreSpacedOutButNotBelowThirtyASecond) {
-    BDirectGLWindow* w = open_current();
-    // Each frame burns about 6 ms of CPU: within a 30% budget that allows
-    // one frame every 20 ms, where cheap frames come every 16.7 ms.
-    auto burn = [](double ms) {
-        timespec a, b;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-        do clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-        while ((b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6 < ms);
-    };
-    for (int i = 0; i < 10; ++i) {  // let the smoothed cost settle
-        burn(6);
-        w->SwapBuffers();
+// Burns `ms` of this thread's CPU time.
+void burn_cpu(double ms) {
+    const double start = thread_cpu_ms();
+    while (thread_cpu_ms() - start < ms) {
     }
-    constexpr int kFrames = 20;
-    const double costly = time_ms([&] {
-        for (int i = 0; i < kFrames; ++i) {
-            burn(6);
-            w->SwapBuffers();
-        }
-    });
-    EXPECT_GE(costly, kFrames * 18.0) << "6 ms frames are spaced about 20 ms apart";
-    // Frames far over budget (40 ms of CPU each) wait at most what 30 frames
-    // a second allow: the budget alone never slows the show below that.
-    for (int i = 0; i < 5; ++i) {
-        burn(40);
+}
+
+// The frame rate follows the renderer and the frame delay, never the spare
+// CPU: cheap frames are not shown more often than the pace.
+struct PaceCase {
+    int software;       // x11_override_software_renderer
+    bigtime_t delay_us;
+    bigtime_t period_us;  // between two shown frames
+    int frames;
+};
+constexpr PaceCase kPaceCases[] = {
+    // software  delay    period  frames
+    {1,          0,       33333,  30},  // 30 a second
+    {0,          0,       16666,  40},  // 60 a second
+    {1,          100000,  100000, 10},
+    {0,          50000,   50000,  15},
+    {1,          1000,    33333,  20},  // a delay shorter than the pace changes nothing
+};
+
+TEST_F(GLWindow, SwapsKeepTheRenderersPaceOrTheDelayAndSleepBetween) {
+    for (const PaceCase& c : kPaceCases) {
+        SCOPED_TRACE("software " + std::to_string(c.software) + ", delay " + std::to_string(c.delay_us));
+        x11_override_software_renderer(c.software);
+        x11_set_frame_delay(c.delay_us);
+        BDirectGLWindow* w = open_current();
+        x11_override_software_renderer(-1);
+        x11_set_frame_delay(0);
+        EXPECT_EQ(w->FramePeriod(), c.period_us);
+        const double cpu0 = thread_cpu_ms();
+        const double wall = time_ms([&] {
+            for (int i = 0; i < c.frames; ++i) {
+                glClear(GL_COLOR_BUFFER_BIT);
+                w->SwapBuffers();
+            }
+        });
+        const double cpu = thread_cpu_ms() - cpu0;
+        const double period_ms = c.period_us / 1000.0;
+        EXPECT_GE(wall, (c.frames - 1) * period_ms * 0.98) << "never faster than the pace";
+        EXPECT_LT(wall, c.frames * period_ms * 3 + 1000) << "the pace holds where frames are cheap";
+        EXPECT_LT(cpu, wall / 2) << "the waiting between frames is sleep, not spinning";
+        EXPECT_EQ(w->SwapCount(), uint64(c.frames));
+        close_current(w);
+    }
+}
+
+// Frames over their period's worth of CPU are shown as soon as they are
+// drawn: the pacing adds no wait of its own to a late frame.
+TEST_F(GLWindow, LateFramesAreShownWithoutWaiting) {
+    x11_override_software_renderer(1);
+    BDirectGLWindow* w = open_current();
+    x11_override_software_renderer(-1);
+    for (int i = 0; i < 3; ++i) {
+        burn_cpu(40);
         w->SwapBuffers();
     }
     double in_swaps = 0;
     for (int i = 0; i < 5; ++i) {
-        burn(40);
+        burn_cpu(40);
         in_swaps += time_ms([&] { w->SwapBuffers(); });
     }
-    EXPECT_LT(in_swaps, 5 * 33.4 + 100) << "no wait beyond the 1/30 s cap (uncapped: about 93 ms a frame)";
+    EXPECT_LT(in_swaps, 100.0) << "no wait after frames that took longer than 1/30 s";
+    close_current(w);
+}
+
+TEST_F(GLWindow, StopPacingEndsAPacingWaitAtOnce) {
+    x11_set_frame_delay(5000000);  // 5 s between frames
+    BDirectGLWindow* w = open_current();
+    x11_set_frame_delay(0);
+    w->SwapBuffers();  // the first frame: no wait
+    std::thread stopper([w] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        w->StopPacing();
+    });
+    const double second = time_ms([&] { w->SwapBuffers(); });
+    stopper.join();
+    EXPECT_LT(second, 2000.0) << "woken by StopPacing, not after the 5 s delay";
+    EXPECT_LT(time_ms([&] { w->SwapBuffers(); }), 1000.0) << "later swaps wait no more";
     close_current(w);
 }
 
