@@ -1,0 +1,66 @@
+// The show's frame rate and its turning speed: frames come at the pace the
+// renderer and the frame delay set, and a quarter turn takes 0.5 / speed
+// seconds of real time at any frame rate.
+#include <gtest/gtest.h>  // before X11's macros
+
+#include "window_fixture.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class Pace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "needs $DISPLAY (scripts/test starts Xvfb)";
+    }
+    void TearDown() override {
+        GLCubeWindow::SetShowSeams(nullptr);
+        x11_override_software_renderer(-1);
+        x11_set_frame_delay(0);
+    }
+    BApplication app{"application/x-vnd.quindle-test"};
+};
+
+struct RateCase {
+    int software;  // pace as on a software renderer (30) or a GPU (60)
+    bigtime_t delay_us;
+    double fps;
+};
+constexpr RateCase kRateCases[] = {
+    // software  delay    fps
+    {1,          100000,  10},
+    {1,          0,       30},
+    {0,          0,       60},
+};
+
+TEST_F(Pace, QuarterTurnTakesTheSameRealTimeAt10_30And60FramesASecond) {
+    constexpr float kSpeed = 0.25f;  // 180 x 0.25 degrees a second: 2 s a quarter turn
+    constexpr double kTurnSeconds = 0.5 / kSpeed;
+    for (const RateCase& c : kRateCases) {
+        SCOPED_TRACE(std::to_string(c.fps) + " frames a second");
+        x11_override_software_renderer(c.software);
+        x11_set_frame_delay(c.delay_us);
+        ProbeWindow::NextMove() = 7;                   // one random turn ...
+        GLCubeWindow::SetShowSeams([] { return 4; });  // ... the front layer clockwise
+        ProbeWindow* w = new ProbeWindow(BRect(0, 0, 199, 149));
+        w->speed = kSpeed;
+        ASSERT_TRUE(wait_until([&] { return w->Cube()->GetCurrentAction() == 16; }, 5000));
+        const bigtime_t t0 = system_time();
+        const uint64 swaps0 = w->SwapCount();
+        ASSERT_TRUE(wait_until([&] { return w->Cube()->GetCurrentAction() == 0; }, 10000));
+        const double seconds = double(system_time() - t0) / 1e6;
+        const double fps = double(w->SwapCount() - swaps0) / seconds;
+        // The turn ends on the first frame past 90 degrees and the one that
+        // shows the turned facelets: up to two frame periods late.
+        EXPECT_GT(seconds, kTurnSeconds - 0.05);
+        EXPECT_LT(seconds, kTurnSeconds + 2 / c.fps + 0.25);
+        EXPECT_LE(fps, c.fps * 1.05) << "never faster than the pace";
+        EXPECT_GE(fps, c.fps * (c.fps > 30 ? 0.5 : 0.8)) << "the pace holds (loosely for 60 under load)";
+        w->Lock();
+        w->Quit();
+    }
+}
+
+}  // namespace
