@@ -30,7 +30,9 @@ void x11_set_parent_window(unsigned long xid);
 // Show options, process-wide, for GL windows created after the call (as
 // XScreenSaver's standard hack options ask for them):
 //   frame-rate overlay: frames per second and the program's CPU load in
-//   the window's bottom-left corner, updated about once a second;
+//   the window's bottom-left corner, white X core text (font "fixed") on
+//   black above the GL drawable, updated about once a second while frames
+//   are shown and redrawn whenever the X server asks;
 //   frame delay: at least `us` microseconds between two shown frames, on
 //   top of the usual pacing (0: no extra wait).
 void x11_set_frame_rate_overlay(bool on);
@@ -103,6 +105,13 @@ public:
     // True once the window or the parent was destroyed or the X connection
     // broke (a quit request has then been posted to be_app).
     bool IsDisconnected() const;
+    // Limits the GL drawable to `frame` (window coordinates, inclusive),
+    // clamped to the window; the rest of the window shows black, painted by
+    // the X server.  Returns the rectangle the drawable now covers, where
+    // GL's pixel (0, 0) is its bottom-left corner.  The drawable covers the
+    // whole window until the first call and when the window resizes keeps
+    // its rectangle (clamped) until the next.  Any thread.
+    BRect SetDrawableFrame(BRect frame);
     // Frames shown by SwapBuffers so far.
     uint64 SwapCount() const;
     // True when the back buffer keeps its contents from frame to frame (Mesa's

@@ -77,13 +77,14 @@ bigtime_t process_cpu_time() {
     return bigtime_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-// The frame-rate overlay: how often its figures are taken, where its text
-// sits (pixels from the window's left and bottom edges) and the X core
-// font it is drawn in (built into every X server).
+// The frame-rate overlay: how often its figures are taken, its margin
+// around the text (pixels), the characters a line holds ("Load: 1500.0%"
+// on fifteen busy cores) and the X core font it is drawn in (built into
+// every X server).
 constexpr bigtime_t kOverlayInterval = 1000000;
 constexpr int kOverlayInset = 6;
+constexpr int kOverlayColumns = 14;
 constexpr const char* kOverlayFont = "fixed";
-constexpr int kOverlayFirstChar = 32, kOverlayCharCount = 96;
 
 // How long the event thread sleeps between looks at a quiet connection.
 constexpr int kEventPollMs = 100;
@@ -177,7 +178,9 @@ struct BDirectGLWindow::Impl {
     std::mutex x_mutex;
     Display* ctl = nullptr;
     Display* gl = nullptr;
-    Window win = 0;
+    Window win = 0;     // covers the frame; black where GL does not draw
+    Window glwin = 0;   // child of win: the GL drawable
+    Window ovwin = 0;   // child of win above glwin: the frame-rate overlay
     Window parent = 0;  // 0 for a managed top-level window
     bool embedded = false;
     bool mapped = false;
@@ -187,6 +190,10 @@ struct BDirectGLWindow::Impl {
 
     // --- geometry, from any thread ---
     mutable std::mutex geom_mutex;
+    // The GL drawable's part of the window (x_mutex): all of it unless
+    // SetDrawableFrame limited it.
+    bool drawable_limited = false;
+    BRect drawable;
 
     // --- losses ---
     std::atomic<bool> window_gone{false};
@@ -212,15 +219,17 @@ struct BDirectGLWindow::Impl {
     std::condition_variable pace_cv;
     bool pacing_stopped = false;
 
-    // --- the frame-rate overlay (context holder only; text also read by tests) ---
+    // --- the frame-rate overlay (X core text on ovwin, drawn by the event
+    // thread under x_mutex; its lines also read by tests) ---
     bool overlay = false;
     XFontStruct* overlay_font = nullptr;
-    GLuint overlay_lists = 0;
-    bool overlay_failed = false;
+    GC overlay_gc = nullptr;
     bigtime_t overlay_since = 0, overlay_cpu_since = 0;
     uint64 overlay_swaps_since = 0;
     mutable std::mutex overlay_mutex;
     std::string overlay_lines[2];
+
+    // --- the renderer ---
     bool renderer_known = false;  // context holder only
     std::atomic<bool> software{false};
 
@@ -294,6 +303,7 @@ struct BDirectGLWindow::Impl {
             return false;
         win = id;
         visual = XVisualIDFromVisual(xvis);
+        create_children(xvis, depth, width > 0 ? width : 1, height > 0 ? height : 1);
         if (!embedded) {
             XStoreName(ctl, win, w->Title());
             const Atom utf8 = XInternAtom(ctl, "UTF8_STRING", False);
@@ -314,13 +324,138 @@ struct BDirectGLWindow::Impl {
         return true;
     }
 
+    // The overlay's size in pixels (its font loaded).
+    int overlay_width() const { return 2 * kOverlayInset + overlay_font->max_bounds.width * kOverlayColumns; }
+    int overlay_height() const { return 2 * kOverlayInset + 2 * (overlay_font->ascent + overlay_font->descent); }
+
+    // The GL drawable's rectangle in a window of this size: the limited
+    // one, clamped to the window, or the whole window.
+    void drawable_geometry(int width, int height, int* x, int* y, int* gw, int* gh) const {
+        int left = 0, top = 0, right = width - 1, bottom = height - 1;
+        if (drawable_limited) {
+            left = std::max(0, std::min(int(drawable.left), width - 1));
+            top = std::max(0, std::min(int(drawable.top), height - 1));
+            right = std::max(left, std::min(int(drawable.right), width - 1));
+            bottom = std::max(top, std::min(int(drawable.bottom), height - 1));
+        }
+        *x = left;
+        *y = top;
+        *gw = right - left + 1;
+        *gh = bottom - top + 1;
+    }
+
+    // Creates the GL drawable (showing the window's black through it until
+    // GL draws) and, with the overlay on, the overlay above it, as mapped
+    // children of win with its visual; x_mutex held.
+    void create_children(Visual* xvis, int depth, int width, int height) {
+        xcb_connection_t* c = XGetXCBConnection(ctl);
+        int x, y, gw, gh;
+        drawable_geometry(width, height, &x, &y, &gw, &gh);
+        glwin = xcb_generate_id(c);
+        const uint32_t gl_values[] = {XCB_BACK_PIXMAP_NONE, 0, uint32_t(colormap)};
+        // Checked, so that the window exists before GLX (on the other
+        // connection) is asked to draw on it.
+        if (!xcb_ok(c, xcb_create_window_checked(c, uint8_t(depth), glwin, win, int16_t(x), int16_t(y), uint16_t(gw),
+                                                 uint16_t(gh), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                                 XVisualIDFromVisual(xvis),
+                                                 XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP,
+                                                 gl_values)))
+            glwin = 0;
+        if (glwin) xcb_map_window(c, glwin);
+        if (overlay_gc) XFreeGC(ctl, overlay_gc);
+        overlay_gc = nullptr;
+        ovwin = 0;
+        if (!overlay) return;
+        if (!overlay_font) overlay_font = XLoadQueryFont(ctl, kOverlayFont);
+        if (!overlay_font) {
+            std::fprintf(stderr, "quindle: no X font \"%s\" for the frame-rate display; it stays off\n", kOverlayFont);
+            overlay = false;
+            return;
+        }
+        ovwin = xcb_generate_id(c);
+        const uint32_t ov_values[] = {0, 0, XCB_EVENT_MASK_EXPOSURE, uint32_t(colormap)};
+        xcb_create_window(c, uint8_t(depth), ovwin, win, 0, int16_t(height - overlay_height()),
+                          uint16_t(overlay_width()), uint16_t(overlay_height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XVisualIDFromVisual(xvis),
+                          XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, ov_values);
+        xcb_map_window(c, ovwin);
+        XGCValues gv;
+        gv.foreground = xvis->red_mask | xvis->green_mask | xvis->blue_mask;  // white
+        gv.background = 0;
+        gv.font = overlay_font->fid;
+        overlay_gc = XCreateGC(ctl, ovwin, GCForeground | GCBackground | GCFont, &gv);
+    }
+
+    // Moves the children to their places in a window of this size; x_mutex
+    // held.
+    void place_children(int width, int height) {
+        if (!usable() || !glwin) return;
+        int x, y, gw, gh;
+        drawable_geometry(width, height, &x, &y, &gw, &gh);
+        XMoveResizeWindow(ctl, glwin, x, y, unsigned(gw), unsigned(gh));
+        if (ovwin) XMoveWindow(ctl, ovwin, 0, height - overlay_height());
+        XFlush(ctl);
+    }
+
+    // Shows the overlay's lines; x_mutex held.
+    void draw_overlay_text() {
+        if (!ovwin || !overlay_gc || !usable()) return;
+        std::string lines[2];
+        {
+            std::lock_guard<std::mutex> g(overlay_mutex);
+            lines[0] = overlay_lines[0];
+            lines[1] = overlay_lines[1];
+        }
+        const int line = overlay_font->ascent + overlay_font->descent;
+        for (int i = 0; i < 2; ++i) {
+            std::string text = lines[i];
+            text.resize(kOverlayColumns, ' ');  // covers a longer line before it
+            XDrawImageString(ctl, ovwin, overlay_gc, kOverlayInset, kOverlayInset + i * line + overlay_font->ascent,
+                             text.data(), int(text.size()));
+        }
+        XFlush(ctl);
+    }
+
+    // Takes the overlay's figures about once a second (event thread,
+    // x_mutex held): frames shown and the process's CPU time over the wall
+    // time since the last; kept as they are while no frame is shown (the
+    // show's pause).
+    void tick_overlay() {
+        if (!overlay) return;
+        const bigtime_t now = system_time();
+        const uint64 n = swaps.load();
+        if (overlay_since == 0) {
+            overlay_since = now;
+            overlay_cpu_since = process_cpu_time();
+            overlay_swaps_since = n;
+            return;
+        }
+        if (now - overlay_since < kOverlayInterval) return;
+        const bigtime_t cpu = process_cpu_time();
+        if (n != overlay_swaps_since) {
+            const double wall = double(now - overlay_since);
+            char fps[32], load[32];
+            std::snprintf(fps, sizeof fps, "FPS: %.1f", double(n - overlay_swaps_since) * 1e6 / wall);
+            std::snprintf(load, sizeof load, "Load: %.1f%%", double(cpu - overlay_cpu_since) * 100.0 / wall);
+            {
+                std::lock_guard<std::mutex> g(overlay_mutex);
+                overlay_lines[0] = fps;
+                overlay_lines[1] = load;
+            }
+            draw_overlay_text();
+        }
+        overlay_since = now;
+        overlay_cpu_since = cpu;
+        overlay_swaps_since = n;
+    }
+
     // Destroys our X window (never the parent) on ctl, x_mutex held.
     void destroy_window() {
         if (win && !window_gone.load() && !conn_dead.load()) {
             xcb_connection_t* c = XGetXCBConnection(ctl);
             xcb_ok(c, xcb_destroy_window_checked(c, win));
         }
-        win = 0;
+        win = glwin = ovwin = 0;
     }
 
     // Makes the context current on ctx's drawable for the calling thread,
@@ -331,7 +466,7 @@ struct BDirectGLWindow::Impl {
             unbind();
             return;
         }
-        glXMakeCurrent(gl, win, ctx);
+        glXMakeCurrent(gl, glwin, ctx);
         if (!renderer_known) {
             renderer_known = true;
             const int forced = g_software_override.load();
@@ -354,7 +489,7 @@ struct BDirectGLWindow::Impl {
         if (has_extension(ext, "GLX_EXT_swap_control")) {
             auto f = reinterpret_cast<PFNGLXSWAPINTERVALEXTPROC>(
                 glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
-            if (f) f(gl, win, 1);
+            if (f) f(gl, glwin, 1);
         } else if (has_extension(ext, "GLX_MESA_swap_control")) {
             auto f = reinterpret_cast<PFNGLXSWAPINTERVALMESAPROC>(
                 glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));
@@ -380,93 +515,6 @@ struct BDirectGLWindow::Impl {
         pace_cv.wait_for(g, std::chrono::microseconds(due - now), [this] { return pacing_stopped; });
     }
 
-    // Takes the overlay's figures once a second: frames shown and the
-    // process's CPU time over the wall time since the last.
-    void update_overlay_figures() {
-        const bigtime_t now = system_time();
-        const uint64 n = swaps.load();
-        if (overlay_since == 0) {
-            overlay_since = now;
-            overlay_cpu_since = process_cpu_time();
-            overlay_swaps_since = n;
-            return;
-        }
-        if (now - overlay_since < kOverlayInterval) return;
-        const bigtime_t cpu = process_cpu_time();
-        const double wall = double(now - overlay_since);
-        char fps[32], load[32];
-        std::snprintf(fps, sizeof fps, "FPS: %.1f", double(n - overlay_swaps_since) * 1e6 / wall);
-        std::snprintf(load, sizeof load, "Load: %.1f%%", double(cpu - overlay_cpu_since) * 100.0 / wall);
-        {
-            std::lock_guard<std::mutex> g(overlay_mutex);
-            overlay_lines[0] = fps;
-            overlay_lines[1] = load;
-        }
-        overlay_since = now;
-        overlay_cpu_since = cpu;
-        overlay_swaps_since = n;
-    }
-
-    // Draws the overlay's two lines in the bottom-left corner over the
-    // frame just drawn, on a black box (the back buffer may keep the last
-    // frame's text), leaving every GL state as it found it.  Bitmaps of
-    // the X font "fixed"; nothing when the font cannot be had.
-    void draw_overlay() {
-        update_overlay_figures();
-        if (overlay_failed) return;
-        if (!overlay_font) {
-            overlay_font = XLoadQueryFont(gl, kOverlayFont);
-            overlay_lists = overlay_font ? glGenLists(kOverlayCharCount) : 0;
-            if (!overlay_lists) {
-                overlay_failed = true;
-                return;
-            }
-            glXUseXFont(overlay_font->fid, kOverlayFirstChar, kOverlayCharCount, overlay_lists);
-        }
-        std::string lines[2];
-        {
-            std::lock_guard<std::mutex> g(overlay_mutex);
-            lines[0] = overlay_lines[0];
-            lines[1] = overlay_lines[1];
-        }
-        if (lines[0].empty()) return;
-        const BRect b = w->Bounds();
-        const int width = int(b.Width()) + 1, height = int(b.Height()) + 1;
-        const int line = overlay_font->ascent + overlay_font->descent;
-        const int box_width = 2 * kOverlayInset +
-                              overlay_font->max_bounds.width * int(std::max(lines[0].size(), lines[1].size()));
-        const int box_height = 2 * kOverlayInset + 2 * line;
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(0, width, 0, height, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        glViewport(0, 0, width, height);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_TEXTURE_2D);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, 0, box_width, box_height);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-        glColor3f(1, 1, 1);
-        glListBase(overlay_lists - kOverlayFirstChar);
-        for (int i = 0; i < 2; ++i) {
-            glRasterPos2i(kOverlayInset, kOverlayInset + overlay_font->descent + (1 - i) * line);
-            glCallLists(GLsizei(lines[i].size()), GL_UNSIGNED_BYTE, lines[i].data());
-        }
-        glPopMatrix();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopAttrib();
-    }
-
     // Applies a new window size (event thread): updates the frame and
     // calls FrameResized when the size really changed.
     void size_changed(int width, int height) {
@@ -477,6 +525,10 @@ struct BDirectGLWindow::Impl {
             if (int(f.Width()) + 1 == width && int(f.Height()) + 1 == height) return;
             w->frame_ = BRect(f.left, f.top, f.left + float(width - 1), f.top + float(height - 1));
             b = BRect(0, 0, float(width - 1), float(height - 1));
+        }
+        {
+            std::lock_guard<std::mutex> g(x_mutex);
+            place_children(width, height);
         }
         w->FrameResized(b.Width(), b.Height());
     }
@@ -494,6 +546,12 @@ struct BDirectGLWindow::Impl {
                                       unsigned(ev.xconfigure.height));
                     XFlush(ctl);
                 }
+            }
+            break;
+        case Expose:
+            if (ev.xexpose.window == ovwin && ev.xexpose.count == 0) {
+                std::lock_guard<std::mutex> g(x_mutex);
+                draw_overlay_text();
             }
             break;
         case DestroyNotify:
@@ -521,6 +579,7 @@ struct BDirectGLWindow::Impl {
             batch.clear();
             {
                 std::lock_guard<std::mutex> g(x_mutex);
+                if (!conn_dead.load()) tick_overlay();
                 while (!conn_dead.load() && XPending(ctl) > 0) {
                     XEvent ev;
                     XNextEvent(ctl, &ev);
@@ -607,13 +666,14 @@ BDirectGLWindow::BDirectGLWindow(BRect frame, const char* title, int32 look, int
 
 BDirectGLWindow::~BDirectGLWindow() {
     x_->stop_events();
-    if (x_->overlay_font && !x_->conn_dead.load()) XFreeFont(x_->gl, x_->overlay_font);
     if (x_->ctx && x_->gl && !x_->conn_dead.load()) glXDestroyContext(x_->gl, x_->ctx);
     x_->ctx = nullptr;
     if (x_->ctl) {
         std::lock_guard<std::mutex> g(x_->x_mutex);
         x_->destroy_window();
         if (x_->colormap && !x_->conn_dead.load()) XFreeColormap(x_->ctl, x_->colormap);
+        if (x_->overlay_gc && !x_->conn_dead.load()) XFreeGC(x_->ctl, x_->overlay_gc);
+        if (x_->overlay_font && !x_->conn_dead.load()) XFreeFont(x_->ctl, x_->overlay_font);
     }
     for (Display* d : {x_->ctl, x_->gl})
         if (d) XCloseDisplay(d);
@@ -746,8 +806,7 @@ void BDirectGLWindow::SwapBuffers() {
     Impl& x = *x_;
     if (x.ctx && x.usable()) {
         if (!x.swap_setup_done) x.setup_swap();
-        if (x.overlay) x.draw_overlay();
-        glXSwapBuffers(x.gl, x.win);
+        glXSwapBuffers(x.gl, x.glwin);
         x.swaps.fetch_add(1);
     }
     if (x.ctx && !x.usable() && !x.unbound_after_loss) {
@@ -839,6 +898,27 @@ void BDirectGLWindow::StopPacing() {
     std::lock_guard<std::mutex> g(x_->pace_mutex);
     x_->pacing_stopped = true;
     x_->pace_cv.notify_all();
+}
+
+BRect BDirectGLWindow::SetDrawableFrame(BRect r) {
+    Impl& x = *x_;
+    const BRect b = Bounds();
+    const int width = int(b.Width()) + 1, height = int(b.Height()) + 1;
+    std::lock_guard<std::mutex> g(x.x_mutex);
+    x.drawable_limited = true;
+    x.drawable = r;
+    int left, top, gw, gh;
+    x.drawable_geometry(width, height, &left, &top, &gw, &gh);
+    if (x.ctl && x.usable() && x.glwin) {
+        XMoveResizeWindow(x.ctl, x.glwin, left, top, unsigned(gw), unsigned(gh));
+        // GL must find the drawable at its new size when it draws next.
+        XSync(x.ctl, False);
+        if (x.wake[1] >= 0) {
+            const char c = 1;
+            (void)!write(x.wake[1], &c, 1);
+        }
+    }
+    return BRect(float(left), float(top), float(left + gw - 1), float(top + gh - 1));
 }
 
 bigtime_t BDirectGLWindow::FramePeriod() const { return frame_period_for(x_->software.load(), x_->frame_delay); }

@@ -25,9 +25,8 @@ constexpr double kFieldOfView = 40.0, kNearPlane = 1.0, kFarPlane = 40.0;
 // scaled by 2 reach 3.005 along each axis, so sqrt(3) x 3.005 from the
 // centre; the camera looks at the centre from 20 units away.
 constexpr double kCubeRadius = 5.205, kCameraDistance = 20.0;
-// Pixels added around the cube's square, and the frames cleared whole after
-// the context or the size changes (enough for every buffer of a swap chain).
-constexpr int kScissorMargin = 3, kFullClears = 3;
+// Pixels added around the cube's square.
+constexpr int kSquareMargin = 3;
 // The sleep after every frame (ended early by a quit).
 constexpr bigtime_t kFrameSnooze = 1000;
 
@@ -61,6 +60,7 @@ static_assert(kRandomTurnCount == 6, "six single turns");
 constexpr int kFirstRandomStep = 3, kRandomStepCount = 5;
 
 std::function<int()> g_random;
+std::function<GLCube*()> g_make_cube;
 bigtime_t g_pause_us = GLCubeWindow::kPauseTime;
 
 // The next random number: the test's source, or rand().
@@ -69,6 +69,8 @@ int show_random() { return g_random ? g_random() : std::rand(); }
 }  // namespace
 
 int32 GLCubeWindow::next_move = 3;
+
+void GLCubeWindow::SetCubeSeam(std::function<GLCube*()> make) { g_make_cube = std::move(make); }
 
 void GLCubeWindow::SetShowSeams(std::function<int()> random, bigtime_t pause_us) {
     g_random = std::move(random);
@@ -79,9 +81,8 @@ GLCubeWindow::GLCubeWindow(BRect frame, const char* title)
     : BDirectGLWindow(frame, title, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, kWindowFlags,
                       B_CURRENT_WORKSPACE),
       speed(kDefaultSpeed), last_time(0), frame_time(0), render_thread_id(-1), cube(nullptr),
-      quitting(false), time_carry_us(0), render_started(false), view_width(0), view_height(0),
-      full_clears_left(kFullClears) {
-    cube = new GLCube();
+      quitting(false), time_carry_us(0), render_started(false), view_width(0), view_height(0) {
+    cube = g_make_cube ? g_make_cube() : new GLCube();
     if (InitializeGL(1, kGLOptions, kGLBuffers, kGLStencil, kGLAccum) != B_OK) {
         printf("Error in InitializeGL()!\n");
         if (InitializeGL(0, kGLOptions, kGLBuffers, kGLStencil, kGLAccum) != B_OK) {
@@ -117,10 +118,14 @@ GLCubeWindow::~GLCubeWindow() {
 int32 GLCubeWindow::render_thread(void* data) {
     GLCubeWindow* w = static_cast<GLCubeWindow*>(data);
     srand(unsigned(clock()));
+    const BRect b = w->Bounds();
+    const long width = long(std::ceil(b.right - b.left)), height = long(std::ceil(b.bottom - b.top));
+    // The drawable takes its size before GL first looks at it, so that the
+    // first frame is drawn at that size.
+    w->place_drawable(width, height);
     w->MakeCurrent();
     w->GL_init();
-    const BRect b = w->Bounds();
-    w->SetViewPort(long(std::ceil(b.right - b.left)), long(std::ceil(b.bottom - b.top)));
+    w->SetViewPort(width, height);
     while (!w->quitting) {
         w->Draw();
         glFlush();
@@ -145,14 +150,37 @@ void GLCubeWindow::GL_init() {
 void GLCubeWindow::SetViewPort(long width, long height) {
     view_width = width;
     view_height = height;
-    full_clears_left = kFullClears;
-    glViewport(0, 0, GLsizei(width), GLsizei(height));
+    // The GL drawable covers only the square that holds the cube at any
+    // turn; the X server shows the rest of the window black.  The viewport
+    // keeps the full picture's size and is moved by the square's offset, so
+    // that the square shows the same pixels as the full picture would.
+    const BRect d = place_drawable(width, height);
+    const long window_height = height + 1;
+    glViewport(GLint(-long(d.left)), GLint(-(window_height - 1 - long(d.bottom))), GLsizei(width), GLsizei(height));
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // A zero height (a window one pixel high) would divide by zero.
     const double aspect = height > 0 ? double(width) / double(height) : 1.0;
     gluPerspective(vertical_field_of_view(aspect), aspect, kNearPlane, kFarPlane);
     glMatrixMode(GL_MODELVIEW);
+}
+
+BRect GLCubeWindow::place_drawable(long width, long height) {
+    const long r = cube_square_radius(width, height);
+    const long side = 2 * r, window_height = height + 1;
+    const long left = width / 2 - r, bottom = height / 2 - r;  // GL's rows count from the bottom
+    const long top = window_height - bottom - side;
+    return SetDrawableFrame(BRect(float(left), float(top), float(left + side - 1), float(top + side - 1)));
+}
+
+long GLCubeWindow::cube_square_radius(long width, long height) {
+    // The sphere's outline seen from the camera, in pixels of the viewport:
+    // the narrower field of view spans the viewport's shorter side.
+    const double half_angle = std::asin(kCubeRadius / kCameraDistance);
+    const double fov_half = kFieldOfView / 2 * M_PI / 180;
+    const double shorter = double(std::min(width, height));
+    const double radius = shorter / 2 * std::tan(half_angle) / std::tan(fov_half);
+    return long(std::ceil(radius)) + kSquareMargin;
 }
 
 double GLCubeWindow::vertical_field_of_view(double aspect) {
@@ -181,29 +209,11 @@ int32 GLCubeWindow::scaled_milliseconds(bigtime_t elapsed_us, float factor, doub
     return int32(ms);
 }
 
-void GLCubeWindow::limit_to_cube() {
-    if (!BackBufferKept() || full_clears_left > 0) {
-        if (full_clears_left > 0) --full_clears_left;
-        glDisable(GL_SCISSOR_TEST);
-        return;
-    }
-    // The sphere's outline seen from the camera, in pixels of the viewport:
-    // the narrower field of view spans the viewport's shorter side.
-    const double half_angle = std::asin(kCubeRadius / kCameraDistance);
-    const double fov_half = kFieldOfView / 2 * M_PI / 180;
-    const double shorter = double(std::min(view_width, view_height));
-    const double radius = shorter / 2 * std::tan(half_angle) / std::tan(fov_half);
-    const long r = long(std::ceil(radius)) + kScissorMargin;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(view_width / 2 - r), GLint(view_height / 2 - r), GLsizei(2 * r), GLsizei(2 * r));
-}
-
 void GLCubeWindow::Draw() {
     // A window that has lost its X window or connection draws nothing: with
     // the context given up every GL call below is a no-op, and the cube's
     // handshake goes on until the window is quit.
     if (IsDisconnected()) ReleaseCurrent();
-    limit_to_cube();
     glClear(GL_COLOR_BUFFER_BIT);
     glLoadIdentity();
     glTranslatef(0, 0, -20);

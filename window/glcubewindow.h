@@ -56,6 +56,9 @@ public:
     // The show's random numbers (default rand()) and the pause's length
     // (default 2 s); an empty source restores rand().  For tests.
     static void SetShowSeams(std::function<int()> random, bigtime_t pause_us = kPauseTime);
+    // Makes the cube of windows built after the call (default: a new
+    // GLCube; an empty maker restores it).  For tests.
+    static void SetCubeSeam(std::function<GLCube*()> make);
 
     // Factor applied to elapsed real time before it drives the animation:
     // the slices turn at 180 x speed degrees per second.
@@ -64,10 +67,12 @@ public:
     static constexpr bigtime_t kPauseTime = 2000000;
 
 protected:
-    // On a renderer that keeps the back buffer, limits clearing and drawing
-    // to the square that holds the cube at any turn, once every buffer has
-    // been cleared whole; elsewhere the picture stays black.
-    void limit_to_cube();
+    // Half the side of the square, centred in a width x height viewport,
+    // that holds every pixel of the cube at any turn, in pixels.
+    static long cube_square_radius(long width, long height);
+    // Limits the GL drawable to that square (clamped to the window) for a
+    // width x height viewport; returns the drawable's rectangle.
+    BRect place_drawable(long width, long height);
     // Sleeps up to `us` microseconds; returns early once the window quits.
     void pause_for(bigtime_t us);
 
@@ -79,10 +84,8 @@ protected:
     // Scaled microseconds that the last frame's whole milliseconds left out.
     double time_carry_us;
     bool render_started;
-    // The viewport, and how many frames are still to be cleared whole (both
-    // used by whichever thread holds the GL context).
+    // The viewport (used by whichever thread holds the GL context).
     long view_width, view_height;
-    int full_clears_left;
     std::mutex quit_mutex;
     std::condition_variable quit_cv;
 

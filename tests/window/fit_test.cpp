@@ -30,53 +30,19 @@ protected:
         setenv("DISPLAY", server.name().c_str(), 1);
         viewer = XOpenDisplay(server.name().c_str());
         ASSERT_NE(viewer, nullptr);
-        // The show pauses after its first frame, so the picture is the reset
-        // cube at rest for as long as the test looks at it.
-        ProbeWindow::NextMove() = 1;
-        GLCubeWindow::SetShowSeams(nullptr, 60000000);
     }
     void TearDown() override {
-        GLCubeWindow::SetShowSeams(nullptr);
         if (viewer) XCloseDisplay(viewer);
-    }
-    // The show's first frame in a window of the given size.
-    Image show_frame(const Shape& s) {
-        ProbeWindow* w = new ProbeWindow(BRect(0, 0, float(s.width - 1), float(s.height - 1)));
-        EXPECT_TRUE(w->RenderThreadStarted());
-        EXPECT_TRUE(wait_until([&] { return w->SwapCount() >= 1; }, 10000));
-        w->Sync();
-        Image img = capture_window(viewer, Window(w->XWindowId()));
-        w->Lock();
-        w->Quit();
-        return img;
     }
     // The reset cube drawn with a 40-degree vertical field of view whatever
     // the shape, in a GL window of the show's configuration.
-    Image reference_frame(const Shape& s) {
+    Image reference(const Shape& s) {
         BDirectGLWindow* w =
             new BDirectGLWindow(BRect(0, 0, float(s.width - 1), float(s.height - 1)), "reference", 1, 0, 0);
         EXPECT_EQ(w->InitializeGL(1, 0x20003, 1, 0, 0), B_OK);
         w->MakeCurrent();
-        glClearColor(0, 0, 0, 0);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glShadeModel(GL_SMOOTH);
-        const long vw = s.width - 1, vh = s.height - 1;
-        glViewport(0, 0, GLsizei(vw), GLsizei(vh));
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(40.0, vh > 0 ? double(vw) / double(vh) : 1.0, 1.0, 40.0);
-        glMatrixMode(GL_MODELVIEW);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glLoadIdentity();
-        glTranslatef(0, 0, -20);
-        glRotatef(20, 1, 0, 0);
-        glRotatef(-20, 0, 1, 0);
         GLCube cube;
-        cube.Draw();
-        glFinish();
-        Image img = read_gl_frame(s.width, s.height);
+        const Image img = reference_frame(s.width, s.height, cube);
         w->ReleaseCurrent();
         w->Lock();
         w->Quit();
@@ -94,7 +60,7 @@ TEST_F(Fit, WholeCubeWithAMarginInEveryShapeAndTodaysPictureWhereLandscape) {
     for (const Shape& s : kShapes) {
         SCOPED_TRACE(name(s));
         const bool failed_before = HasFailure();
-        const Image shown = show_frame(s);
+        const Image shown = first_show_frame(viewer, s.width, s.height);
         ASSERT_EQ(shown.width, s.width);
         ASSERT_EQ(shown.height, s.height);
         // A twentieth of the shorter side stays black at every edge (none
@@ -111,12 +77,14 @@ TEST_F(Fit, WholeCubeWithAMarginInEveryShapeAndTodaysPictureWhereLandscape) {
         const double width_share = double(b.right - b.left + 1) / s.width;
         if (s.width == s.height && s.width > 1) square_width_share = width_share;
         if (s.width >= s.height) {
-            const Image reference = reference_frame(s);
-            const size_t differ = count_different(shown, reference, 0);
-            EXPECT_EQ(differ, 0u) << "pixels unlike the 40-degree vertical projection";
-            if (differ) {
+            const Image plain = reference(s);
+            const EdgeDifference d = edge_difference(shown, plain);
+            EXPECT_EQ(d.off_edge, 0u) << "pixels unlike the 40-degree vertical projection, first "
+                                      << first_difference(shown, plain);
+            EXPECT_LE(d.on_edge, kEdgePixelTolerance) << first_difference(shown, plain);
+            if (d.off_edge || d.on_edge > kEdgePixelTolerance) {
                 write_png(shown, "fit_shown_" + name(s) + ".png");
-                write_png(reference, "fit_reference_" + name(s) + ".png");
+                write_png(plain, "fit_reference_" + name(s) + ".png");
             }
         } else if (square_width_share > 0) {
             // Narrower than tall: the cube spans the same share of the width

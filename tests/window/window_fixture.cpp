@@ -1,6 +1,10 @@
 #include "window_fixture.h"
 
+#include <GL/gl.h>
+#include <GL/glu.h>
+
 #include <algorithm>
+#include <cmath>
 #include <dirent.h>
 #include <fstream>
 
@@ -85,4 +89,88 @@ Box lit_box(const Image& img) {
             b.bottom = y;
         }
     return b;
+}
+
+std::string first_difference(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height) return "sizes differ";
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const Rgb &p = a.at(x, y), &q = b.at(x, y);
+            if (p.r == q.r && p.g == q.g && p.b == q.b) continue;
+            return "(" + std::to_string(x) + ", " + std::to_string(y) + ") " + std::to_string(p.r) + "," +
+                   std::to_string(p.g) + "," + std::to_string(p.b) + " against " + std::to_string(q.r) + "," +
+                   std::to_string(q.g) + "," + std::to_string(q.b);
+        }
+    return "none";
+}
+
+Image reference_frame(int width, int height, GLCube& cube) {
+    glClearColor(0, 0, 0, 0);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glShadeModel(GL_SMOOTH);
+    const long vw = width - 1, vh = height - 1;
+    glViewport(0, 0, GLsizei(vw), GLsizei(vh));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const double aspect = vh > 0 ? double(vw) / double(vh) : 1.0;
+    const double fov = aspect >= 1 ? 40.0 : GLCubeWindow::vertical_field_of_view(aspect);
+    gluPerspective(fov, aspect, 1.0, 40.0);
+    glMatrixMode(GL_MODELVIEW);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glTranslatef(0, 0, -20);
+    glRotatef(20, 1, 0, 0);
+    glRotatef(-20, 0, 1, 0);
+    cube.draw_cube();
+    glFinish();
+    return read_gl_frame(width, height);
+}
+
+Image first_show_frame(Display* viewer, int width, int height, std::function<GLCube*()> make) {
+    ProbeWindow::NextMove() = 1;
+    GLCubeWindow::SetShowSeams(nullptr, 60000000);
+    GLCubeWindow::SetCubeSeam(std::move(make));
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, float(width - 1), float(height - 1)));
+    GLCubeWindow::SetCubeSeam(nullptr);
+    w->speed = 0;
+    Image img;
+    if (w->RenderThreadStarted() && wait_until([&] { return w->SwapCount() >= 1; }, 10000)) {
+        w->Sync();
+        img = capture_window(viewer, Window(w->XWindowId()));
+    }
+    w->Lock();
+    w->Quit();
+    GLCubeWindow::SetShowSeams(nullptr);
+    return img;
+}
+
+EdgeDifference edge_difference(const Image& a, const Image& b) {
+    EdgeDifference d;
+    if (a.width != b.width || a.height != b.height) {
+        d.off_edge = std::max(a.pixels.size(), b.pixels.size());
+        return d;
+    }
+    auto same = [](const Rgb& p, const Rgb& q) { return p.r == q.r && p.g == q.g && p.b == q.b; };
+    // True when p is the colour of a neighbour of (x, y) in img.
+    auto near = [&](const Image& img, int x, int y, const Rgb& p) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if ((dx || dy) && nx >= 0 && ny >= 0 && nx < img.width && ny < img.height && same(img.at(nx, ny), p))
+                    return true;
+            }
+        return false;
+    };
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const Rgb &p = a.at(x, y), &q = b.at(x, y);
+            if (same(p, q)) continue;
+            if (near(b, x, y, p) || near(a, x, y, q))
+                ++d.on_edge;
+            else
+                ++d.off_edge;
+        }
+    return d;
 }

@@ -67,4 +67,30 @@ struct Box {
 };
 Box lit_box(const Image& img);
 
+// The reference picture of `cube`: the whole window's GL drawable, the
+// show's GL state, a (width - 1) x (height - 1) viewport with a 40-degree
+// field of view across its shorter side, the show's camera; read back from
+// the back buffer.  A width x height GL window's context must be current.
+Image reference_frame(int width, int height, GLCube& cube);
+
+// A show window of the given size whose cube `make` builds, pausing after
+// its first frame; returns its screenshot.
+Image first_show_frame(Display* viewer, int width, int height, std::function<GLCube*()> make = nullptr);
+
+// Pixels that differ between two pictures of one size, split by kind: on
+// an edge (the pixel shows the colour one of its eight neighbours has in
+// the other picture: an edge moved by a pixel) or not (a wrong colour).
+struct EdgeDifference {
+    size_t on_edge = 0, off_edge = 0;
+};
+EdgeDifference edge_difference(const Image& a, const Image& b);
+// The edge pixels a picture drawn through a shifted viewport may have moved
+// against the reference (the shift changes the rounding of a vertex's
+// window position now and then): at most this many a frame.
+constexpr size_t kEdgePixelTolerance = 8;
+
+// Where two pictures of one size first differ, and how: "(x, y) r,g,b
+// against r,g,b"; "none" when they are equal.
+std::string first_difference(const Image& a, const Image& b);
+
 #endif
