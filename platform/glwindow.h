@@ -7,6 +7,10 @@
 // The window's own thread reads its X events: a size change calls
 // FrameResized with the new Bounds()' width and height, the window
 // manager's close calls QuitRequested.
+//
+// The X window covers the frame in black; GL draws on a child window of
+// it, the whole window unless SetDrawableFrame limits it to a part, where
+// the X server paints the rest black and GL has fewer pixels to fill.
 #ifndef QUINDLE_PLATFORM_GLWINDOW_H
 #define QUINDLE_PLATFORM_GLWINDOW_H
 
@@ -69,10 +73,9 @@ public:
     void YieldCurrent();
     // Gives the context up.
     void ReleaseCurrent();
-    // Draws the frame-rate overlay over the frame when it is on, shows the
-    // frame (in step with the display's refresh where GLX swap control is
-    // offered), then paces the caller to FramePeriod() between frames; a
-    // loop around it never spins.
+    // Shows the frame (in step with the display's refresh where GLX swap
+    // control is offered), then paces the caller to FramePeriod() between
+    // frames; a loop around it never spins.
     void SwapBuffers();
     // From any thread: a pacing wait in SwapBuffers ends at once, and later
     // swaps wait no more (the window is ending).
