@@ -3,8 +3,7 @@
 // X server so that no other window covers the one it reads back.
 #include <gtest/gtest.h>  // before X11's macros
 
-#include "window_fixture.h"
-#include "xvfb.h"
+#include "private_screen.h"
 
 
 #include <cmath>
@@ -12,20 +11,15 @@
 
 namespace {
 
-class Drawing : public ::testing::Test {
+class Drawing : public PrivateScreen {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.ok());
-        setenv("DISPLAY", server.name().c_str(), 1);
-        viewer = XOpenDisplay(server.name().c_str());
-        ASSERT_NE(viewer, nullptr);
-    }
+    Drawing() : PrivateScreen(1024, 768) {}
     void TearDown() override {
         if (window) {
             window->Lock();
             window->Quit();
         }
-        if (viewer) XCloseDisplay(viewer);
+        PrivateScreen::TearDown();
     }
     // Opens the show over 640 x 480 at `speed`, starting with a scramble,
     // and waits for a few frames.
@@ -46,9 +40,6 @@ protected:
         if (HasFailure()) write_png(img, std::string("window_") + name + ".png");
     }
 
-    PrivateXServer server{1024, 768};
-    Display* viewer = nullptr;
-    BApplication app{"application/x-vnd.quindle-test"};
     ProbeWindow* window = nullptr;
 };
 

@@ -3,8 +3,7 @@
 // the plain 40-degree vertical projection gives.
 #include <gtest/gtest.h>  // before X11's macros
 
-#include "window_fixture.h"
-#include "xvfb.h"
+#include "private_screen.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -23,17 +22,9 @@ constexpr Shape kShapes[] = {
     {1024, 768}, {768, 1024}, {400, 1600}, {1600, 400}, {1080, 1920}, {1, 1},
 };
 
-class Fit : public ::testing::Test {
+class Fit : public PrivateScreen {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.ok());
-        setenv("DISPLAY", server.name().c_str(), 1);
-        viewer = XOpenDisplay(server.name().c_str());
-        ASSERT_NE(viewer, nullptr);
-    }
-    void TearDown() override {
-        if (viewer) XCloseDisplay(viewer);
-    }
+    Fit() : PrivateScreen(1920, 1920) {}
     // The reset cube drawn with a 40-degree vertical field of view whatever
     // the shape, in a GL window of the show's configuration.
     Image reference(const Shape& s) {
@@ -49,10 +40,6 @@ protected:
         return img;
     }
     static std::string name(const Shape& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
-
-    PrivateXServer server{1920, 1920};
-    Display* viewer = nullptr;
-    BApplication app{"application/x-vnd.quindle-test"};
 };
 
 TEST_F(Fit, WholeCubeWithAMarginInEveryShapeAndTodaysPictureWhereLandscape) {

@@ -5,9 +5,8 @@
 // windows.
 #include <gtest/gtest.h>  // before X11's macros
 
+#include "private_screen.h"
 #include "probe_cube.h"
-#include "window_fixture.h"
-#include "xvfb.h"
 
 #include <cstdlib>
 #include <string>
@@ -59,20 +58,9 @@ std::vector<Scene> scenes(bool every_move) {
     return all;
 }
 
-class Identity : public ::testing::Test {
+class Identity : public PrivateScreen {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.ok());
-        setenv("DISPLAY", server.name().c_str(), 1);
-        viewer = XOpenDisplay(server.name().c_str());
-        ASSERT_NE(viewer, nullptr);
-    }
-    void TearDown() override {
-        if (viewer) XCloseDisplay(viewer);
-    }
-    PrivateXServer server{1280, 720};
-    Display* viewer = nullptr;
-    BApplication app{"application/x-vnd.quindle-test"};
+    Identity() : PrivateScreen(1280, 720) {}
 };
 
 TEST_F(Identity, SmallDrawableShowsTheWholeWindowsPicture) {

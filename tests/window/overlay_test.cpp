@@ -3,8 +3,7 @@
 // figures that match the frames the window really shows.
 #include <gtest/gtest.h>  // before X11's macros
 
-#include "window_fixture.h"
-#include "xvfb.h"
+#include "private_screen.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,18 +15,13 @@ constexpr int kWidth = 480, kHeight = 360;
 // The corner read back: where the two lines of text sit.
 constexpr int kCornerWidth = 160, kCornerHeight = 48;
 
-class Overlay : public ::testing::Test {
+class Overlay : public PrivateScreen {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.ok());
-        setenv("DISPLAY", server.name().c_str(), 1);
-        viewer = XOpenDisplay(server.name().c_str());
-        ASSERT_NE(viewer, nullptr);
-    }
+    Overlay() : PrivateScreen(800, 600) {}
     void TearDown() override {
         x11_set_frame_rate_overlay(false);
         x11_set_parent_window(0);
-        if (viewer) XCloseDisplay(viewer);
+        PrivateScreen::TearDown();
     }
     // White pixels in the window's bottom-left corner.
     size_t corner_text_pixels(unsigned long xid) {
@@ -41,10 +35,6 @@ protected:
         if (HasFailure()) write_png(img, "overlay_window.png");
         return n;
     }
-
-    PrivateXServer server{800, 600};
-    Display* viewer = nullptr;
-    BApplication app{"application/x-vnd.quindle-test"};
 };
 
 // The show's window with the overlay on or off, at the top level or inside
