@@ -14,13 +14,20 @@ class Pace : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!getenv("DISPLAY")) GTEST_SKIP() << "needs $DISPLAY (scripts/test starts Xvfb)";
+        // A connection of our own for the whole test: an X server whose last
+        // client leaves resets itself and turns away the next window's
+        // connection meanwhile.
+        keep_server = XOpenDisplay(nullptr);
+        ASSERT_NE(keep_server, nullptr);
     }
     void TearDown() override {
+        if (keep_server) XCloseDisplay(keep_server);
         GLCubeWindow::SetShowSeams(nullptr);
         x11_override_software_renderer(-1);
         x11_set_frame_delay(0);
     }
     BApplication app{"application/x-vnd.quindle-test"};
+    Display* keep_server = nullptr;
 };
 
 struct RateCase {
@@ -45,19 +52,21 @@ TEST_F(Pace, QuarterTurnTakesTheSameRealTimeAt10_30And60FramesASecond) {
         ProbeWindow::NextMove() = 7;                   // one random turn ...
         GLCubeWindow::SetShowSeams([] { return 4; });  // ... the front layer clockwise
         ProbeWindow* w = new ProbeWindow(BRect(0, 0, 199, 149));
+        ASSERT_TRUE(w->RenderThreadStarted());
         w->speed = kSpeed;
         ASSERT_TRUE(wait_until([&] { return w->Cube()->GetCurrentAction() == 16; }, 5000));
         const bigtime_t t0 = system_time();
         const uint64 swaps0 = w->SwapCount();
         ASSERT_TRUE(wait_until([&] { return w->Cube()->GetCurrentAction() == 0; }, 10000));
         const double seconds = double(system_time() - t0) / 1e6;
-        const double fps = double(w->SwapCount() - swaps0) / seconds;
+        const double frames = double(w->SwapCount() - swaps0);
         // The turn ends on the first frame past 90 degrees and the one that
         // shows the turned facelets: up to two frame periods late.
         EXPECT_GT(seconds, kTurnSeconds - 0.05);
         EXPECT_LT(seconds, kTurnSeconds + 2 / c.fps + 0.25);
-        EXPECT_LE(fps, c.fps * 1.05) << "never faster than the pace";
-        EXPECT_GE(fps, c.fps * (c.fps > 30 ? 0.5 : 0.8)) << "the pace holds (loosely for 60 under load)";
+        // Frames at both ends of the time counted: one more than the pace.
+        EXPECT_LE(frames, c.fps * seconds * 1.02 + 1) << "never faster than the pace";
+        EXPECT_GE(frames, c.fps * seconds * (c.fps > 30 ? 0.5 : 0.8)) << "the pace holds (loosely for 60 under load)";
         w->Lock();
         w->Quit();
     }
