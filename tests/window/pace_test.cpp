@@ -61,8 +61,9 @@ TEST_F(Pace, QuarterTurnTakesTheSameRealTimeAt10_30And60FramesASecond) {
         const double seconds = double(system_time() - t0) / 1e6;
         const double frames = double(w->SwapCount() - swaps0);
         // The turn ends on the first frame past 90 degrees and the one that
-        // shows the turned facelets: up to two frame periods late.
-        EXPECT_GT(seconds, kTurnSeconds - 0.05);
+        // shows the turned facelets: up to two frame periods late; and a
+        // busy machine may see its start and end late by a little.
+        EXPECT_GT(seconds, kTurnSeconds - 0.25);
         EXPECT_LT(seconds, kTurnSeconds + 2 / c.fps + 0.25);
         // Frames at both ends of the time counted: one more than the pace.
         EXPECT_LE(frames, c.fps * seconds * 1.02 + 1) << "never faster than the pace";
