@@ -1,8 +1,8 @@
 // The show's window draws through a GL drawable no larger than the cube's
-// square, with the rest of the window black; its picture is the same as
-// the whole window drawn by GL: at rest after a reset and after a scramble,
-// every move at 1, 45 and 89 degrees, in landscape, portrait and wide
-// windows.
+// square, with the rest of the window black, and with the cube's fast
+// drawing; its picture is the same as the whole window drawn by GL with the
+// reference drawing: at rest after a reset and after a scramble, every move
+// at 1, 45 and 89 degrees, in landscape, portrait and wide windows.
 #include <gtest/gtest.h>  // before X11's macros
 
 #include "private_screen.h"

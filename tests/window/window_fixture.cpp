@@ -106,7 +106,7 @@ std::string first_difference(const Image& a, const Image& b) {
 
 Image reference_frame(int width, int height, GLCube& cube) {
     glClearColor(0, 0, 0, 0);
-    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);  // the reference drawing needs it
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glShadeModel(GL_SMOOTH);
@@ -123,7 +123,8 @@ Image reference_frame(int width, int height, GLCube& cube) {
     glTranslatef(0, 0, -20);
     glRotatef(20, 1, 0, 0);
     glRotatef(-20, 0, 1, 0);
-    cube.draw_cube();
+    cube.draw_cube_reference();
+    glDisable(GL_DEPTH_TEST);
     glFinish();
     return read_gl_frame(width, height);
 }

@@ -67,10 +67,11 @@ struct Box {
 };
 Box lit_box(const Image& img);
 
-// The reference picture of `cube`: the whole window's GL drawable, the
-// show's GL state, a (width - 1) x (height - 1) viewport with a 40-degree
-// field of view across its shorter side, the show's camera; read back from
-// the back buffer.  A width x height GL window's context must be current.
+// The reference picture of `cube`: its reference drawing (every face, with
+// the depth test) over the whole window's GL drawable, a (width - 1) x
+// (height - 1) viewport with a 40-degree field of view across its shorter
+// side and the show's camera; read back from the back buffer.  A width x
+// height GL window with a depth buffer must be current.
 Image reference_frame(int width, int height, GLCube& cube);
 
 // A show window of the given size whose cube `make` builds, pausing after
