@@ -117,10 +117,6 @@ public:
     BRect SetDrawableFrame(BRect frame);
     // Frames shown by SwapBuffers so far.
     uint64 SwapCount() const;
-    // True when the back buffer keeps its contents from frame to frame (Mesa's
-    // software renderers copy it to the window), so that a frame may redraw
-    // only what changed.  Known once the context has been made current.
-    bool BackBufferKept() const;
 
 private:
     struct Impl;

@@ -28,6 +28,7 @@
 #include <X11/Xutil.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -37,7 +38,6 @@
 #include <ctime>
 #include <mutex>
 #include <string>
-#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <thread>
@@ -891,8 +891,6 @@ unsigned long BDirectGLWindow::XWindowId() const {
 bool BDirectGLWindow::IsDisconnected() const { return x_->window_gone.load() || x_->conn_dead.load(); }
 
 uint64 BDirectGLWindow::SwapCount() const { return x_->swaps.load(); }
-
-bool BDirectGLWindow::BackBufferKept() const { return x_->software.load(); }
 
 void BDirectGLWindow::StopPacing() {
     std::lock_guard<std::mutex> g(x_->pace_mutex);
