@@ -30,7 +30,7 @@ constexpr OptionRow kOptions[] = {
     {"window", kWindow, nullptr, nullptr,
      "show in a 1024x768 window (the default); q, Escape or closing it ends the show"},
     {"fullscreen", kFullscreen, nullptr, nullptr,
-     "cover the screen; any key, button or pointer motion ends the show"},
+     "cover the screen, one cube per monitor; any key, button or pointer motion ends the show"},
     {"root", kRoot, nullptr, nullptr, "draw on $XSCREENSAVER_WINDOW when set, else on the root window"},
     {"window-id", kWindowId, "ID", kWindowIdExpected, "draw into the X window ID"},
     {"rots", kRots, "N", "a whole number from 1 to 10",
