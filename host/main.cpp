@@ -16,14 +16,19 @@
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -51,53 +56,111 @@ int fail(int status, const std::string& line) {
     return status;
 }
 
-// Turns SIGTERM and SIGINT into a quit request to be_app, on a thread of
-// its own: the signals are blocked in every thread (the mask is set before
-// any other thread starts) and taken here with sigwait.
+// The signals that end the show, and the watcher's own wake-up.
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kWakeSignal = SIGUSR1;
+// How long the show has to end by itself after an ending signal before the
+// watcher ends the process: the whole end stays well within 100 ms.
+constexpr auto kSignalDeadline = std::chrono::milliseconds(60);
+
+sigset_t watched_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kEndSignals) sigaddset(&set, sig);
+    sigaddset(&set, kWakeSignal);
+    return set;
+}
+
+// Blocks the watched signals for the whole process before anything else of
+// it runs: the executable's pre-initialisers run before any shared library's
+// or static object's initialiser, so no thread (Mesa's, GTK's, Xlib's) can
+// ever start with them open.  Only the dynamic loader's own work comes
+// before this.
+void block_signals_at_start(int, char**, char**) {
+    sigset_t set = watched_signals();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+__attribute__((section(".preinit_array"), used)) void (*const kBlockSignalsAtStart)(int, char**, char**) =
+    block_signals_at_start;
+
+// Flushes standard output unless another thread holds it (a stuck write
+// must not hold up the exit), then ends the process with `status`.
+[[noreturn]] void exit_now(int status) {
+    for (FILE* f : {stdout, stderr}) {
+        if (ftrylockfile(f) == 0) {
+            fflush_unlocked(f);
+            funlockfile(f);
+        }
+    }
+    _exit(status);
+}
+
+// Takes SIGTERM, SIGINT and SIGHUP with sigwait on a thread of its own (the
+// signals are blocked in every thread).  The first one asks the attached
+// application to quit; if the process has not ended kSignalDeadline later
+// -- blocked in a file, in a driver, in a long load -- the watcher ends it
+// with status 0 itself.  The X server frees any grab with the connection.
 class SignalWatcher {
 public:
-    // Blocks the signals for the calling thread and every thread it starts.
-    static void block_signals() {
-        sigset_t set = signal_set();
-        pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    }
     // Gives the signals their default action again (ending the process).
     static void unblock_signals() {
-        sigset_t set = signal_set();
+        sigset_t set = watched_signals();
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     }
     SignalWatcher() : thread_([this] { run(); }) {}
     ~SignalWatcher() {
-        stop_.store(true);
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            stop_.store(true);
+            app_ = nullptr;
+        }
+        ended_.notify_all();
         pthread_kill(thread_.native_handle(), kWakeSignal);
         thread_.join();
     }
+    SignalWatcher(const SignalWatcher&) = delete;
+    SignalWatcher& operator=(const SignalWatcher&) = delete;
+
     // The signal that ended the show, 0 if none.
     int signalled() const { return signalled_.load(); }
 
+    // While it lives, a signal asks `app` to quit.
+    class Attach {
+    public:
+        Attach(SignalWatcher& w, BApplication* app) : w_(w) { w_.set_app(app); }
+        ~Attach() { w_.set_app(nullptr); }
+        Attach(const Attach&) = delete;
+        Attach& operator=(const Attach&) = delete;
+
+    private:
+        SignalWatcher& w_;
+    };
+
 private:
-    static constexpr int kWakeSignal = SIGUSR1;
-    // The signals the watcher takes: the two that end the show and its own
-    // wake-up.
-    static sigset_t signal_set() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGTERM);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, kWakeSignal);
-        return set;
+    void set_app(BApplication* app) {
+        std::lock_guard<std::mutex> g(mutex_);
+        app_ = app;
     }
-    // Waits for signals until stopped; the first SIGTERM or SIGINT asks the
-    // application to quit.
+
     void run() {
-        const sigset_t set = signal_set();
+        const sigset_t set = watched_signals();
+        int sig = 0;
         while (!stop_.load()) {
-            int sig = 0;
             if (sigwait(&set, &sig) != 0 || sig == kWakeSignal) continue;
-            int none = 0;
-            if (signalled_.compare_exchange_strong(none, sig) && be_app) be_app->PostMessage(B_QUIT_REQUESTED);
+            break;
         }
+        if (stop_.load()) return;
+        std::unique_lock<std::mutex> g(mutex_);
+        signalled_.store(sig);
+        // With no application yet there is nothing to end cleanly.
+        if (!app_) exit_now(kExitOk);
+        app_->PostMessage(B_QUIT_REQUESTED);
+        if (!ended_.wait_for(g, kSignalDeadline, [this] { return stop_.load(); })) exit_now(kExitOk);
     }
+
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    BApplication* app_ = nullptr;  // under mutex_
     std::atomic<bool> stop_{false};
     std::atomic<int> signalled_{0};
     std::thread thread_;
@@ -123,7 +186,7 @@ bool choose_module(const Options& options, std::string* path, std::string* error
     if (!options.module_path.empty()) {
         if (access(options.module_path.c_str(), R_OK) != 0) {
             *status = kExitUsage;
-            *error = "bad value \"" + options.module_path + "\" for --module: expected a readable module file";
+            *error = "bad value \"" + printable(options.module_path) + "\" for --module: expected a readable module file";
             return false;
         }
         *path = options.module_path;
@@ -150,6 +213,15 @@ BMessage settings_for(const Options& options) {
     return settings;
 }
 
+// The ids in `now` that are not in `before`.
+std::vector<unsigned long> added(std::vector<unsigned long> before, const std::vector<unsigned long>& now) {
+    std::sort(before.begin(), before.end());
+    std::vector<unsigned long> out;
+    for (unsigned long id : now)
+        if (!std::binary_search(before.begin(), before.end(), id)) out.push_back(id);
+    return out;
+}
+
 // Runs the show until the X side, a signal or the application ends it;
 // returns the exit status, or kRelayout when `relayout` (checked after
 // every look at the X events) says so.
@@ -164,11 +236,17 @@ int run_show(BApplication& app, XTarget& target, BScreenSaver& saver, SignalWatc
 
     XEnd end = XEnd::Running;
     int32 frame = 0;
+    // The X windows the module made inside the target for its show (on
+    // frame 0), to tell a window destroyed by someone else from a failed
+    // OpenGL start when the module asks to quit.
+    std::vector<unsigned long> show_windows;
     bigtime_t next_draw = system_time();
     for (;;) {
         const bigtime_t now = system_time();
         if (now >= next_draw) {
+            const std::vector<unsigned long> before = frame == 0 ? target.children() : std::vector<unsigned long>{};
             saver.Draw(host->View(), frame);
+            if (frame == 0) show_windows = added(before, target.children());
             frame = frame == INT32_MAX ? 1 : frame + 1;
             next_draw = std::max(next_draw + saver.TickSize(), now);
         }
@@ -183,17 +261,20 @@ int run_show(BApplication& app, XTarget& target, BScreenSaver& saver, SignalWatc
         }
         if (!app.RunFor(std::min(kEventPoll, std::max<bigtime_t>(next_draw - system_time(), 0)))) break;
     }
+    const bool show_window_lost =
+        end == XEnd::Running && !show_windows.empty() && !added(target.children(), show_windows).empty();
     saver.StopSaver();
     delete host;
 
     if (end != XEnd::Running || signals.signalled()) return kExitOk;
     // The application was asked to quit by the module's window: the given
-    // window went away (a clean end), or the window has no OpenGL.
+    // window or the show's own window went away (a clean end), or the
+    // window has no OpenGL.
     bool resized = false;
-    if (target.poll(&resized) == XEnd::TargetGone) return kExitOk;
+    if (show_window_lost || target.poll(&resized) == XEnd::TargetGone) return kExitOk;
     if (!target.has_glx())
-        return fail(kExitFailure, "the X display " + target.display_name() + " has no GLX: OpenGL is needed");
-    return fail(kExitFailure, "the show's window could not start OpenGL on " + target.display_name());
+        return fail(kExitFailure, "the X display " + printable(target.display_name()) + " has no GLX: OpenGL is needed");
+    return fail(kExitFailure, "the show's window could not start OpenGL on " + printable(target.display_name()));
 }
 
 // The full-screen window's monitors as last seen, looked at again on a
@@ -272,7 +353,10 @@ int run_fullscreen(BApplication& app, XTarget& target, BScreenSaver& saver, Sign
 }  // namespace
 
 int main(int argc, char** argv) {
-    SignalWatcher::block_signals();
+    // Blocked already (see block_signals_at_start); again in case the
+    // pre-initialiser did not run (a loader that skips it).
+    sigset_t watched = watched_signals();
+    pthread_sigmask(SIG_BLOCK, &watched, nullptr);
     Options options;
     std::string error;
     if (!parse_options(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), &options, &error))
@@ -293,6 +377,13 @@ int main(int argc, char** argv) {
         std::fputs(kVersionText, stdout);
         return kExitOk;
     }
+    // The panel saves every change at once: a signal may simply end it.
+    // The show has a watcher from here on, whatever it is doing.
+    std::optional<SignalWatcher> signals;
+    if (options.config)
+        SignalWatcher::unblock_signals();
+    else
+        signals.emplace();
 
     int status = kExitFailure;
     std::string module_path;
@@ -302,14 +393,12 @@ int main(int argc, char** argv) {
     if (!module.load(module_path, &error)) return fail(kExitFailure, error);
 
     if (options.config) {
-        // The panel saves every change at once: a signal may simply end it.
-        SignalWatcher::unblock_signals();
         BApplication app(kSignature);
         BMessage settings;
         load_settings(settings_path(), &settings);
         std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
         if (!saver || saver->InitCheck() != B_OK)
-            return fail(kExitFailure, "the module " + module.path() + " failed to start");
+            return fail(kExitFailure, "the module " + printable(module.path()) + " failed to start");
         std::string panel_path;
         if (!find_beside_program(kPanelFile, "the settings panel", &panel_path, &error))
             return fail(kExitFailure, error);
@@ -327,11 +416,12 @@ int main(int argc, char** argv) {
     if (!target.open(options, &error, &status)) return fail(status, error);
 
     BApplication app(kSignature);
-    SignalWatcher signals;
+    SignalWatcher::Attach attach(*signals, &app);
     std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
-    if (!saver) return fail(kExitFailure, "the module " + module.path() + " made no screen saver");
-    if (saver->InitCheck() != B_OK) return fail(kExitFailure, "the module " + module.path() + " failed to start");
+    if (!saver) return fail(kExitFailure, "the module " + printable(module.path()) + " made no screen saver");
+    if (saver->InitCheck() != B_OK)
+        return fail(kExitFailure, "the module " + printable(module.path()) + " failed to start");
     if (options.mode == ShowMode::Fullscreen)
-        return run_fullscreen(app, target, *saver, signals, std::vector<std::string>(argv + 1, argv + argc));
-    return run_show(app, target, *saver, signals);
+        return run_fullscreen(app, target, *saver, *signals, std::vector<std::string>(argv + 1, argv + argc));
+    return run_show(app, target, *saver, *signals);
 }

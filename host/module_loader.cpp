@@ -66,7 +66,7 @@ bool LoadedModule::load(const std::string& path, std::string* error) {
     handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char* why = dlerror();
-        *error = "cannot load the module " + path_ + ": " + (why ? why : "unknown error");
+        *error = "cannot load the module " + printable(path_) + ": " + printable(why ? why : "unknown error", 400);
         return false;
     }
     factory_ = reinterpret_cast<instantiate_screen_saver_func>(dlsym(handle_, kFactorySymbol));
@@ -74,7 +74,7 @@ bool LoadedModule::load(const std::string& path, std::string* error) {
     for (auto [found, name] : {std::pair<bool, const char*>{factory_ != nullptr, kFactorySymbol},
                                std::pair<bool, const char*>{version_ != nullptr, kVersionSymbol}}) {
         if (!found) {
-            *error = "the module " + path_ + " does not export " + name;
+            *error = "the module " + printable(path_) + " does not export " + name;
             return false;
         }
     }

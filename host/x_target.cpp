@@ -1,6 +1,7 @@
 #include "host/x_target.h"
 
 #include "host/monitors.h"
+#include "platform/text.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>
@@ -44,10 +45,16 @@ int on_x_error(Display* display, XErrorEvent*) {
 
 // A broken connection: nothing more can be drawn or cleaned up on the
 // server, so the process ends at once (no core, no hang).
+// Several threads (the host's, the GL window's) may see the break at once:
+// the first says so and ends the process, the others wait for that.
 int on_x_io_error(Display* display) {
+    static std::atomic_flag reported = ATOMIC_FLAG_INIT;
+    if (reported.test_and_set()) {
+        for (;;) pause();
+    }
     std::fflush(stdout);
     std::fprintf(stderr, "quindle: lost the connection to the X server %s\n",
-                 display ? DisplayString(display) : "");
+                 display ? printable(DisplayString(display)).c_str() : "");
     _exit(1);
 }
 
@@ -84,12 +91,13 @@ bool XTarget::open(const Options& options, std::string* error, int* status) {
     if (!display_) {
         *status = 1;
         const char* source = options.display.empty() ? "$DISPLAY" : "--display";
-        *error = env && *env ? "cannot open the X display \"" + std::string(env) + "\" named by " + source
+        *error = env && *env ? "cannot open the X display \"" + printable(env) + "\" named by " + source
                              : std::string("no X display: $DISPLAY is not set");
         return false;
     }
     g_host_display.store(display_);
     display_name_ = DisplayString(display_);
+    const std::string shown_name = printable(display_name_);
 
     if (options.mode == ShowMode::Window || options.mode == ShowMode::Fullscreen)
         return make_window(options.mode == ShowMode::Fullscreen, options.has_geometry ? &options.geometry : nullptr);
@@ -97,10 +105,18 @@ bool XTarget::open(const Options& options, std::string* error, int* status) {
     const bool given = options.mode == ShowMode::WindowId || options.root_from_env;
     window_ = given ? options.window_id : DefaultRootWindow(display_);
     XWindowAttributes attr;
+    const char* from = options.root_from_env ? " (from $XSCREENSAVER_WINDOW)" : "";
     if (!XGetWindowAttributes(display_, window_, &attr)) {
         *status = 2;
-        *error = "no window " + hex_id(window_) + " on display " + display_name_ +
-                 (options.root_from_env ? " (from $XSCREENSAVER_WINDOW)" : "") + ": expected an existing X window";
+        *error = "no window " + hex_id(window_) + " on display " + shown_name + from + ": expected an existing X window";
+        window_ = 0;
+        return false;
+    }
+    // Nothing can be drawn in an input-only window.
+    if (attr.c_class == InputOnly) {
+        *status = 2;
+        *error = "window " + hex_id(window_) + " on display " + shown_name + from +
+                 " is input-only: expected a window that can be drawn in";
         window_ = 0;
         return false;
     }
@@ -187,6 +203,17 @@ void XTarget::grab_input() {
     int wx, wy;
     unsigned int mask;
     XQueryPointer(display_, window_, &root, &child, &pointer_x_, &pointer_y_, &wx, &wy, &mask);
+}
+
+std::vector<unsigned long> XTarget::children() const {
+    std::vector<unsigned long> out;
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned int n = 0;
+    if (display_ && window_ && XQueryTree(display_, window_, &root, &parent, &kids, &n)) {
+        out.assign(kids, kids + n);
+        if (kids) XFree(kids);
+    }
+    return out;
 }
 
 bool XTarget::has_glx() const {

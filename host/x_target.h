@@ -7,6 +7,7 @@
 #include "host/options.h"
 
 #include <string>
+#include <vector>
 
 typedef struct _XDisplay Display;
 
@@ -46,6 +47,8 @@ public:
     const std::string& display_name() const { return display_name_; }
     // True when the display offers GLX.
     bool has_glx() const;
+    // The target window's children, as the server has them now.
+    std::vector<unsigned long> children() const;
 
     // Handles every pending event; returns why the show should end, if it
     // should.  *resized is set when the window's size changed.

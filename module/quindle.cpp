@@ -17,7 +17,10 @@ Quindle::Quindle(BMessage* message, image_id image)
       window(nullptr),
       preview(false) {
     int32 rots;
-    if (settings->FindInt32(kRotsField, &rots) != B_OK) settings->AddInt32(kRotsField, kRotsDefault);
+    if (settings->FindInt32(kRotsField, &rots) != B_OK)
+        settings->AddInt32(kRotsField, kRotsDefault);
+    else if (clamp_rots(rots) != rots)
+        settings->ReplaceInt32(kRotsField, clamp_rots(rots));
 }
 
 Quindle::~Quindle() { delete settings; }

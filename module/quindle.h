@@ -7,6 +7,8 @@
 #include "platform/defs.h"
 #include "platform/screensaver.h"
 
+#include <algorithm>
+
 class BMessage;
 class BView;
 class GLCubeWindow;
@@ -19,13 +21,21 @@ constexpr int32 kRotsDrawFallback = 5;
 constexpr int32 kRotsSaveFallback = 9;
 constexpr const char* kWindowTitle = "Quindle 2.0";
 
-// The display window's speed factor for a "Rots" value: Rots / 10 + 0.5.
-inline float rots_to_speed(int32 rots) { return float(rots / 10.0 + 0.5); }
+// The range of "Rots" the module runs at: any other int32 it is given (by
+// a host that does not check, or a hand-made message) is clamped into it,
+// so the speed is always between 0.6 and 1.5.
+constexpr int32 kRotsLowest = 1;
+constexpr int32 kRotsHighest = 10;
+inline int32 clamp_rots(int32 rots) { return std::clamp(rots, kRotsLowest, kRotsHighest); }
+
+// The display window's speed factor for a "Rots" value: Rots / 10 + 0.5,
+// with Rots clamped into kRotsLowest..kRotsHighest.
+inline float rots_to_speed(int32 rots) { return float(clamp_rots(rots) / 10.0 + 0.5); }
 
 class Quindle : public BScreenSaver {
 public:
     // Keeps a copy of `message` (none: empty), adding "Rots" = 6 when it
-    // has no int32 "Rots".
+    // has no int32 "Rots" and clamping one outside 1..10.
     Quindle(BMessage* message, image_id image);
     // Deletes the settings copy; the window was closed by StopSaver.
     ~Quindle() override;

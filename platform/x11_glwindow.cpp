@@ -19,6 +19,7 @@
 #include "platform/glwindow.h"
 
 #include "platform/kernel.h"
+#include "platform/text.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -628,7 +629,7 @@ BDirectGLWindow::BDirectGLWindow(BRect frame, const char* title, int32 look, int
     x_->gl = x_->open_connection();
     if (!x_->ctl || !x_->gl) {
         std::fprintf(stderr, "quindle: cannot open X display \"%s\" (is $DISPLAY set to a running X server?)\n",
-                     XDisplayName(nullptr));
+                     printable(XDisplayName(nullptr)).c_str());
         return;
     }
     if (pipe2(x_->wake, O_NONBLOCK | O_CLOEXEC) != 0) x_->wake[0] = x_->wake[1] = -1;

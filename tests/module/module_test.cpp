@@ -138,23 +138,32 @@ TEST_F(ModuleTest, RotsOfAnotherTypeStaysAndFallsBack) {
 }
 
 struct SpeedCase {
-    int32 rots;  // 0: no "Rots" stored
+    bool stored;  // false: no "Rots" stored
+    int32 rots;   // the stored value
+    int32 kept;   // the "Rots" the module keeps and saves
     float speed;
 };
+// Values outside 1..10 (from a host that does not check them) are clamped:
+// a speed of 0 or below would freeze the show on its first turn.
 constexpr SpeedCase kSpeedCases[] = {
-    {0,  1.1f},
-    {1,  0.6f},
-    {6,  1.1f},
-    {10, 1.5f},
+    {false, 0,         6,  1.1f},
+    {true,  1,         1,  0.6f},
+    {true,  6,         6,  1.1f},
+    {true,  10,        10, 1.5f},
+    {true,  0,         1,  0.6f},
+    {true,  -5,        1,  0.6f},
+    {true,  INT32_MIN, 1,  0.6f},
+    {true,  11,        10, 1.5f},
+    {true,  INT32_MAX, 10, 1.5f},
 };
 
 TEST_F(ModuleTest, FrameZeroOpensTheWindowAtTheSettingsSpeed) {
     for (const SpeedCase& c : kSpeedCases) {
-        SCOPED_TRACE("Rots " + std::to_string(c.rots));
+        SCOPED_TRACE(c.stored ? "Rots " + std::to_string(c.rots) : std::string("no Rots"));
         BMessage stored;
-        if (c.rots) stored.AddInt32("Rots", c.rots);
+        if (c.stored) stored.AddInt32("Rots", c.rots);
         Quindle* q = make(&stored);
-        EXPECT_FLOAT_EQ(rots_to_speed(c.rots ? c.rots : 6), c.speed);
+        EXPECT_EQ(saved_rots(*q), c.kept);
         ASSERT_EQ(q->StartSaver(view, false), B_OK);
         EXPECT_EQ(q->Window(), nullptr) << "StartSaver opens nothing";
         q->Draw(view, 0);
