@@ -4,7 +4,7 @@
 quindle_xvfb_pid=""
 
 quindle_start_xvfb() {
-  local n=90
+  local n=100
   while [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; do n=$((n + 1)); done
   Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp "$@" >/tmp/quindle-xvfb-$n.log 2>&1 &
   quindle_xvfb_pid=$!

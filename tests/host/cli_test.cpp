@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "session.h"
+#include "terminal_text.h"
 
 #include <X11/Xlib.h>
 #include <csignal>
@@ -132,6 +133,123 @@ TEST(CliTest, WindowIdThatNamesNoWindowExitsTwo) {
     Outcome o = run_to_end({"--root"}, root_env);
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("XSCREENSAVER_WINDOW"), std::string::npos) << o.err;
+}
+
+// A window that cannot be drawn in is a bad window id too.
+TEST(CliTest, InputOnlyWindowIsRefusedWithExitTwo) {
+    Session s(320, 240);
+    ASSERT_TRUE(s.ok());
+    XSetWindowAttributes attr{};
+    const Window w = XCreateWindow(s.display(), DefaultRootWindow(s.display()), 0, 0, 100, 100, 0, 0, InputOnly,
+                                   CopyFromParent, 0, &attr);
+    XMapWindow(s.display(), w);
+    XSync(s.display(), False);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", (unsigned long)w);
+    struct Via {
+        std::vector<std::string> args;
+        const char* xscreensaver_window;
+    };
+    for (const Via& v : {Via{{"--window-id", id}, ""}, Via{{"--root"}, id}}) {
+        SCOPED_TRACE(v.args[0]);
+        Outcome o = run_to_end(v.args, {{"DISPLAY", s.display_name()}, {"XSCREENSAVER_WINDOW", v.xscreensaver_window}});
+        EXPECT_EQ(o.status, 2);
+        EXPECT_TRUE(one_line(o.err)) << o.err;
+        EXPECT_NE(o.err.find(id), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("input-only"), std::string::npos) << o.err;
+    }
+}
+
+// Text from outside that a terminal would act on.
+const std::string kHostile[] = {
+    "\x1b]0;PWNED\x07",            // sets the terminal's title
+    "\x1b[2J\x1b[H",               // clears the screen
+    "\x9b" "6n",                    // raw C1 CSI: asks the terminal to answer
+    "a\xc2\x9b" "31mb",            // the same CSI in UTF-8
+    "\xff\xfe\xc0\xaf\xed\xa0\x80", // invalid UTF-8, overlong '/', a surrogate
+    "line\rover\nnext\tx\x7f",   // CR, LF, TAB, DEL
+    [] {                           // 10 kB of escapes
+        std::string s;
+        while (s.size() < 10 * 1024) s += "\x1b[31m\x9b";
+        return s;
+    }(),
+};
+
+// Where a hostile text reaches a message.
+enum class Into { RotsValue, ScreensaverWindow, Display, ModulePath, SettingsFolder, SettingsLine };
+struct IntoCase {
+    Into into;
+    const char* name;
+};
+constexpr IntoCase kInto[] = {
+    {Into::RotsValue,         "--rots value"},
+    {Into::ScreensaverWindow, "$XSCREENSAVER_WINDOW"},
+    {Into::Display,           "$DISPLAY"},
+    {Into::ModulePath,        "--module path"},
+    {Into::SettingsFolder,    "settings path from $XDG_CONFIG_HOME"},
+    {Into::SettingsLine,      "a line of the settings file"},
+};
+
+// Bytes as hex, for a failure message that must not print them raw.
+std::string hex(const std::string& bytes) {
+    std::string out;
+    char buf[4];
+    for (unsigned char b : bytes) std::snprintf(buf, sizeof buf, "%02x ", b), out += buf;
+    return out;
+}
+
+// The text as one path component: no slash, no NUL, at most NAME_MAX.
+std::string as_file_name(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != '/' && c != '\0') out += c;
+    return out.substr(0, 200);
+}
+
+// Every message that quotes outside text quotes it escaped: standard error
+// holds one line per message, with no control byte but its newlines, no C1
+// control and only valid UTF-8.
+TEST(CliTest, UntrustedTextReachesStandardErrorEscaped) {
+    const fs::path root = fs::temp_directory_path() / ("quindle-hostile-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    for (const IntoCase& into : kInto) {
+        for (size_t k = 0; k < std::size(kHostile); ++k) {
+            const std::string& text = kHostile[k];
+            SCOPED_TRACE(std::string(into.name) + ", text " + std::to_string(k));
+            std::vector<std::string> args;
+            std::map<std::string, std::string> env{{"DISPLAY", ""}, {"XSCREENSAVER_WINDOW", ""}};
+            const fs::path folder = root / std::to_string(k);
+            switch (into.into) {
+                case Into::RotsValue: args = {"--rots", text}; break;
+                case Into::ScreensaverWindow: args = {"--root"}, env["XSCREENSAVER_WINDOW"] = text; break;
+                case Into::Display: args = {"--window"}, env["DISPLAY"] = text; break;
+                case Into::ModulePath: args = {"--module", "/nonexistent/" + text}; break;
+                case Into::SettingsFolder:
+                case Into::SettingsLine: {
+                    // The panel reads the settings before it needs a display.
+                    args = {"--config"};
+                    const fs::path config = into.into == Into::SettingsFolder ? folder / as_file_name(text) : folder;
+                    fs::create_directories(config / "quindle");
+                    std::ofstream(config / "quindle" / "settings")
+                        << (into.into == Into::SettingsLine ? text : "not a settings line") << "\n";
+                    env["XDG_CONFIG_HOME"] = config.string();
+                    break;
+                }
+            }
+            Outcome o = run_to_end(args, env);
+            ASSERT_NE(o.status, -100) << "did not end";
+            EXPECT_NE(o.status, 0);
+            ASSERT_EQ(o.err.rfind("quindle: ", 0), 0u) << "no message: " << o.err;
+            size_t where = 0;
+            EXPECT_TRUE(terminal_safe(o.err, true, &where))
+                << "raw byte at " << where << " of " << o.err.size() << ": " << hex(o.err.substr(where, 16));
+            if (into.into != Into::SettingsFolder && into.into != Into::SettingsLine) {
+                EXPECT_TRUE(one_line(o.err)) << hex(o.err.substr(0, 200));
+            }
+            EXPECT_LT(o.err.size(), 2000u) << "a long value is cut";
+        }
+    }
+    fs::remove_all(root);
 }
 
 TEST(CliTest, NoDisplayExitsOneNamingDisplay) {

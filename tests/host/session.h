@@ -39,6 +39,10 @@ public:
         server_.kill_now();
     }
 
+    // Stops and resumes the server (see PrivateXServer::freeze).
+    void freeze_server() { server_.freeze(); }
+    void resume_server() { server_.resume(); }
+
     // Runs quindle with `args` on this server, with `env` added.
     std::unique_ptr<Child> run(const std::vector<std::string>& args,
                                std::map<std::string, std::string> env = {});

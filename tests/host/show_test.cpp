@@ -6,8 +6,13 @@
 #include "session.h"
 
 #include <X11/keysym.h>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -90,6 +95,121 @@ constexpr CloseCase kCloseCases[] = {
     {Close::WindowManager, "window manager's close"},
 };
 
+// The signals that end the show, each with status 0.
+struct SignalCase {
+    int sig;
+    const char* name;
+};
+constexpr SignalCase kEndSignals[] = {
+    {SIGTERM, "SIGTERM"},
+    {SIGINT,  "SIGINT"},
+    {SIGHUP,  "SIGHUP"},
+};
+
+// Even when the show cannot end by itself (its X server hangs, so every
+// thread that talks to it blocks), a signal ends the process within the
+// bound with status 0, and no grab is left once the server goes on.
+TEST(ShowTest, SignalsEndAFullscreenShowWhoseServerHangs) {
+    Session s(640, 480);
+    ASSERT_TRUE(s.ok());
+    for (const SignalCase& c : kEndSignals) {
+        SCOPED_TRACE(c.name);
+        auto q = s.run({"--fullscreen"});
+        ASSERT_TRUE(wait_until([&] { return s.find_override_redirect() != 0; }, 60s)) << q->err();
+        ASSERT_TRUE(wait_for_cube(s, 0, "hung_cube", 60s)) << q->err();
+        s.freeze_server();
+        EXPECT_LE(q->signal_and_wait(c.sig, 2s), kSignalBound);
+        s.resume_server();
+        ASSERT_FALSE(q->running());
+        EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
+        EXPECT_EQ(q->status(), 0) << q->err();
+        EXPECT_EQ(XGrabKeyboard(s.display(), DefaultRootWindow(s.display()), False, GrabModeAsync, GrabModeAsync,
+                                CurrentTime), GrabSuccess);
+        EXPECT_EQ(XGrabPointer(s.display(), DefaultRootWindow(s.display()), False, ButtonPressMask, GrabModeAsync,
+                               GrabModeAsync, None, None, CurrentTime), GrabSuccess);
+        XUngrabKeyboard(s.display(), CurrentTime);
+        XUngrabPointer(s.display(), CurrentTime);
+        XSync(s.display(), False);
+    }
+}
+
+TEST(ShowTest, SighupEndsTheShowLikeSigterm) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    auto q = s.run({"--window"});
+    Window w = show_window(s);
+    ASSERT_NE(w, 0u) << q->err();
+    ASSERT_TRUE(wait_for_cube(s, w, "sighup_cube", 60s)) << q->err();
+    EXPECT_LE(q->signal_and_wait(SIGHUP, 2s), kSignalBound);
+    EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
+    EXPECT_EQ(q->status(), 0) << q->err();
+    EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle 2.0") == 0; }, 2s)) << "window left behind";
+}
+
+// Whether `sig` is blocked in every thread of process `pid` now (the
+// program blocks it for the whole process before its first thread starts).
+bool blocked_in(pid_t pid, int sig) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("SigBlk:", 0) == 0) return (std::strtoull(line.c_str() + 7, nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
+// Whether process `pid` runs `program` (its exec has happened).
+bool runs(pid_t pid, const std::string& program) {
+    char buf[PATH_MAX];
+    const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buf, sizeof buf - 1);
+    return n > 0 && std::string(buf, size_t(n)) == program;
+}
+
+// A signal very soon after exec.  Once the program has had the chance to
+// block the signals (seen in /proc before the signal is sent) the end is
+// status 0; before that -- only the dynamic loader's work comes first --
+// the signal's default action may still end it.  Either way it is gone at
+// once.
+TEST(ShowTest, SignalSoonAfterExecEndsTheProgramAtOnce) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(quindle_program().c_str(), real), nullptr);
+    int blocked_runs = 0;
+    for (int delay_ms : {1, 5, 20}) {
+        for (const SignalCase& c : kEndSignals) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(delay_ms) + " ms after exec");
+            auto q = s.run({"--window"});
+            ASSERT_TRUE(wait_until([&] { return runs(q->pid(), real); }, 60s, 0ms));
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+            const bool blocked = blocked_in(q->pid(), c.sig);
+            EXPECT_LE(q->signal_and_wait(c.sig, 2s), kSignalBound);
+            ASSERT_FALSE(q->running());
+            if (blocked) {
+                ++blocked_runs;
+                EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
+                EXPECT_EQ(q->status(), 0) << q->err();
+            } else {
+                EXPECT_TRUE((q->exited() && q->status() == 0) || q->term_signal() == c.sig)
+                    << "status " << q->status() << ", signal " << q->term_signal() << ": " << q->err();
+            }
+            std::printf("%s %d ms after exec: %s, %s\n", c.name, delay_ms, blocked ? "blocked" : "not yet blocked",
+                        q->exited() ? ("exit " + std::to_string(q->status())).c_str()
+                                    : ("signal " + std::to_string(q->term_signal())).c_str());
+        }
+    }
+    // A run that waits until the signals are blocked: the path above that
+    // must end with status 0 is always taken at least once.
+    for (const SignalCase& c : kEndSignals) {
+        SCOPED_TRACE(std::string(c.name) + " once blocked");
+        auto q = s.run({"--window"});
+        ASSERT_TRUE(wait_until([&] { return runs(q->pid(), real) && blocked_in(q->pid(), c.sig); }, 60s, 0ms));
+        EXPECT_LE(q->signal_and_wait(c.sig, 2s), kSignalBound);
+        ASSERT_FALSE(q->running());
+        EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
+        EXPECT_EQ(q->status(), 0) << q->err();
+    }
+    std::printf("%d of 9 early signals found the signals blocked\n", blocked_runs);
+}
+
 TEST(ShowTest, WindowEndsOnQEscapeOrClose) {
     Session s;
     ASSERT_TRUE(s.ok());
@@ -158,6 +278,29 @@ TEST(ShowTest, FullscreenCoversTheScreenAndEndsOnAnyInput) {
         XWarpPointer(s.display(), None, DefaultRootWindow(s.display()), 0, 0, 0, 0, kWidth / 2, kHeight / 2);
         XSync(s.display(), False);
     }
+}
+
+// Another client destroying the show's own GL window ends the show
+// cleanly, as a closed window would: status 0 and nothing on stderr (not
+// a failure to start OpenGL).
+TEST(ShowTest, ItsGlWindowDestroyedByAnotherClientIsACleanEnd) {
+    Session s;
+    ASSERT_TRUE(s.ok());
+    auto q = s.run({"--window"});
+    Window w = show_window(s);
+    ASSERT_NE(w, 0u) << q->err();
+    ASSERT_TRUE(wait_for_cube(s, w, "gl_gone_cube", 60s)) << q->err();
+    Window root, parent, *kids = nullptr;
+    unsigned int n = 0;
+    ASSERT_TRUE(XQueryTree(s.display(), w, &root, &parent, &kids, &n));
+    ASSERT_EQ(n, 1u) << "the show's window holds one GL window";
+    XDestroyWindow(s.display(), kids[0]);
+    XFree(kids);
+    XSync(s.display(), False);
+    ASSERT_TRUE(q->wait(60s)) << "goes on without its window";
+    EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
+    EXPECT_EQ(q->status(), 0) << q->err();
+    EXPECT_EQ(q->err(), "");
 }
 
 TEST(ShowTest, NoGlxReportsTwiceAndExitsOne) {

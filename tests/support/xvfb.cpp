@@ -6,27 +6,59 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-// Claims a display number by creating its lock file name's neighbour; Xvfb
-// itself refuses a number in use, so a lost race only costs a retry.
-bool display_free(int n) {
-    char lock[64], sock[64];
-    std::snprintf(lock, sizeof lock, "/tmp/.X%d-lock", n);
-    std::snprintf(sock, sizeof sock, "/tmp/.X11-unix/X%d", n);
-    struct stat st;
-    return stat(lock, &st) != 0 && stat(sock, &st) != 0;
+
+// Test servers take display numbers from this range only.
+constexpr int kFirstDisplay = 100;
+constexpr int kDisplayCount = 300;
+// The longest a starting server may take to answer (it is usually well
+// under a second; a loaded machine can take many).
+constexpr auto kStartBudget = std::chrono::seconds(30);
+
+std::string lock_path(int n) { return "/tmp/.X" + std::to_string(n) + "-lock"; }
+std::string socket_path(int n) { return "/tmp/.X11-unix/X" + std::to_string(n); }
+
+// The process id written in display n's lock file, 0 when there is none.
+pid_t lock_owner(int n) {
+    std::ifstream in(lock_path(n));
+    long pid = 0;
+    return in >> pid ? pid_t(pid) : 0;
 }
+
+// Whether display n looks free: no lock file of a live process.  A socket
+// left without a lock (a server that was killed) is stale, and Xvfb itself
+// takes over a lock whose process has died; when another server does hold
+// the number Xvfb refuses it, and a lost race only costs a retry.
+bool display_free(int n) {
+    struct stat st;
+    if (stat(lock_path(n).c_str(), &st) != 0) return true;
+    const pid_t owner = lock_owner(n);
+    return owner > 0 && kill(owner, 0) != 0 && errno == ESRCH;
+}
+
+// Removes what a server killed on display n (by SIGKILL, so it could not
+// clean up) left behind, when its lock file names `pid`.
+void remove_leftovers(int n, pid_t pid) {
+    if (lock_owner(n) != pid) return;
+    unlink(socket_path(n).c_str());
+    unlink(lock_path(n).c_str());
+}
+
+int display_number(const std::string& name) { return name.size() > 1 ? std::atoi(name.c_str() + 1) : -1; }
+
 }  // namespace
 
 PrivateXServer::PrivateXServer(int width, int height, std::vector<std::string> extra) {
-    // Spread concurrent tests over different numbers.
-    int n = 200 + (getpid() % 500) * 3;
-    for (int attempt = 0; attempt < 20 && pid_ < 0; ++attempt, n += 1) {
+    // Spread concurrent tests over the range.
+    int offset = int((unsigned(getpid()) * 7u) % unsigned(kDisplayCount));
+    for (int attempt = 0; attempt < kDisplayCount && pid_ < 0; ++attempt, offset = (offset + 1) % kDisplayCount) {
+        const int n = kFirstDisplay + offset;
         if (!display_free(n)) continue;
         std::string dpy = ":" + std::to_string(n);
         std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -47,21 +79,26 @@ PrivateXServer::PrivateXServer(int width, int height, std::vector<std::string> e
             _exit(127);
         }
         if (pid < 0) return;
-        // Wait up to 10 s for it to answer, or for it to give up on the number.
-        for (int i = 0; i < 200; ++i) {
+        // Wait for it to answer, or for it to give up on the number.
+        const auto deadline = std::chrono::steady_clock::now() + kStartBudget;
+        while (std::chrono::steady_clock::now() < deadline) {
             int st;
-            if (waitpid(pid, &st, WNOHANG) == pid) { pid = -1; break; }
+            if (waitpid(pid, &st, WNOHANG) == pid) {
+                pid = -1;
+                break;
+            }
             if (Display* d = XOpenDisplay(dpy.c_str())) {
                 XCloseDisplay(d);
                 pid_ = pid;
                 name_ = dpy;
                 return;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (pid > 0) {
             ::kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
+            remove_leftovers(n, pid);
         }
     }
 }
@@ -70,15 +107,32 @@ void PrivateXServer::kill_now() {
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
+        remove_leftovers(display_number(name_), pid_);
         pid_ = -1;
+        frozen_ = false;
+    }
+}
+
+void PrivateXServer::freeze() {
+    if (pid_ > 0 && !frozen_) frozen_ = ::kill(pid_, SIGSTOP) == 0;
+}
+
+void PrivateXServer::resume() {
+    if (pid_ > 0 && frozen_) {
+        ::kill(pid_, SIGCONT);
+        frozen_ = false;
     }
 }
 
 PrivateXServer::~PrivateXServer() {
     if (pid_ > 0) {
+        resume();
         ::kill(pid_, SIGTERM);
         for (int i = 0; i < 100; ++i) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) { pid_ = -1; return; }
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         kill_now();

@@ -23,9 +23,14 @@ public:
     const std::string& name() const { return name_; }
     // Ends the server at once (SIGKILL), as a crash of the X server would.
     void kill_now();
+    // Stops the server (SIGSTOP): its clients block on their next request
+    // that needs an answer, as with a hung server.  resume() goes on.
+    void freeze();
+    void resume();
 
 private:
     pid_t pid_ = -1;
+    bool frozen_ = false;
     std::string name_;
 };
 
