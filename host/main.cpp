@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,7 +85,9 @@ __attribute__((section(".preinit_array"), used)) void (*const kBlockSignalsAtSta
     block_signals_at_start;
 
 // Flushes standard output unless another thread holds it (a stuck write
-// must not hold up the exit), then ends the process with `status`.
+// must not hold up the exit), then ends the process with `status` at once:
+// the system call itself, as a sanitizer's _exit would first check the
+// whole heap of a show caught mid-frame.
 [[noreturn]] void exit_now(int status) {
     for (FILE* f : {stdout, stderr}) {
         if (ftrylockfile(f) == 0) {
@@ -92,6 +95,7 @@ __attribute__((section(".preinit_array"), used)) void (*const kBlockSignalsAtSta
             funlockfile(f);
         }
     }
+    syscall(SYS_exit_group, status);
     _exit(status);
 }
 

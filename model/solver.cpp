@@ -75,8 +75,13 @@ void play(Cube& cube, const Turns& turns) {
             return;
         if (code == SWAP)
             play(cube, SWAP_BOTTOM_CORNERS);
-        else
-            (cube.*move_of_code[code - FIRST_MOVE])();
+        else {
+            // Named first: GCC 12 under -fsanitize=bounds miscompiles the
+            // one-expression call `(cube.*move_of_code[i])()` into a
+            // false out-of-bounds report and a bad load.
+            const Move& move = move_of_code[code - FIRST_MOVE];
+            (cube.*move)();
+        }
     }
 }
 

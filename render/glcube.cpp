@@ -484,7 +484,10 @@ void GLCube::do_action() {
         if (wait_while(frame_pending, true) && acquire_sem(draw_sem) == B_NO_ERROR) action_holds_sem = true;
         reset();
     } else if (code > 0 && code < ACTION_COUNT) {
-        (this->*action_operations[code])();
+        // Named first: see the same call in model/solver.cpp (a GCC 12
+        // -fsanitize=bounds miscompile of the one-expression form).
+        const auto& operation = action_operations[code];
+        (this->*operation)();
     }
     current_action = ACTION_NONE;
 }

@@ -35,6 +35,7 @@ public:
     // Kills the server at once, as a crash would; the test's connection is
     // dropped unclosed (closing it would end the test program).
     void kill_server() {
+        abandon_connection(display_);
         display_ = nullptr;
         server_.kill_now();
     }

@@ -77,7 +77,10 @@ static_assert(sizeof move_by_code / sizeof move_by_code[0] == ACTION_COUNTERCLOC
 
 // Makes the move with movement code `code` (4..23) on `cube`.
 inline void make(Cube& cube, int code) {
-    (cube.*move_by_code[code - ACTION_TOP_LEFT])();
+    // Named first: see the same call in model/solver.cpp (a GCC 12
+    // -fsanitize=bounds miscompile of the one-expression form).
+    const auto& move = move_by_code[code - ACTION_TOP_LEFT];
+    (cube.*move)();
 }
 
 #endif

@@ -54,6 +54,11 @@ int display_number(const std::string& name) { return name.size() > 1 ? std::atoi
 
 }  // namespace
 
+void abandon_connection(_XDisplay* display) {
+    static auto* kept = new std::vector<_XDisplay*>;  // never freed: still reachable at exit
+    if (display) kept->push_back(display);
+}
+
 PrivateXServer::PrivateXServer(int width, int height, std::vector<std::string> extra) {
     // Spread concurrent tests over the range.
     int offset = int((unsigned(getpid()) * 7u) % unsigned(kDisplayCount));
@@ -66,6 +71,9 @@ PrivateXServer::PrivateXServer(int width, int height, std::vector<std::string> e
         args.insert(args.end(), extra.begin(), extra.end());
         pid_t pid = fork();
         if (pid == 0) {
+            // The server is the system's, not under test: none of the
+            // sanitizer run's preloads.
+            unsetenv("LD_PRELOAD");
             int devnull = open("/dev/null", O_RDWR);
             if (devnull >= 0) {
                 dup2(devnull, 0);

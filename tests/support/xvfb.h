@@ -7,6 +7,14 @@
 #include <vector>
 #include <sys/types.h>
 
+struct _XDisplay;
+
+// Keeps a connection to a server that was killed, unclosed, for the rest
+// of the program: closing it would end the program (Xlib's fatal I/O
+// error), and a leak check at exit must not report what was left on
+// purpose.
+void abandon_connection(_XDisplay* display);
+
 class PrivateXServer {
 public:
     // Starts Xvfb on a free display number with one screen of the given size

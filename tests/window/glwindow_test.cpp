@@ -42,6 +42,7 @@ protected:
     void TearDown() override {
         x11_set_parent_window(0);
         if (viewer && !server_killed) XCloseDisplay(viewer);
+        if (server_killed) abandon_connection(viewer);
     }
     XWindowAttributes attributes(unsigned long w) {
         XWindowAttributes a{};
