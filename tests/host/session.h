@@ -18,6 +18,15 @@
 
 using namespace std::chrono_literals;
 
+// How soon a signal ends the program.  A sanitizer build (the program is
+// built like its tests) checks its whole heap for leaks on the way out,
+// which alone can take longer than the release program's bound.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto kSignalBound = 500ms;
+#else
+constexpr auto kSignalBound = 100ms;
+#endif
+
 // Polls `done` every `step` until it holds or `timeout` has passed.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                 std::chrono::milliseconds step = 50ms);

@@ -16,8 +16,6 @@
 
 namespace {
 
-// The show is gone this soon after SIGTERM or SIGINT.
-constexpr auto kSignalBound = 100ms;
 
 // The --window show's own window, once it is there.
 Window show_window(Session& s) {
