@@ -61,8 +61,9 @@ int fail(int status, const std::string& line) {
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int kWakeSignal = SIGUSR1;
 // How long the show has to end by itself after an ending signal before the
-// watcher ends the process: the whole end stays well within 100 ms.
-constexpr auto kSignalDeadline = std::chrono::milliseconds(60);
+// watcher ends the process (a clean end usually takes 10-30 ms): the whole
+// end stays within 100 ms even when the machine is busy.
+constexpr auto kSignalDeadline = std::chrono::milliseconds(40);
 
 sigset_t watched_signals() {
     sigset_t set;

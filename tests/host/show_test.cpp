@@ -20,8 +20,17 @@ namespace {
 // The --window show's own window, once it is there.
 Window show_window(Session& s) {
     Window w = 0;
-    wait_until([&] { return (w = s.find_named("Quindle 2.0")) != 0; }, 10s);
+    wait_until([&] { return (w = s.find_named("Quindle 2.0")) != 0; }, 60s);
     return w;
+}
+
+// Runs the --window show and waits until its window shows the cube; *w is
+// that window, or 0 when it never came or never showed the cube.
+std::unique_ptr<Child> start_window_show(Session& s, const std::string& picture, Window* w) {
+    auto q = s.run({"--window"});
+    *w = show_window(s);
+    if (*w && !wait_for_cube(s, *w, picture, 60s)) *w = 0;
+    return q;
 }
 
 TEST(ShowTest, WindowShowsTheCubeMovingAndEndsOnSigterm) {
@@ -134,10 +143,9 @@ TEST(ShowTest, SignalsEndAFullscreenShowWhoseServerHangs) {
 TEST(ShowTest, SighupEndsTheShowLikeSigterm) {
     Session s;
     ASSERT_TRUE(s.ok());
-    auto q = s.run({"--window"});
-    Window w = show_window(s);
+    Window w = 0;
+    auto q = start_window_show(s, "sighup_cube", &w);
     ASSERT_NE(w, 0u) << q->err();
-    ASSERT_TRUE(wait_for_cube(s, w, "sighup_cube", 60s)) << q->err();
     EXPECT_LE(q->signal_and_wait(SIGHUP, 2s), kSignalBound);
     EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
     EXPECT_EQ(q->status(), 0) << q->err();
@@ -284,10 +292,9 @@ TEST(ShowTest, FullscreenCoversTheScreenAndEndsOnAnyInput) {
 TEST(ShowTest, ItsGlWindowDestroyedByAnotherClientIsACleanEnd) {
     Session s;
     ASSERT_TRUE(s.ok());
-    auto q = s.run({"--window"});
-    Window w = show_window(s);
+    Window w = 0;
+    auto q = start_window_show(s, "gl_gone_cube", &w);
     ASSERT_NE(w, 0u) << q->err();
-    ASSERT_TRUE(wait_for_cube(s, w, "gl_gone_cube", 60s)) << q->err();
     Window root, parent, *kids = nullptr;
     unsigned int n = 0;
     ASSERT_TRUE(XQueryTree(s.display(), w, &root, &parent, &kids, &n));

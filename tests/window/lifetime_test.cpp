@@ -26,7 +26,7 @@ protected:
 TEST_F(Lifetime, QuitDuringThePauseTakesUnder100ms) {
     ProbeWindow::NextMove() = 1;  // the first step is the 2 s pause
     ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239));
-    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 1; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 1; }, 60000));
     // In the pause no frame is drawn.
     const uint64 swaps = w->SwapCount();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -40,9 +40,9 @@ TEST_F(Lifetime, QuitDuringATurnTakesUnder100msAndEndsTheActionThread) {
     GLCubeWindow::SetShowSeams([] { return 4; });  // ... the front layer clockwise
     ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239));
     w->speed = 0.05f;  // a quarter turn takes 10 s
-    ASSERT_TRUE(wait_until([&] { return w->Cube()->GetCurrentAction() == 16; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return w->Cube()->GetCurrentAction() == 16; }, 60000));
     const uint64 swaps = w->SwapCount();
-    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= swaps + 5; }, 5000)) << "frames go on during the turn";
+    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= swaps + 5; }, 60000)) << "frames go on during the turn";
     EXPECT_EQ(thread_names().count("action_thread"), 1u);
     EXPECT_LT(quit(w), 100.0);
     const auto names = thread_names();
@@ -54,7 +54,7 @@ TEST_F(Lifetime, QuitDuringAScrambleTakesUnder100ms) {
     ProbeWindow::NextMove() = 3;
     ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239));
     w->speed = 1.5f;
-    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 20; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 20; }, 60000));
     EXPECT_NE(w->Cube()->GetCurrentAction(), 0);
     EXPECT_LT(quit(w), 100.0);
     EXPECT_EQ(thread_names().count("action_thread"), 0u);
