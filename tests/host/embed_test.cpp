@@ -76,7 +76,7 @@ TEST(EmbedTest, CubeFillsTheGivenWindowAndFollowsItsSize) {
         XSync(s.display(), False);
         EXPECT_TRUE(fills(s, w, kNewWidth, kNewHeight, "embed_resized")) << q->err();
 
-        EXPECT_LE(q->signal_and_wait(SIGTERM, 2s), kSignalBound);
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
         EXPECT_TRUE(q->exited());
         EXPECT_EQ(q->status(), 0) << q->err();
         // The given window is still there, mapped, and its own again.
@@ -95,7 +95,7 @@ TEST(EmbedTest, RootWithoutEnvironmentDrawsOnTheRootWindow) {
     Census c = census(s.shot());
     EXPECT_NEAR((c.left + c.right) / 2.0, 400, 60);
     EXPECT_NEAR((c.top + c.bottom) / 2.0, 300, 60);
-    EXPECT_LE(q->signal_and_wait(SIGTERM, 2s), kSignalBound);
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
     EXPECT_EQ(q->status(), 0) << q->err();
 }
 

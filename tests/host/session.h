@@ -20,11 +20,12 @@ using namespace std::chrono_literals;
 
 // How soon a signal must end the program here.  The program is built to
 // end within 100 ms (it forces its exit 40 ms after the signal when the
-// show has not ended by then); this bound is more generous so that it
-// holds with every core busy, where scheduling alone can add some hundred
-// ms, and for a sanitizer build, which checks its whole heap on the way
-// out.  A show that did not end at all would still fail it.
-constexpr auto kSignalBound = 1s;
+// show has not ended by then; bench/signals measures it).  This bound is
+// far more generous so that it holds with every core busy twice over,
+// where ending a process of a score of threads was seen to take over a
+// second, and for a sanitizer build, which checks its whole heap on the
+// way out.  A show that did not end at all still fails it.
+constexpr auto kSignalBound = 3s;
 
 // Polls `done` every `step` until it holds or `timeout` has passed.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout,

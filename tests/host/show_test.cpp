@@ -55,7 +55,7 @@ TEST(ShowTest, WindowShowsTheCubeMovingAndEndsOnSigterm) {
     Image second = s.shot(w);
     EXPECT_GT(count_different(first, second, 40), 500u) << keep_picture(second, "window_second");
 
-    EXPECT_LE(q->signal_and_wait(SIGTERM, 2s), kSignalBound);
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
     EXPECT_TRUE(q->exited());
     EXPECT_EQ(q->status(), 0) << q->err();
 }
@@ -85,7 +85,7 @@ TEST(ShowTest, SignalsEndTheShowDuringItsPause) {
     // A solved cube shows three faces of one colour each.
     Census c = census(last);
     EXPECT_EQ(c.sticker_colours(c.total / 500), 3) << keep_picture(last, "pause_solved");
-    EXPECT_LE(q->signal_and_wait(SIGINT, 2s), kSignalBound);
+    EXPECT_LE(q->signal_and_wait(SIGINT, 10s), kSignalBound);
     EXPECT_TRUE(q->exited());
     EXPECT_EQ(q->status(), 0) << q->err();
 }
@@ -125,7 +125,7 @@ TEST(ShowTest, SignalsEndAFullscreenShowWhoseServerHangs) {
         ASSERT_TRUE(wait_until([&] { return s.find_override_redirect() != 0; }, 60s)) << q->err();
         ASSERT_TRUE(wait_for_cube(s, 0, "hung_cube", 60s)) << q->err();
         s.freeze_server();
-        EXPECT_LE(q->signal_and_wait(c.sig, 2s), kSignalBound);
+        EXPECT_LE(q->signal_and_wait(c.sig, 10s), kSignalBound);
         s.resume_server();
         ASSERT_FALSE(q->running());
         EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
@@ -146,7 +146,7 @@ TEST(ShowTest, SighupEndsTheShowLikeSigterm) {
     Window w = 0;
     auto q = start_window_show(s, "sighup_cube", &w);
     ASSERT_NE(w, 0u) << q->err();
-    EXPECT_LE(q->signal_and_wait(SIGHUP, 2s), kSignalBound);
+    EXPECT_LE(q->signal_and_wait(SIGHUP, 10s), kSignalBound);
     EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
     EXPECT_EQ(q->status(), 0) << q->err();
     EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle 2.0") == 0; }, 2s)) << "window left behind";
@@ -187,7 +187,7 @@ TEST(ShowTest, SignalSoonAfterExecEndsTheProgramAtOnce) {
             ASSERT_TRUE(wait_until([&] { return runs(q->pid(), real); }, 60s, 0ms));
             std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
             const bool blocked = blocked_in(q->pid(), c.sig);
-            EXPECT_LE(q->signal_and_wait(c.sig, 2s), kSignalBound);
+            EXPECT_LE(q->signal_and_wait(c.sig, 10s), kSignalBound);
             ASSERT_FALSE(q->running());
             if (blocked) {
                 ++blocked_runs;
@@ -208,7 +208,7 @@ TEST(ShowTest, SignalSoonAfterExecEndsTheProgramAtOnce) {
         SCOPED_TRACE(std::string(c.name) + " once blocked");
         auto q = s.run({"--window"});
         ASSERT_TRUE(wait_until([&] { return runs(q->pid(), real) && blocked_in(q->pid(), c.sig); }, 60s, 0ms));
-        EXPECT_LE(q->signal_and_wait(c.sig, 2s), kSignalBound);
+        EXPECT_LE(q->signal_and_wait(c.sig, 10s), kSignalBound);
         ASSERT_FALSE(q->running());
         EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
         EXPECT_EQ(q->status(), 0) << q->err();
