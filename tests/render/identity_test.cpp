@@ -75,12 +75,13 @@ Image fast_frame(GLCube& cube, const Viewport& v, float tilt, float turn) {
     return read_gl_frame(v.width, v.height);
 }
 
-int scramble_seed = 1;
+unsigned scramble_seed = 1;
 // A fixed-seed source for the scramble (the C library's rand is not used,
-// so the state is the same everywhere).
+// so the state is the same everywhere); unsigned, so that it wraps as
+// defined instead of overflowing.
 int seeded_draw() {
-    scramble_seed = scramble_seed * 1103515245 + 12345;
-    return (scramble_seed >> 16) & 0x7fff;
+    scramble_seed = scramble_seed * 1103515245u + 12345u;
+    return int((scramble_seed >> 16) & 0x7fff);
 }
 
 Facelets scrambled(int seed) {
