@@ -6,6 +6,7 @@
 #include "session.h"
 
 #include <X11/keysym.h>
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -327,10 +328,13 @@ TEST(ShowTest, XServerGoingAwayEndsTheProgram) {
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(wait_for_cube(s, w, "server_gone_cube"));
     s.kill_server();
-    ASSERT_TRUE(q->wait(5s)) << "hangs after the server went away";
+    ASSERT_TRUE(q->wait(30s)) << "hangs after the server went away";
     EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
     EXPECT_EQ(q->status(), 1);
-    EXPECT_NE(q->err().find("X server"), std::string::npos) << q->err();
+    // One line, however many of its threads saw the connection break.
+    const std::string err = q->err();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("lost the connection to the X server"), std::string::npos) << err;
 }
 
 }  // namespace

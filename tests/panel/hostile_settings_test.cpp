@@ -21,9 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program is gone this soon after SIGTERM.
-constexpr auto kSignalBound = 100ms;
-
 // What is at a path, to tell afterwards that nothing there changed: the
 // node itself (not what a link names), the link's text and a regular
 // file's bytes.
