@@ -25,7 +25,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <dirent.h>
+#include <fstream>
 #include <pthread.h>
+#include <sys/wait.h>
 #include <sys/syscall.h>
 #include <string>
 #include <thread>
@@ -85,11 +88,29 @@ void block_signals_at_start(int, char**, char**) {
 __attribute__((section(".preinit_array"), used)) void (*const kBlockSignalsAtStart)(int, char**, char**) =
     block_signals_at_start;
 
+// Ends this process's children (the shows on other monitors, already asked
+// to stop) and reaps them, so that none is left running when the program
+// has ended.
+void end_child_processes() {
+    std::vector<pid_t> children;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(tasks)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/children");
+            for (long pid; in >> pid;) children.push_back(pid_t(pid));
+        }
+        closedir(tasks);
+    }
+    for (pid_t pid : children) kill(pid, SIGKILL);
+    for (pid_t pid : children) waitpid(pid, nullptr, 0);
+}
+
 // Flushes standard output unless another thread holds it (a stuck write
 // must not hold up the exit), then ends the process with `status` at once:
 // the system call itself, as a sanitizer's _exit would first check the
 // whole heap of a show caught mid-frame.
 [[noreturn]] void exit_now(int status) {
+    end_child_processes();
     for (FILE* f : {stdout, stderr}) {
         if (ftrylockfile(f) == 0) {
             fflush_unlocked(f);
