@@ -16,8 +16,17 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds tim
     }
 }
 
+namespace {
+// The test's own requests may name a window of the program that is just
+// going away or not mapped yet (a screenshot, its attributes): Xlib's
+// default handler would end the test program; the asking code sees the
+// failed reply (an empty picture, a false status) and looks again.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
 Session::Session(int width, int height, std::vector<std::string> extra) : server_(width, height, std::move(extra)) {
     if (!server_.ok()) return;
+    XSetErrorHandler(ignore_x_error);
     display_ = XOpenDisplay(server_.name().c_str());
     char templ[] = "/tmp/quindle-config-XXXXXX";
     if (mkdtemp(templ)) config_dir_ = templ;
