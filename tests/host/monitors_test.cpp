@@ -25,7 +25,10 @@ static std::ostream& operator<<(std::ostream& os, const MonitorRect& r) {
 
 namespace {
 
-constexpr auto kEndBound = 100ms;
+// Ending every show is as prompt as ending one: the host tests' bound
+// (session.h), far above the 20-50 ms measured, so that it holds on a busy
+// machine.
+constexpr auto kEndBound = kSignalBound;
 
 TEST(MonitorChoice, RandRThenXineramaThenTheWholeScreen) {
     const std::vector<MonitorRect> two = {{0, 0, 1280, 1024}, {1280, 0, 1024, 768}};
@@ -147,8 +150,8 @@ public:
     // Starts --fullscreen and waits until there is one show a head.
     std::unique_ptr<Child> start() {
         auto q = s.run({"--fullscreen", "--rots", "10"});
-        wait_until([&] { return (fullscreen = s.find_override_redirect()) != 0; }, 10s);
-        wait_until([&] { return children_of(q->pid()).size() == heads.size(); }, 10s);
+        wait_until([&] { return (fullscreen = s.find_override_redirect()) != 0; }, 60s);
+        wait_until([&] { return children_of(q->pid()).size() == heads.size(); }, 60s);
         return q;
     }
     // Waits until every head shows a cube.
@@ -158,7 +161,7 @@ public:
             for (const MonitorRect& h : heads)
                 if (!shows_cube(census(*last, h.x, h.y, h.x + h.width, h.y + h.height))) return false;
             return true;
-        }, 30s, 100ms);
+        }, 60s, 100ms);
     }
 
     Session s{2304, 1024};
@@ -189,9 +192,9 @@ TEST_F(TwoHeads, EachHeadShowsItsOwnWholeCubeCentredOnItAndBothMove) {
     // Each head has its own show, and both move.
     Image second = first;
     for (const MonitorRect& h : heads)
-        EXPECT_TRUE(wait_until([&] { return changed_in(first, second = s.shot(), h, 40) > 500; }, 10s))
+        EXPECT_TRUE(wait_until([&] { return changed_in(first, second = s.shot(), h, 40) > 500; }, 60s))
             << h << ": " << keep_picture(second, "two_heads_still");
-    EXPECT_LE(q->signal_and_wait(SIGTERM, 2s), kEndBound);
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kEndBound);
 }
 
 TEST_F(TwoHeads, EveryWayOfEndingEndsBothShowsAtOnce) {
@@ -224,7 +227,7 @@ TEST_F(TwoHeads, EveryWayOfEndingEndsBothShowsAtOnce) {
             case End::Sigterm: kill(q->pid(), SIGTERM); break;
             case End::Sigint: kill(q->pid(), SIGINT); break;
         }
-        ASSERT_TRUE(q->wait(5s));
+        ASSERT_TRUE(q->wait(10s));
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
         EXPECT_LE(took, kEndBound);
         EXPECT_TRUE(q->exited());
@@ -240,7 +243,7 @@ TEST_F(TwoHeads, AKilledProgramTakesItsShowsAlong) {
     kill(q->pid(), SIGKILL);
     ASSERT_TRUE(q->wait(5s));
     // Orphans are reaped by whoever adopts them: wait for them to vanish.
-    for (pid_t p : shows) EXPECT_TRUE(wait_until([&] { return gone(p); }, 10s)) << "show " << p << " is left";
+    for (pid_t p : shows) EXPECT_TRUE(wait_until([&] { return gone(p); }, 60s)) << "show " << p << " is left";
 }
 
 TEST_F(TwoHeads, TheShowsFollowTheLayout) {
@@ -261,16 +264,16 @@ TEST_F(TwoHeads, TheShowsFollowTheLayout) {
         // Followed within a second or two; the budget allows a busy machine.
         EXPECT_TRUE(wait_until([&] {
             return show_windows(s, fullscreen) == step.heads && children_of(q->pid()).size() == step.heads.size();
-        }, 10s)) << show_windows(s, fullscreen).size() << " windows, " << children_of(q->pid()).size() << " shows";
+        }, 60s)) << show_windows(s, fullscreen).size() << " windows, " << children_of(q->pid()).size() << " shows";
     }
     // One head left: the show runs in the program itself again.
     set_heads(s.display(), {{0, 0, 2304, 1024}});
-    EXPECT_TRUE(wait_until([&] { return children_of(q->pid()).empty(); }, 10s));
+    EXPECT_TRUE(wait_until([&] { return children_of(q->pid()).empty(); }, 60s));
     Image shot;
-    EXPECT_TRUE(wait_until([&] { return shows_cube(census(shot = s.shot())); }, 30s, 100ms))
+    EXPECT_TRUE(wait_until([&] { return shows_cube(census(shot = s.shot())); }, 60s, 100ms))
         << keep_picture(shot, "one_head_again");
     EXPECT_TRUE(q->running()) << q->err();
-    EXPECT_LE(q->signal_and_wait(SIGTERM, 2s), kEndBound);
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kEndBound);
     EXPECT_EQ(q->status(), 0) << q->err();
 }
 

@@ -28,12 +28,12 @@ protected:
         window = new ProbeWindow(BRect(0, 0, 639, 479));
         window->speed = speed;
         ASSERT_TRUE(window->RenderThreadStarted());
-        ASSERT_TRUE(wait_until([&] { return window->SwapCount() >= 5; }, 5000));
+        ASSERT_TRUE(wait_until([&] { return window->SwapCount() >= 5; }, kEventBudgetMs));
     }
     // Waits for `frames` more frames and reads the window back.
     Image frame_after(uint64 frames) {
         const uint64 target = window->SwapCount() + frames;
-        EXPECT_TRUE(wait_until([&] { return window->SwapCount() >= target; }, 5000));
+        EXPECT_TRUE(wait_until([&] { return window->SwapCount() >= target; }, kEventBudgetMs));
         return capture_window(viewer, Window(window->XWindowId()));
     }
     void keep(const Image& img, const char* name) {
@@ -73,7 +73,7 @@ TEST_F(Drawing, ResizeCallsFrameResizedAndReframesTheCube) {
 
     XResizeWindow(viewer, Window(window->XWindowId()), 800, 300);
     XSync(viewer, False);
-    ASSERT_TRUE(wait_until([&] { return window->resize_calls.load() > 0; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return window->resize_calls.load() > 0; }, kEventBudgetMs));
     EXPECT_EQ(window->resized_width.load(), 799.0f) << "the new Bounds()' width";
     EXPECT_EQ(window->resized_height.load(), 299.0f);
     EXPECT_EQ(window->Bounds(), BRect(0, 0, 799, 299));

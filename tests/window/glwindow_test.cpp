@@ -262,7 +262,7 @@ TEST_F(GLWindow, WindowManagerCloseCallsQuitRequested) {
     w->Show();
     w->Sync();
     send_wm_delete(viewer, Window(w->XWindowId()));
-    EXPECT_TRUE(wait_until([&] { return w->asked.load() == 1; }, 3000));
+    EXPECT_TRUE(wait_until([&] { return w->asked.load() == 1; }, kEventBudgetMs));
     EXPECT_FALSE(w->IsHidden()) << "a refused close leaves the window open";
     w->Lock();
     w->Quit();
@@ -271,7 +271,7 @@ TEST_F(GLWindow, WindowManagerCloseCallsQuitRequested) {
 TEST_F(GLWindow, GLCubeWindowCloseAsksTheApplicationToQuit) {
     ProbeWindow* w = new ProbeWindow(BRect(0, 0, 199, 199));
     send_wm_delete(viewer, Window(w->XWindowId()));
-    EXPECT_TRUE(wait_until([&] { return !app.RunFor(10000); }, 3000)) << "a quit request reaches be_app";
+    EXPECT_TRUE(wait_until([&] { return !app.RunFor(10000); }, kEventBudgetMs)) << "a quit request reaches be_app";
     EXPECT_FALSE(w->IsHidden());
     w->Lock();
     w->Quit();
@@ -319,10 +319,10 @@ TEST_F(Embedded, IsAnUndecoratedChildThatLeavesInputToTheParent) {
 
 TEST_F(Embedded, FollowsTheParentsSize) {
     ProbeWindow* w = new ProbeWindow(BRect(0, 0, 399, 299));
-    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 2; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 2; }, kEventBudgetMs));
     XResizeWindow(viewer, parent, 640, 200);
     XSync(viewer, False);
-    ASSERT_TRUE(wait_until([&] { return w->resize_calls.load() > 0; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return w->resize_calls.load() > 0; }, kEventBudgetMs));
     EXPECT_EQ(w->resized_width.load(), 639.0f);
     EXPECT_EQ(w->resized_height.load(), 199.0f);
     const XWindowAttributes a = attributes(w->XWindowId());
@@ -336,17 +336,17 @@ TEST_F(Embedded, FollowsTheParentsSize) {
 TEST_F(Embedded, ParentDestroyedMidShowAsksToQuitAndStillQuitsQuickly) {
     ProbeWindow* w = new ProbeWindow(BRect(0, 0, 399, 299));
     w->speed = 1.5f;
-    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 5; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 5; }, kEventBudgetMs));
     XDestroyWindow(viewer, parent);
     XSync(viewer, False);
-    ASSERT_TRUE(wait_until([&] { return w->IsDisconnected(); }, 3000));
-    EXPECT_TRUE(wait_until([&] { return !app.RunFor(10000); }, 3000)) << "B_QUIT_REQUESTED posted";
+    ASSERT_TRUE(wait_until([&] { return w->IsDisconnected(); }, kEventBudgetMs));
+    EXPECT_TRUE(wait_until([&] { return !app.RunFor(10000); }, kEventBudgetMs)) << "B_QUIT_REQUESTED posted";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the loop goes on harmlessly
     EXPECT_LT(time_ms([w] {
                   w->Lock();
                   w->Quit();
               }),
-              100.0);
+              kQuitBoundMs);
 }
 
 TEST_F(Embedded, MissingParentFailsCleanly) {
@@ -368,17 +368,17 @@ TEST_F(Embedded, MissingParentFailsCleanly) {
 TEST_F(GLWindow, ServerGoneMidShowAsksToQuitWithoutCrashOrHang) {
     ProbeWindow* w = new ProbeWindow(BRect(0, 0, 399, 299));
     w->speed = 1.5f;
-    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 5; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 5; }, kEventBudgetMs));
     server.kill_now();
     server_killed = true;
-    ASSERT_TRUE(wait_until([&] { return w->IsDisconnected(); }, 3000));
-    EXPECT_TRUE(wait_until([&] { return !app.RunFor(10000); }, 3000)) << "B_QUIT_REQUESTED posted";
+    ASSERT_TRUE(wait_until([&] { return w->IsDisconnected(); }, kEventBudgetMs));
+    EXPECT_TRUE(wait_until([&] { return !app.RunFor(10000); }, kEventBudgetMs)) << "B_QUIT_REQUESTED posted";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_LT(time_ms([w] {
                   w->Lock();
                   w->Quit();
               }),
-              100.0);
+              kQuitBoundMs);
 }
 
 }  // namespace

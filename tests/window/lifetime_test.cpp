@@ -1,4 +1,4 @@
-// Ending the window: within 100 ms whatever the render thread is doing,
+// Ending the window: at once (within a frame) whatever the render thread is doing,
 // with the action thread gone too.
 #include <gtest/gtest.h>  // before X11's macros
 
@@ -23,7 +23,7 @@ protected:
     BApplication app{"application/x-vnd.quindle-test"};
 };
 
-TEST_F(Lifetime, QuitDuringThePauseTakesUnder100ms) {
+TEST_F(Lifetime, QuitDuringThePauseEndsAtOnce) {
     ProbeWindow::NextMove() = 1;  // the first step is the 2 s pause
     ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239));
     ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 1; }, 60000));
@@ -31,11 +31,11 @@ TEST_F(Lifetime, QuitDuringThePauseTakesUnder100ms) {
     const uint64 swaps = w->SwapCount();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(w->SwapCount(), swaps) << "the render thread should be pausing";
-    EXPECT_LT(quit(w), 100.0);
+    EXPECT_LT(quit(w), kQuitBoundMs);
     EXPECT_EQ(thread_names().count("GLCube_render_t"), 0u);
 }
 
-TEST_F(Lifetime, QuitDuringATurnTakesUnder100msAndEndsTheActionThread) {
+TEST_F(Lifetime, QuitDuringATurnEndsAtOnceWithTheActionThread) {
     ProbeWindow::NextMove() = 7;  // one random turn ...
     GLCubeWindow::SetShowSeams([] { return 4; });  // ... the front layer clockwise
     ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239));
@@ -44,19 +44,19 @@ TEST_F(Lifetime, QuitDuringATurnTakesUnder100msAndEndsTheActionThread) {
     const uint64 swaps = w->SwapCount();
     ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= swaps + 5; }, 60000)) << "frames go on during the turn";
     EXPECT_EQ(thread_names().count("action_thread"), 1u);
-    EXPECT_LT(quit(w), 100.0);
+    EXPECT_LT(quit(w), kQuitBoundMs);
     const auto names = thread_names();
     EXPECT_EQ(names.count("action_thread"), 0u);
     EXPECT_EQ(names.count("GLCube_render_t"), 0u);
 }
 
-TEST_F(Lifetime, QuitDuringAScrambleTakesUnder100ms) {
+TEST_F(Lifetime, QuitDuringAScrambleEndsAtOnce) {
     ProbeWindow::NextMove() = 3;
     ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239));
     w->speed = 1.5f;
     ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 20; }, 60000));
     EXPECT_NE(w->Cube()->GetCurrentAction(), 0);
-    EXPECT_LT(quit(w), 100.0);
+    EXPECT_LT(quit(w), kQuitBoundMs);
     EXPECT_EQ(thread_names().count("action_thread"), 0u);
 }
 

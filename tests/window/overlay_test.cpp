@@ -64,7 +64,7 @@ TEST_F(Overlay, TextInTheBottomLeftCornerOnlyWhenOn) {
         if (c.on) {
             ASSERT_TRUE(wait_until([&] { return !w->OverlayText().empty(); }, 10000)) << "figures after a second";
             const uint64 target = w->SwapCount() + 2;
-            ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= target; }, 5000));
+            ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= target; }, kEventBudgetMs));
             EXPECT_GT(corner_text_pixels(w->XWindowId()), 40u) << w->OverlayText();
         } else {
             ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 45; }, 10000));
@@ -92,7 +92,7 @@ TEST_F(Overlay, FiguresMatchTheFramesShown) {
     uint64 swaps0 = 0;
     bigtime_t t0 = 0;
     for (int k = 0; k < 4; ++k) {
-        ASSERT_TRUE(wait_until([&] { return w->OverlayText() != text; }, 5000)) << "a new figure each second";
+        ASSERT_TRUE(wait_until([&] { return w->OverlayText() != text; }, kEventBudgetMs)) << "a new figure each second";
         text = w->OverlayText();
         if (k == 0) {
             swaps0 = w->SwapCount();

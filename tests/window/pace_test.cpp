@@ -54,7 +54,7 @@ TEST_F(Pace, QuarterTurnTakesTheSameRealTimeAt10_30And60FramesASecond) {
         ProbeWindow* w = new ProbeWindow(BRect(0, 0, 199, 149));
         ASSERT_TRUE(w->RenderThreadStarted());
         w->speed = kSpeed;
-        ASSERT_TRUE(wait_until([&] { return w->Cube()->GetCurrentAction() == 16; }, 5000));
+        ASSERT_TRUE(wait_until([&] { return w->Cube()->GetCurrentAction() == 16; }, kEventBudgetMs));
         const bigtime_t t0 = system_time();
         const uint64 swaps0 = w->SwapCount();
         ASSERT_TRUE(wait_until([&] { return w->Cube()->GetCurrentAction() == 0; }, 10000));

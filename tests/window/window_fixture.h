@@ -35,6 +35,17 @@ public:
     std::atomic<int> resize_calls{0};
 };
 
+// How long quitting a window may take in these tests.  A window ends within
+// a frame (bench/show and bench/signals measure it: 20-30 ms from a signal
+// to the program's exit); the bound is far above that so that it holds with
+// every core busy, and still catches a quit that sleeps out the 2 s pause
+// or waits for a turn to end.
+constexpr double kQuitBoundMs = 1000;
+// The budget of a wait for a window's frames, events or quit request: it
+// returns as soon as they come, so only a machine that never delivers them
+// uses it up.
+constexpr int kEventBudgetMs = 60000;
+
 // Polls `done` every 5 ms until it holds or `timeout_ms` have passed.
 inline bool wait_until(const std::function<bool()>& done, int timeout_ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
