@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -24,7 +23,6 @@ constexpr int kWindowHeight = 768;
 constexpr const char* kWindowTitle = "Quindle 2.0";
 // How long we wait for our window to be mapped before going on anyway.
 constexpr auto kMapWait = std::chrono::seconds(2);
-constexpr auto kMapPoll = std::chrono::milliseconds(5);
 
 // Events we ask for on each kind of window.
 constexpr long kOwnWindowEvents = KeyPressMask | StructureNotifyMask;
@@ -174,11 +172,15 @@ bool XTarget::make_window(bool fullscreen, const Geometry* geometry) {
     XMapRaised(display_, window_);
     // Wait until it is mapped: a grab needs a viewable window, and the GL
     // window should appear inside a visible one.
+    // Sleeps on the connection between looks, so it returns as soon as the
+    // server reports the map.
     XEvent ev;
     const auto deadline = std::chrono::steady_clock::now() + kMapWait;
     while (!XCheckTypedWindowEvent(display_, window_, MapNotify, &ev)) {
-        if (std::chrono::steady_clock::now() > deadline) break;
-        std::this_thread::sleep_for(kMapPoll);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+        ::poll(&connection, 1, int(left.count()) + 1);
     }
     if (fullscreen) grab_input();
     XSync(display_, False);

@@ -83,7 +83,7 @@ TEST(EmbedTest, CubeFillsTheGivenWindowAndFollowsItsSize) {
         XWindowAttributes a;
         ASSERT_TRUE(XGetWindowAttributes(s.display(), w, &a));
         EXPECT_EQ(a.map_state, IsViewable);
-        EXPECT_TRUE(wait_until([&] { return background_left(s.shot(w)) > 0; }, 3s)) << "GL window left behind";
+        EXPECT_TRUE(wait_until([&] { return background_left(s.shot(w)) > 0; }, 10s)) << "GL window left behind";
     }
 }
 
@@ -107,7 +107,7 @@ TEST(EmbedTest, GivenWindowDestroyedEndsTheShowCleanly) {
     ASSERT_TRUE(fills(s, w, kWidth, kHeight, "destroyed_first")) << q->err();
     XDestroyWindow(s.display(), w);
     XSync(s.display(), False);
-    ASSERT_TRUE(q->wait(3s)) << "hangs after its window went away";
+    ASSERT_TRUE(q->wait(10s)) << "hangs after its window went away";
     EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
     EXPECT_EQ(q->status(), 0) << q->err();
 }

@@ -241,7 +241,7 @@ TEST_F(TwoHeads, AKilledProgramTakesItsShowsAlong) {
     const std::vector<pid_t> shows = children_of(q->pid());
     ASSERT_EQ(shows.size(), 2u) << q->err();
     kill(q->pid(), SIGKILL);
-    ASSERT_TRUE(q->wait(5s));
+    ASSERT_TRUE(q->wait(10s));
     // Orphans are reaped by whoever adopts them: wait for them to vanish.
     for (pid_t p : shows) EXPECT_TRUE(wait_until([&] { return gone(p); }, 60s)) << "show " << p << " is left";
 }

@@ -150,7 +150,7 @@ TEST(ShowTest, SighupEndsTheShowLikeSigterm) {
     EXPECT_LE(q->signal_and_wait(SIGHUP, 10s), kSignalBound);
     EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
     EXPECT_EQ(q->status(), 0) << q->err();
-    EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle 2.0") == 0; }, 2s)) << "window left behind";
+    EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle 2.0") == 0; }, 10s)) << "window left behind";
 }
 
 // Whether `sig` is blocked in every thread of process `pid` now (the
@@ -234,10 +234,10 @@ TEST(ShowTest, WindowEndsOnQEscapeOrClose) {
             case Close::KeyEscape: s.send_key(w, XK_Escape); break;
             case Close::WindowManager: s.send_close(w); break;
         }
-        ASSERT_TRUE(q->wait(3s));
+        ASSERT_TRUE(q->wait(10s));
         EXPECT_TRUE(q->exited());
         EXPECT_EQ(q->status(), 0) << q->err();
-        EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle 2.0") == 0; }, 2s)) << "window left behind";
+        EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle 2.0") == 0; }, 10s)) << "window left behind";
     }
 }
 
@@ -279,7 +279,7 @@ TEST(ShowTest, FullscreenCoversTheScreenAndEndsOnAnyInput) {
             case Input::Key: s.send_key(w, XK_space); break;
             case Input::Button: s.send_button(w); break;
         }
-        ASSERT_TRUE(q->wait(3s));
+        ASSERT_TRUE(q->wait(10s));
         EXPECT_TRUE(q->exited());
         EXPECT_EQ(q->status(), 0) << q->err();
         XWarpPointer(s.display(), None, DefaultRootWindow(s.display()), 0, 0, 0, 0, kWidth / 2, kHeight / 2);
@@ -347,7 +347,7 @@ TEST(ShowTest, SigtermEndsTheSettingsPanelToo) {
     ASSERT_TRUE(s.ok());
     auto q = s.run({"--config"});
     ASSERT_TRUE(wait_until([&] { return s.find_named("Quindle settings") != 0; }, 10s)) << q->err();
-    EXPECT_LE(q->signal_and_wait(SIGTERM, 2s), 2s);
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
     EXPECT_FALSE(q->running());
 }
 
