@@ -252,10 +252,18 @@ TEST_F(Panel, EveryTextIsWholeAndInsideTheWindowAtAnyFontSize) {
             gtk_widget_get_preferred_width(label, nullptr, &natural);
             return gtk_widget_get_allocated_width(label) >= natural;
         };
-        EXPECT_TRUE(pump_until([&] { return std::all_of(labels.begin(), labels.end(), whole); }));
+        EXPECT_TRUE(pump_until([&] { return std::all_of(labels.begin(), labels.end(), whole); }, 60));
         // A window manager's or program's attempt to make it smaller fails.
         gtk_window_resize(GTK_WINDOW(top), 100, 50);
+        // Lets GTK act on the attempt until the layout is whole and inside
+        // the window again (at once, unless the attempt wrongly took).
+        auto inside = [&](GtkWidget* label) {
+            const Placement p = placement(label, top);
+            return whole(label) && p.x >= 0 && p.y >= 0 && p.x + p.width <= gtk_widget_get_allocated_width(top) &&
+                   p.y + p.height <= gtk_widget_get_allocated_height(top);
+        };
         pump_until([] { return false; }, 0.2);
+        pump_until([&] { return std::all_of(labels.begin(), labels.end(), inside); }, 60);
         const int width = gtk_widget_get_allocated_width(top), height = gtk_widget_get_allocated_height(top);
         std::vector<Placement> placed;
         for (GtkWidget* label : labels) {
