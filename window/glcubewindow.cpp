@@ -81,7 +81,7 @@ GLCubeWindow::GLCubeWindow(BRect frame, const char* title)
     : BDirectGLWindow(frame, title, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, kWindowFlags,
                       B_CURRENT_WORKSPACE),
       speed(kDefaultSpeed), last_time(0), frame_time(0), render_thread_id(-1), cube(nullptr),
-      quitting(false), time_carry_us(0), render_started(false), view_width(0), view_height(0) {
+      quitting(false), time_carry_us(0), render_started(false) {
     cube = g_make_cube ? g_make_cube() : new GLCube();
     if (InitializeGL(1, kGLOptions, kGLBuffers, kGLStencil, kGLAccum) != B_OK) {
         printf("Error in InitializeGL()!\n");
@@ -148,8 +148,6 @@ void GLCubeWindow::GL_init() {
 }
 
 void GLCubeWindow::SetViewPort(long width, long height) {
-    view_width = width;
-    view_height = height;
     // The GL drawable covers only the square that holds the cube at any
     // turn; the X server shows the rest of the window black.  The viewport
     // keeps the full picture's size and is moved by the square's offset, so

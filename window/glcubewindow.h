@@ -84,8 +84,6 @@ protected:
     // Scaled microseconds that the last frame's whole milliseconds left out.
     double time_carry_us;
     bool render_started;
-    // The viewport (used by whichever thread holds the GL context).
-    long view_width, view_height;
     std::mutex quit_mutex;
     std::condition_variable quit_cv;
 

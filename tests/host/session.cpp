@@ -90,6 +90,18 @@ Window Session::find_override_redirect() {
     return 0;
 }
 
+bool Session::can_grab() {
+    const Window root = DefaultRootWindow(display_);
+    const bool keyboard =
+        XGrabKeyboard(display_, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    const bool pointer = XGrabPointer(display_, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                                      None, CurrentTime) == GrabSuccess;
+    XUngrabKeyboard(display_, CurrentTime);
+    XUngrabPointer(display_, CurrentTime);
+    XSync(display_, False);
+    return keyboard && pointer;
+}
+
 namespace {
 // Sends a synthetic key or button press (`type`) with keycode or button
 // `detail` to w; key and button events share one layout.

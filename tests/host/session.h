@@ -65,6 +65,9 @@ public:
     Window find_named(const char* title);
     // The first top-level override-redirect window, or 0.
     Window find_override_redirect();
+    // Whether the test's connection may grab the keyboard and the pointer
+    // now (nobody else holds a grab); gives both back at once.
+    bool can_grab();
     // Sends a synthetic key press of `keysym` to w.
     void send_key(Window w, unsigned long keysym);
     // Sends a synthetic button press to w.

@@ -131,13 +131,7 @@ TEST(ShowTest, SignalsEndAFullscreenShowWhoseServerHangs) {
         ASSERT_FALSE(q->running());
         EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
         EXPECT_EQ(q->status(), 0) << q->err();
-        EXPECT_EQ(XGrabKeyboard(s.display(), DefaultRootWindow(s.display()), False, GrabModeAsync, GrabModeAsync,
-                                CurrentTime), GrabSuccess);
-        EXPECT_EQ(XGrabPointer(s.display(), DefaultRootWindow(s.display()), False, ButtonPressMask, GrabModeAsync,
-                               GrabModeAsync, None, None, CurrentTime), GrabSuccess);
-        XUngrabKeyboard(s.display(), CurrentTime);
-        XUngrabPointer(s.display(), CurrentTime);
-        XSync(s.display(), False);
+        EXPECT_TRUE(s.can_grab()) << "a grab was left behind";
     }
 }
 

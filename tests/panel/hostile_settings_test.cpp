@@ -98,18 +98,6 @@ protected:
     std::string dir_;
 };
 
-// Whether another client may grab the keyboard and the pointer now.
-bool can_grab(Display* d) {
-    const Window root = DefaultRootWindow(d);
-    const bool keyboard = XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-    const bool pointer = XGrabPointer(d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
-                                      CurrentTime) == GrabSuccess;
-    XUngrabKeyboard(d, CurrentTime);
-    XUngrabPointer(d, CurrentTime);
-    XSync(d, False);
-    return keyboard && pointer;
-}
-
 TEST_P(HostileSettings, ComesUpOnTheDefaultsEndsOnSigtermAndLeavesThePathAlone) {
     const Mode mode = GetParam();
     for (const Hostile& h : kHostile) {
@@ -151,7 +139,7 @@ TEST_P(HostileSettings, ComesUpOnTheDefaultsEndsOnSigtermAndLeavesThePathAlone) 
         }
         // The server frees a grab when the client's connection goes; give
         // it the time to see the connection end.
-        EXPECT_TRUE(wait_until([&] { return can_grab(s.display()); }, 10s)) << "a grab was left behind";
+        EXPECT_TRUE(wait_until([&] { return s.can_grab(); }, 10s)) << "a grab was left behind";
         EXPECT_TRUE(fingerprint(path) == before) << "the settings path was changed";
     }
 }
