@@ -33,56 +33,52 @@ constexpr bigtime_t kFrameSnooze = 1000;
 // The show's steps: what each starts and which step follows it.
 constexpr int kPause = 1;
 constexpr int kRandomTurn = 7;
+constexpr int kSolve = 2, kScramble = 3, kPattern1 = 4, kPattern2 = 5, kPattern3 = 6;
+constexpr int kDrawAtRandom = 0;
 struct ShowStep {
     int step;
-    int action;  // ActionCode started; 0: none (pause or random turn)
-    int next;    // next_move afterwards
+    int action;  // ActionCode started; ACTION_NONE: none (pause or random turn)
+    int next;    // the step afterwards
 };
 constexpr ShowStep kShowSteps[] = {
-    // step        action  next
-    {kPause,           0,  0},  // pause 2 s
-    {2,                3,  1},  // solve
-    {3,                2,  2},  // scramble
-    {4,               24,  1},  // pattern 1
-    {5,               25,  1},  // pattern 2
-    {6,               26,  1},  // pattern 3
-    {kRandomTurn,      0,  1},  // one random turn, from kRandomTurns
+    // step        action            next
+    {kPause,       ACTION_NONE,      kDrawAtRandom},  // pause 2 s
+    {kSolve,       ACTION_SOLVE,     kPause},
+    {kScramble,    ACTION_SCRAMBLE,  kSolve},
+    {kPattern1,    ACTION_PATTERN1,  kPause},
+    {kPattern2,    ACTION_PATTERN2,  kPause},
+    {kPattern3,    ACTION_PATTERN3,  kPause},
+    {kRandomTurn,  ACTION_NONE,      kPause},         // one random turn, from kRandomTurns
 };
 static_assert(sizeof(kShowSteps) / sizeof(kShowSteps[0]) == 7, "one row per show step 1..7");
 
 // The single turns that the show makes, by rand() % 6: the four whole-cube
 // turns up, down, left, right and the front layer both ways.
-constexpr int kRandomTurns[] = {18, 19, 20, 21, 16, 17};
+constexpr int kRandomTurns[] = {ACTION_UP,   ACTION_DOWN,           ACTION_LEFT,
+                                ACTION_RIGHT, ACTION_FRONT_CLOCKWISE, ACTION_FRONT_COUNTERCLOCKWISE};
 constexpr int kRandomTurnCount = int(sizeof(kRandomTurns) / sizeof(kRandomTurns[0]));
 static_assert(kRandomTurnCount == 6, "six single turns");
 
-// The steps drawn at random after a pause: 3 to 7.
-constexpr int kFirstRandomStep = 3, kRandomStepCount = 5;
-
-std::function<int()> g_random;
-std::function<GLCube*()> g_make_cube;
-bigtime_t g_pause_us = GLCubeWindow::kPauseTime;
-
-// The next random number: the test's source, or rand().
-int show_random() { return g_random ? g_random() : std::rand(); }
+// The steps drawn at random after a pause: scramble to the random turn.
+constexpr int kFirstRandomStep = kScramble, kRandomStepCount = kRandomTurn - kScramble + 1;
 
 }  // namespace
 
-int32 GLCubeWindow::next_move = 3;
-
-void GLCubeWindow::SetCubeSeam(std::function<GLCube*()> make) { g_make_cube = std::move(make); }
-
 void GLCubeWindow::SetShowSeams(std::function<int()> random, bigtime_t pause_us) {
-    g_random = std::move(random);
-    g_pause_us = pause_us;
+    seams.random = std::move(random);
+    seams.pause_us = pause_us;
 }
 
-GLCubeWindow::GLCubeWindow(BRect frame, const char* title)
+int GLCubeWindow::show_random() { return seams.random ? seams.random() : std::rand(); }
+
+GLCubeWindow::GLCubeWindow(BRect frame, const char* title, const GLWindowOptions& options, ShowState* state,
+                           ShowSeams show_seams)
     : BDirectGLWindow(frame, title, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, kWindowFlags,
-                      B_CURRENT_WORKSPACE),
+                      B_CURRENT_WORKSPACE, options),
       speed(kDefaultSpeed), last_time(0), frame_time(0), render_thread_id(-1), cube(nullptr),
-      quitting(false), time_carry_us(0), render_started(false) {
-    cube = g_make_cube ? g_make_cube() : new GLCube();
+      quitting(false), time_carry_us(0), render_started(false), show_state(state ? state : &own_state),
+      seams(std::move(show_seams)) {
+    cube = seams.make_cube ? seams.make_cube() : new GLCube();
     if (InitializeGL(1, kGLOptions, kGLBuffers, kGLStencil, kGLAccum) != B_OK) {
         printf("Error in InitializeGL()!\n");
         if (InitializeGL(0, kGLOptions, kGLBuffers, kGLStencil, kGLAccum) != B_OK) {
@@ -230,14 +226,15 @@ void GLCubeWindow::pause_for(bigtime_t us) {
 
 void GLCubeWindow::SelectAction() {
     if (cube->GetCurrentAction() != 0) return;
+    int32& next_move = show_state->next_move;
     int step = next_move;
-    if (step != 0)
-        next_move = 0;
+    if (step != kDrawAtRandom)
+        next_move = kDrawAtRandom;
     else
         step = show_random() % kRandomStepCount + kFirstRandomStep;
     const ShowStep& row = kShowSteps[step - 1];
     if (row.step == kPause) {
-        pause_for(g_pause_us);
+        pause_for(seams.pause_us);
     } else if (row.step == kRandomTurn) {
         cube->StartAction(kRandomTurns[show_random() % kRandomTurnCount]);
     } else {
