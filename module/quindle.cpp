@@ -16,6 +16,9 @@ Quindle::Quindle(BMessage* message, image_id image)
       settings(message ? new BMessage(*message) : new BMessage),
       window(nullptr),
       preview(false) {
+    // The display window draws on its own threads: the host need not call
+    // Draw again after frame 0.
+    SetTickSize(kNoFurtherTicks);
     int32 rots;
     if (settings->FindInt32(kRotsField, &rots) != B_OK)
         settings->AddInt32(kRotsField, kRotsDefault);
