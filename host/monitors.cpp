@@ -9,13 +9,16 @@
 
 namespace {
 
-// RandR 1.5's active monitors, or none when the server lacks them.
+// True when the server has RandR 1.5's monitors.
+bool has_randr_monitors(Display* display) {
+    int event_base, error_base, major = 0, minor = 0;
+    return XRRQueryExtension(display, &event_base, &error_base) && XRRQueryVersion(display, &major, &minor) &&
+           (major > 1 || (major == 1 && minor >= 5));
+}
+
+// RandR's active monitors (the server must have them).
 std::vector<MonitorRect> randr_monitors(Display* display) {
     std::vector<MonitorRect> out;
-    int event_base, error_base, major = 0, minor = 0;
-    if (!XRRQueryExtension(display, &event_base, &error_base) || !XRRQueryVersion(display, &major, &minor) ||
-        major < 1 || (major == 1 && minor < 5))
-        return out;
     int n = 0;
     XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &n);
     for (int i = 0; monitors && i < n; ++i)
@@ -24,11 +27,15 @@ std::vector<MonitorRect> randr_monitors(Display* display) {
     return out;
 }
 
-// Xinerama's screens, or none when it is not active.
+// True when Xinerama is active.
+bool xinerama_active(Display* display) {
+    int event_base, error_base;
+    return XineramaQueryExtension(display, &event_base, &error_base) && XineramaIsActive(display);
+}
+
+// Xinerama's screens (it must be active).
 std::vector<MonitorRect> xinerama_monitors(Display* display) {
     std::vector<MonitorRect> out;
-    int event_base, error_base;
-    if (!XineramaQueryExtension(display, &event_base, &error_base) || !XineramaIsActive(display)) return out;
     int n = 0;
     XineramaScreenInfo* screens = XineramaQueryScreens(display, &n);
     for (int i = 0; screens && i < n; ++i)
@@ -125,18 +132,26 @@ std::vector<MonitorRect> choose_monitors(const std::vector<MonitorRect>& randr,
     return out;
 }
 
-std::vector<MonitorRect> find_monitors(Display* display) {
+MonitorQuery::MonitorQuery(Display* display)
+    : display_(display), randr_(has_randr_monitors(display)), xinerama_(xinerama_active(display)) {}
+
+std::vector<MonitorRect> MonitorQuery::find() {
     // The root window's size is the screen's as the server has it now
     // (Xlib's DisplayWidth lags until a RandR event is seen).
     XWindowAttributes root;
-    int width = DisplayWidth(display, DefaultScreen(display)), height = DisplayHeight(display, DefaultScreen(display));
-    if (XGetWindowAttributes(display, DefaultRootWindow(display), &root)) {
+    int width = DisplayWidth(display_, DefaultScreen(display_)), height = DisplayHeight(display_, DefaultScreen(display_));
+    if (XGetWindowAttributes(display_, DefaultRootWindow(display_), &root)) {
         width = root.width;
         height = root.height;
     }
-    return choose_monitors(randr_monitors(display), xinerama_monitors(display), width, height);
+    last_randr_ = randr_ ? randr_monitors(display_) : std::vector<MonitorRect>{};
+    return choose_monitors(last_randr_, xinerama_ ? xinerama_monitors(display_) : std::vector<MonitorRect>{}, width,
+                           height);
 }
 
+bool MonitorQuery::randr_changed() { return randr_ && randr_monitors(display_) != last_randr_; }
+
+std::vector<MonitorRect> find_monitors(Display* display) { return MonitorQuery(display).find(); }
 
 int watch_monitor_layout(Display* display) {
     int event_base, error_base;

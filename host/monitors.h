@@ -35,8 +35,29 @@ std::vector<MonitorRect> choose_monitors(const std::vector<MonitorRect>& randr,
                                          const std::vector<MonitorRect>& xinerama, int screen_width,
                                          int screen_height);
 
-// The monitors of the default screen of `display` (RandR 1.5 and
-// Xinerama, chosen by choose_monitors).  A few round trips.
+// The monitors of the default screen of a display, asked for again and
+// again: which extensions the server has is learnt once.
+class MonitorQuery {
+public:
+    explicit MonitorQuery(Display* display);
+    // The monitors to show on now (RandR 1.5's and Xinerama's, chosen by
+    // choose_monitors).  A few round trips.
+    std::vector<MonitorRect> find();
+    // True when RandR's monitors are not those the last find() saw.  One
+    // round trip (none without RandR 1.5, whose layout cannot change).
+    // RandR sends no event when monitors are set or deleted by hand
+    // (xrandr --setmonitor), so this is how such a change is seen.
+    bool randr_changed();
+    // True when the server has RandR 1.5's monitors.
+    bool has_randr() const { return randr_; }
+
+private:
+    Display* display_;
+    bool randr_, xinerama_;
+    std::vector<MonitorRect> last_randr_;
+};
+
+// MonitorQuery(display).find().
 std::vector<MonitorRect> find_monitors(Display* display);
 
 // Asks the server for RandR's layout-change events on the root window;

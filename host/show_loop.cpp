@@ -26,9 +26,10 @@ constexpr uint32 kXEvents = 0x78657674;  // 'xevt'
 // The longest single wait of the loop (a bound for the wait's clock
 // arithmetic; nothing is due at such a time).
 constexpr bigtime_t kLongestWait = 3600LL * 1000000;
-// How often the full-screen show asks for the monitors on a server without
-// RandR, which sends no layout events.  (Xinerama's own screens, where
-// RandR does not describe them, are fixed while the server runs.)
+// How often the full-screen show asks for RandR's monitors: one request,
+// for monitors set by hand, which RandR announces with no event.
+// (Xinerama's own screens, where RandR does not describe them, are fixed
+// while the server runs.)
 constexpr bigtime_t kLayoutCheck = 1000000;
 constexpr bigtime_t kNever = std::numeric_limits<bigtime_t>::max();
 
@@ -116,22 +117,24 @@ ShowEnd end_of(XEnd end, bool lost, XTarget& target, const std::function<bool()>
 }
 
 // The full-screen window's monitors as last seen, looked at again on a
-// layout event, or every kLayoutCheck when `events` says none will come.
+// layout event, and every kLayoutCheck for monitors set by hand (which
+// RandR announces with no event).
 class LayoutWatch {
 public:
-    LayoutWatch(XTarget& target, bool events)
-        : target_(target), monitors_(find_monitors(target.display())), periodic_(!events) {
-        next_ = periodic_ ? system_time() + kLayoutCheck : kNever;
-    }
+    explicit LayoutWatch(XTarget& target)
+        : target_(target), query_(target.display()), monitors_(query_.find()),
+          next_(query_.has_randr() ? system_time() + kLayoutCheck : kNever) {}
     // Looks at the monitors when an event or the time says so: false when
     // it did not look (no X request made).  *changed is set when they
     // differ from the last seen; then the window is fitted to the screen.
     bool look(bool* changed) {
         *changed = false;
-        const bool event = target_.take_layout_change();
-        if (!event && system_time() < next_) return false;
-        if (periodic_) next_ = system_time() + kLayoutCheck;
-        std::vector<MonitorRect> now = find_monitors(target_.display());
+        if (!target_.take_layout_change()) {
+            if (system_time() < next_) return false;
+            next_ = system_time() + kLayoutCheck;
+            if (!query_.randr_changed()) return true;
+        }
+        std::vector<MonitorRect> now = query_.find();
         if (now == monitors_) return true;
         monitors_ = std::move(now);
         target_.fit_screen();
@@ -144,8 +147,8 @@ public:
 
 private:
     XTarget& target_;
+    MonitorQuery query_;
     std::vector<MonitorRect> monitors_;
-    const bool periodic_;
     bigtime_t next_;
 };
 
@@ -176,7 +179,8 @@ ShowEnd run_window_show(BApplication& app, XTarget& target, const SaverMaker& ma
 
 ShowEnd run_monitor_shows(BApplication& app, XTarget& target, const SaverMaker& make, const GLWindowOptions& gl,
                           const std::function<bool()>& signalled) {
-    LayoutWatch watch(target, target.watch_layout());
+    target.watch_layout();
+    LayoutWatch watch(target);
     MonitorShows shows(target.display(), target.window(), make, gl);
     std::string error;
     if (!shows.layout(watch.monitors(), &error)) return {kExitFailure, error};

@@ -263,9 +263,8 @@ XEnd XTarget::poll(bool* resized) {
 
 int XTarget::connection_fd() const { return display_ ? ConnectionNumber(display_) : -1; }
 
-bool XTarget::watch_layout() {
+void XTarget::watch_layout() {
     if (display_ && fullscreen_) layout_event_base_ = watch_monitor_layout(display_);
-    return layout_event_base_ >= 0;
 }
 
 bool XTarget::take_layout_change() {

@@ -56,9 +56,8 @@ public:
     // Its file descriptor, readable when events arrive.
     int connection_fd() const;
     // Full screen: asks for the server's monitor layout changes, which
-    // poll then notes for take_layout_change.  False when the server sends
-    // none (no RandR): then only asking again finds them.
-    bool watch_layout();
+    // poll then notes for take_layout_change.
+    void watch_layout();
     // True once after poll saw a layout change.
     bool take_layout_change();
     // Full screen: gives our window the screen's current size.
