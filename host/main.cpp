@@ -12,6 +12,7 @@
 #include "platform/message.h"
 #include "platform/screensaver.h"
 #include "platform/text.h"
+#include "quindle_version.h"
 
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -37,7 +38,7 @@
 
 namespace {
 
-constexpr const char* kVersionText = "quindle 2.0\n";
+constexpr const char* kVersionText = "quindle " QUINDLE_VERSION "\n";
 constexpr const char* kSignature = "application/x-vnd.quindle";
 constexpr const char* kRotsName = "Rots";
 // The longest the loop waits before it looks at X events again.

@@ -2,6 +2,7 @@
 
 #include "host/monitors.h"
 #include "platform/text.h"
+#include "quindle_version.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int kWindowWidth = 1024;
 constexpr int kWindowHeight = 768;
-constexpr const char* kWindowTitle = "Quindle 2.0";
+constexpr const char* kWindowTitle = "Quindle " QUINDLE_VERSION;
 // How long we wait for our window to be mapped before going on anyway.
 constexpr auto kMapWait = std::chrono::seconds(2);
 

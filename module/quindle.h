@@ -6,6 +6,7 @@
 
 #include "platform/defs.h"
 #include "platform/screensaver.h"
+#include "quindle_version.h"
 
 #include <algorithm>
 
@@ -19,7 +20,7 @@ constexpr const char* kRotsField = "Rots";
 constexpr int32 kRotsDefault = 6;
 constexpr int32 kRotsDrawFallback = 5;
 constexpr int32 kRotsSaveFallback = 9;
-constexpr const char* kWindowTitle = "Quindle 2.0";
+constexpr const char* kWindowTitle = "Quindle " QUINDLE_VERSION;
 
 // The range of "Rots" the module runs at: any other int32 it is given (by
 // a host that does not check, or a hand-made message) is clamped into it,

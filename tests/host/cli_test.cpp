@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "session.h"
+#include "quindle_version.h"
 #include "terminal_text.h"
 
 #include <X11/Xlib.h>
@@ -300,7 +301,7 @@ TEST(CliTest, HelpAndVersionInEveryForm) {
             continue;
         }
         EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out, "quindle 2.0\n");
+        EXPECT_EQ(version.out, "quindle " QUINDLE_VERSION "\n");
     }
 }
 
@@ -339,7 +340,7 @@ TEST(CliTest, StandardHackOptionsStartTheShow) {
             Child q(quindle_program(), args, env);
             Window w = 0;
             if (std::string(mode) == "--window") {
-                ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle 2.0")) != 0; }, 20s)) << q.err();
+                ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle " QUINDLE_VERSION)) != 0; }, 20s)) << q.err();
             }
             EXPECT_TRUE(wait_for_cube(s, w, "hack_option")) << q.err();
             EXPECT_LE(q.signal_and_wait(SIGTERM, 10s), 10s);
@@ -371,7 +372,7 @@ TEST(CliTest, GeometryPlacesTheWindow) {
         SCOPED_TRACE(c.geometry);
         auto q = s.run({"-geometry", c.geometry});
         Window w = 0;
-        ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle 2.0")) != 0; }, 20s)) << q->err();
+        ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle " QUINDLE_VERSION)) != 0; }, 20s)) << q->err();
         XWindowAttributes a;
         ASSERT_TRUE(XGetWindowAttributes(s.display(), w, &a));
         EXPECT_EQ(a.width, c.width);
@@ -381,7 +382,7 @@ TEST(CliTest, GeometryPlacesTheWindow) {
             EXPECT_EQ(a.y, c.y);
         }
         EXPECT_EQ(q->signal_and_wait(SIGTERM, 10s) <= 10s && q->exited() ? q->status() : -1, 0) << q->err();
-        wait_until([&] { return s.find_named("Quindle 2.0") == 0; }, 10s);
+        wait_until([&] { return s.find_named("Quindle " QUINDLE_VERSION) == 0; }, 10s);
     }
 }
 

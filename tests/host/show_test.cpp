@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "session.h"
+#include "quindle_version.h"
 
 #include <X11/keysym.h>
 #include <algorithm>
@@ -21,7 +22,7 @@ namespace {
 // The --window show's own window, once it is there.
 Window show_window(Session& s) {
     Window w = 0;
-    wait_until([&] { return (w = s.find_named("Quindle 2.0")) != 0; }, 60s);
+    wait_until([&] { return (w = s.find_named("Quindle " QUINDLE_VERSION)) != 0; }, 60s);
     return w;
 }
 
@@ -144,7 +145,7 @@ TEST(ShowTest, SighupEndsTheShowLikeSigterm) {
     EXPECT_LE(q->signal_and_wait(SIGHUP, 10s), kSignalBound);
     EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
     EXPECT_EQ(q->status(), 0) << q->err();
-    EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle 2.0") == 0; }, 10s)) << "window left behind";
+    EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle " QUINDLE_VERSION) == 0; }, 10s)) << "window left behind";
 }
 
 // Whether `sig` is blocked in every thread of process `pid` now (the
@@ -231,7 +232,7 @@ TEST(ShowTest, WindowEndsOnQEscapeOrClose) {
         ASSERT_TRUE(q->wait(10s));
         EXPECT_TRUE(q->exited());
         EXPECT_EQ(q->status(), 0) << q->err();
-        EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle 2.0") == 0; }, 10s)) << "window left behind";
+        EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle " QUINDLE_VERSION) == 0; }, 10s)) << "window left behind";
     }
 }
 
