@@ -110,8 +110,8 @@ std::string near_options(const std::string& name) {
 }
 
 // The message for an argument getopt did not take: an unambiguous prefix
-// of no option (naming the option it is probably a misspelling of), a
-// prefix of several, or not an option at all.
+// of no option, a prefix of several, or not an option at all (naming the
+// option it is probably a misspelling of, if any).
 std::string not_an_option(const std::string& arg) {
     std::string name = arg.substr(arg.find_first_not_of('-') == std::string::npos ? arg.size()
                                                                                   : arg.find_first_not_of('-'));
@@ -124,7 +124,7 @@ std::string not_an_option(const std::string& arg) {
                 matches += (count++ ? ", " : "") + long_name(row);
             }
     if (count > 1) return "ambiguous option " + quoted(arg) + ": expected one of " + matches;
-    const std::string near = !name.empty() && arg[0] == '-' ? near_options(name) : "";
+    const std::string near = name.empty() ? "" : near_options(name);
     return "unknown option " + quoted(arg) + (near.empty() ? "" : " (did you mean " + near + "?)") +
            ": expected one of the options of --help";
 }
