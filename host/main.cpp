@@ -395,14 +395,14 @@ int main(int argc, char** argv) {
         std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
         if (!saver || saver->InitCheck() != B_OK)
             return fail(kExitFailure, "the module " + printable(module.path()) + " failed to start");
+        // Said here as the show says it, before the panel and its toolkit
+        // are loaded for a display that cannot be opened.
+        if (!can_open_display(options, &error)) return fail(kExitFailure, error);
         std::string panel_path;
         if (!find_beside_program(program_path(), kPanelFile, "the settings panel", &panel_path, &error))
             return fail(kExitFailure, error);
         config_panel_func panel = load_config_panel(panel_path, &error);
         if (!panel) return fail(kExitFailure, error);
-        // Said here as the show says it, so that the panel's toolkit is
-        // never handed a display that cannot be opened.
-        if (!can_open_display(options, &error)) return fail(kExitFailure, error);
         return panel(saver.get(), settings_path().c_str());
     }
 

@@ -6,9 +6,15 @@
 
 #include "host/module_loader.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // A fresh folder of the test's own, removed with everything in it.
 class Folder {
@@ -187,16 +194,59 @@ TEST(ModuleLoader, ModuleOptionMustNameARegularFile) {
     }
 }
 
+// While it lives, watches a FIFO: if a reader is still waiting in it
+// after a generous budget, opens and closes its writing end so that the
+// reader (a dlopen that should never have opened it) gets an end of file
+// instead of waiting for ever, and notes that it had to.
+class FifoWatch {
+public:
+    explicit FifoWatch(std::string path) : path_(std::move(path)), thread_([this] { run(); }) {}
+    ~FifoWatch() {
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    FifoWatch(const FifoWatch&) = delete;
+    FifoWatch& operator=(const FifoWatch&) = delete;
+    // True once a reader was found waiting in the FIFO.
+    bool reader_was_waiting() const { return waiting_.load(); }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> g(mutex_);
+        if (wake_.wait_for(g, 20s, [this] { return stop_; })) return;
+        while (!wake_.wait_for(g, 100ms, [this] { return stop_; })) {
+            // Without a reader this fails at once (ENXIO).
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            waiting_.store(true);
+            ::close(fd);
+        }
+    }
+
+    std::string path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;  // under mutex_
+    std::atomic<bool> waiting_{false};
+    std::thread thread_;
+};
+
 // The loader's errors, each one line naming the file; a FIFO is refused at
 // once instead of holding dlopen.
 TEST(ModuleLoader, LoadErrorsNameTheFile) {
     Folder f;
+    const std::string fifo = f.make("fifo.so", "fifo");
+    FifoWatch watch(fifo);
     struct Case {
         std::string path;
         const char* says;  // part of the error
     };
     const Case cases[] = {
-        {f.make("fifo.so", "fifo"), "a FIFO"},
+        {fifo, "a FIFO"},
         {f.make("folder.so", "folder"), "a folder"},
         {f.make("text.so", "file"), "cannot load the module"},
         {(f.path() / "missing.so").string(), "No such file"},
@@ -216,6 +266,7 @@ TEST(ModuleLoader, LoadErrorsNameTheFile) {
         EXPECT_NE(error.find(c.path), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+    EXPECT_FALSE(watch.reader_was_waiting()) << "the loader opened the FIFO and waited in it";
 }
 
 // A real module loads, with both symbols; a bare file name is taken in the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/options.h"
+#include "hostile_text.h"
 #include "terminal_text.h"
 
 #include <cstdio>
@@ -407,29 +408,7 @@ TEST(Options, WindowIdTable) {
     }
 }
 
-// Text from outside that a terminal would act on.
-const std::string kHostile[] = {
-    "\x1b]0;PWNED\x07",            // sets the terminal's title
-    "\x1b[2J\x1b[H",               // clears the screen
-    "\x9b" "6n",                    // raw C1 CSI: asks the terminal to answer
-    "a\xc2\x9b" "31mb",            // the same CSI in UTF-8
-    "\xff\xfe\xc0\xaf\xed\xa0\x80", // invalid UTF-8, overlong '/', a surrogate
-    "line\rover\nnext\tx\x7f",   // CR, LF, TAB, DEL
-    "\x1b[31m:99\nforged line",     // a second, forged message line
-    [] {                           // 10 kB of escapes
-        std::string s;
-        while (s.size() < 10 * 1024) s += "\x1b[31m\x9b";
-        return s;
-    }(),
-};
 
-// Bytes as hex, for a failure message that must not print them raw.
-std::string hex(const std::string& bytes) {
-    std::string out;
-    char buf[4];
-    for (unsigned char b : bytes) std::snprintf(buf, sizeof buf, "%02x ", b), out += buf;
-    return out;
-}
 
 // Every message of the parser that quotes outside text: the value of each
 // option that checks its value, an unknown (or near-miss, or ambiguous)
@@ -460,9 +439,9 @@ TEST(Options, OutsideTextInEveryMessageIsEscaped) {
         {"$XSCREENSAVER_WINDOW", {"--root"},            true},
     };
     for (const Path& path : paths) {
-        for (std::size_t k = 0; k < std::size(kHostile); ++k) {
+        for (std::size_t k = 0; k < hostile_texts().size(); ++k) {
             SCOPED_TRACE(std::string(path.name) + ", text " + std::to_string(k));
-            const std::string& text = kHostile[k];
+            const std::string& text = hostile_texts()[k];
             std::vector<std::string> args = path.args;
             for (std::string& a : args)
                 if (const std::string::size_type at = a.find('@'); at != std::string::npos) a.replace(at, 1, text);
