@@ -6,8 +6,8 @@
 // looked for.
 #include <gtest/gtest.h>
 
+#include "cli_cases.h"
 #include "host/options.h"
-#include "hostile_text.h"
 #include "quindle_version.h"
 #include "session.h"
 #include "terminal_text.h"
@@ -45,11 +45,6 @@ bool one_line(const std::string& text) {
 // Bad input, one case of each kind of message the parser gives (every
 // case of every kind is in the parser's own tests): status 2, one line on
 // standard error naming the value, what was expected and where to look.
-struct BadCase {
-    std::vector<std::string> args;
-    const char* xscreensaver_window;  // null: unset
-    const char* named;                // what the message must quote
-};
 const BadCase kBadCases[] = {
     {{"--bogus"},           nullptr, "--bogus"},
     {{"--fulscreen"},       nullptr, "did you mean --fullscreen?"},

@@ -4,12 +4,10 @@
 // message the parser writes.
 #include <gtest/gtest.h>
 
+#include "cli_cases.h"
 #include "host/options.h"
-#include "hostile_text.h"
 #include "terminal_text.h"
 
-#include <cstdio>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -207,11 +205,6 @@ TEST(Options, HelpNamesEveryOptionAndTheRules) {
 
 // Bad input: parse_options refuses it with one line that quotes the value
 // (or names the option) and says what was expected, and prints nothing.
-struct BadCase {
-    std::vector<std::string> args;
-    const char* xscreensaver_window;  // null: unset
-    const char* named;                // what the message must quote
-};
 const BadCase kBadCases[] = {
     {{"--bogus"},                    nullptr,     "--bogus"},
     {{"-bogus", "--root"},           nullptr,     "-bogus"},

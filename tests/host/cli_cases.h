@@ -1,11 +1,19 @@
-// Test support for the host's tests: outside text that a terminal would act
-// on, for the checks that every message shows it escaped.
-#ifndef QUINDLE_TESTS_HOST_HOSTILE_TEXT_H
-#define QUINDLE_TESTS_HOST_HOSTILE_TEXT_H
+// Test support for the host's command-line tests: bad command lines, and
+// outside text that a terminal would act on, for the checks that every
+// message shows it escaped.
+#ifndef QUINDLE_TESTS_HOST_CLI_CASES_H
+#define QUINDLE_TESTS_HOST_CLI_CASES_H
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// A command line the program refuses, and what its message must quote.
+struct BadCase {
+    std::vector<std::string> args;    // after the program's name
+    const char* xscreensaver_window;  // null: unset
+    const char* named;
+};
 
 // Escape sequences, C0 and C1 controls, invalid UTF-8, a forged second
 // line, and 10 kB of escapes (for the cut of long values).
