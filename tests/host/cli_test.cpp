@@ -170,6 +170,9 @@ size_t line_count(const std::string& text) {
     return size_t(std::count(text.begin(), text.end(), '\n'));
 }
 
+// A case by its name, in test output.
+void PrintTo(const IntoCase& c, std::ostream* os) { *os << c.name; }
+
 class UntrustedText : public testing::TestWithParam<IntoCase> {};
 
 // Every message that quotes outside text quotes it escaped: standard error
