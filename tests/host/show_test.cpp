@@ -65,12 +65,13 @@ TEST(ShowTest, WindowShowsTheCubeMovingAndEndsOnSigterm) {
 TEST(ShowTest, SignalsEndTheShowDuringItsPause) {
     Session s;
     ASSERT_TRUE(s.ok());
-    auto q = s.run({"--window", "--rots", "10"});
+    // The real module, whose show starts with its pause (made long).
+    auto q = s.run({"--window", "--rots", "10", "--module", QUINDLE_PAUSE_MODULE});
     Window w = show_window(s);
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(wait_for_cube(s, w, "pause_cube"));
-    // After the scramble and the solve the show pauses for 2 s: the
-    // picture stands still (frames during moves always differ).
+    // In the pause the picture stands still (frames during moves always
+    // differ).
     Image last = s.shot(w);
     auto still_since = std::chrono::steady_clock::now();
     const bool paused = wait_until([&] {
@@ -82,7 +83,7 @@ TEST(ShowTest, SignalsEndTheShowDuringItsPause) {
             return false;
         }
         return t - still_since > 400ms;
-    }, 150s, 40ms);
+    }, 60s, 40ms);
     ASSERT_TRUE(paused) << keep_picture(last, "pause_never");
     // A solved cube shows three faces of one colour each.
     Census c = census(last);
