@@ -6,7 +6,8 @@
 // things.
 #include <gtest/gtest.h>
 
-#include "child.h"
+#include "command.h"
+#include "daemon.h"
 #include "data/icons/quindle_icon.h"
 
 #include <png.h>
@@ -23,28 +24,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct Ran {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs `command` (found on the PATH) to its end.
-Ran run(const std::vector<std::string>& command, const std::map<std::string, std::string>& env = {}) {
-    Child c("/usr/bin/env", command, env);
-    Ran r;
-    if (c.wait(120s) && c.exited()) r.status = c.status();
-    r.out = c.out();
-    r.err = c.err();
-    return r;
-}
 
 // The value of `key` in a desktop entry's text, "" when it has none.
 std::string entry_value(const std::string& entry, const std::string& key) {

@@ -6,6 +6,7 @@
 // that SIGTERM ends with status 0.
 #include <gtest/gtest.h>
 
+#include "command.h"
 #include "session.h"
 
 #include <csignal>
@@ -20,21 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kModuleDir = std::string("/usr/lib/") + MULTIARCH + "/quindle";
-
-struct Ran {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs a command found on the PATH to its end.
-Ran run(const std::vector<std::string>& command, const std::map<std::string, std::string>& env = {}) {
-    Child c("/usr/bin/env", command, env);
-    Ran r;
-    if (c.wait(120s) && c.exited()) r.status = c.status();
-    r.out = c.out();
-    r.err = c.err();
-    return r;
-}
 
 std::string trimmed(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
