@@ -67,7 +67,8 @@ bool Show::draw(bigtime_t now) {
     saver_->Draw(host_->View(), frame_);
     if (first) show_windows_ = added(before, window_children(display_, window_));
     frame_ = frame_ == INT32_MAX ? 1 : frame_ + 1;
-    next_draw_ = std::max(later(next_draw_, saver_->TickSize()), now);
+    // Never sooner than a tick after this call, however late it came.
+    next_draw_ = later(now, saver_->TickSize());
     return first;
 }
 

@@ -33,7 +33,7 @@ public:
     bool draw(bigtime_t now);
     // True when the show runs and its next Draw is its first.
     bool opening() const { return running_ && frame_ == 0; }
-    // When the next Draw is due (the module's tick size after the last).
+    // When the next Draw is due: the module's tick size after the last.
     bigtime_t next_draw() const { return next_draw_; }
     // The window's new size, for the module's view.
     void resize(int width, int height);

@@ -8,7 +8,6 @@
 #include "platform/text.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -38,6 +37,8 @@ constexpr bigtime_t kNever = std::numeric_limits<bigtime_t>::max();
 // connection has data after the loop armed it (having handled every event
 // that had come).  Xlib reads only on the loop's thread.
 class XWake {
+    static constexpr int kStopLook = 100;  // ms
+
 public:
     XWake(int fd, BApplication& app) : fd_(fd), app_(app), stop_fd_(eventfd(0, EFD_CLOEXEC)) {
         thread_ = std::thread([this] { run(); });
@@ -73,8 +74,10 @@ private:
                 armed_cv_.wait(g, [this] { return armed_ || stop_; });
                 if (stop_) return;
             }
+            // Without the event file (none could be made) the stop is
+            // looked for every kStopLook.
             pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) continue;  // EINTR
+            if (::poll(fds, 2, stop_fd_ >= 0 ? -1 : kStopLook) < 0) continue;  // EINTR
             if (fds[1].revents) return;
             if (!fds[0].revents) continue;
             {
