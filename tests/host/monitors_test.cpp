@@ -283,7 +283,7 @@ TEST(Monitors, EachHeadShowsItsOwnWholeCubeCentredOnItAllInOneProcess) {
         // Each head has its own show, and every one moves.
         Image second = first;
         for (const MonitorRect& h : l.heads)
-            EXPECT_TRUE(wait_until([&] { return changed_in(first, second = s.shot(), h, 40) > 200; }, 60s))
+            EXPECT_TRUE(wait_until([&] { return changed_in(first, second = s.shot(), h, 40) > 500; }, 60s))
                 << h << ": " << keep_picture(second, "heads_still");
         EXPECT_TRUE(children_of(f.q->pid()).empty());
         EXPECT_LE(f.q->signal_and_wait(SIGTERM, 10s), kEndBound);
