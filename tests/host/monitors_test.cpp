@@ -258,12 +258,19 @@ const Layout kTwoHeads{"two heads", 2304, 1024, {{0, 0, 1280, 1024}, {1280, 0, 1
 const Layout kFourHeads{"four heads", 2304, 1024,
                         {{0, 0, 1152, 512}, {1152, 0, 1152, 512}, {0, 512, 1152, 512}, {1152, 512, 1152, 512}}};
 
+// A server of the layout's size whose RandR monitors are its heads.
+std::unique_ptr<Session> session_for(const Layout& l) {
+    auto s = std::make_unique<Session>(l.width, l.height);
+    if (s->ok()) set_heads(s->display(), l.heads);
+    return s;
+}
+
 TEST(Monitors, TheMonitorsAreFoundWithRandR) {
     for (const Layout& l : {kTwoHeads, kFourHeads}) {
         SCOPED_TRACE(l.name);
-        Session s(l.width, l.height);
-        ASSERT_TRUE(s.ok());
-        set_heads(s.display(), l.heads);
+        auto session = session_for(l);
+        ASSERT_TRUE(session->ok());
+        Session& s = *session;
         EXPECT_EQ(find_monitors(s.display()), l.heads);
     }
 }
@@ -271,9 +278,9 @@ TEST(Monitors, TheMonitorsAreFoundWithRandR) {
 TEST(Monitors, EachHeadShowsItsOwnWholeCubeCentredOnItAllInOneProcess) {
     for (const Layout& l : {kTwoHeads, kFourHeads}) {
         SCOPED_TRACE(l.name);
-        Session s(l.width, l.height);
-        ASSERT_TRUE(s.ok());
-        set_heads(s.display(), l.heads);
+        auto session = session_for(l);
+        ASSERT_TRUE(session->ok());
+        Session& s = *session;
         FullscreenShow f(s, l.heads);
         ASSERT_TRUE(f.start()) << f.describe();
         EXPECT_TRUE(children_of(f.q->pid()).empty()) << "a show runs in a process of its own";
@@ -309,9 +316,9 @@ TEST(Monitors, EveryWayOfEndingEndsAllShowsAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Session s(c.layout.width, c.layout.height);
-        ASSERT_TRUE(s.ok());
-        set_heads(s.display(), c.layout.heads);
+        auto session = session_for(c.layout);
+        ASSERT_TRUE(session->ok());
+        Session& s = *session;
         XWarpPointer(s.display(), None, DefaultRootWindow(s.display()), 0, 0, 0, 0, 1100, 500);
         XSync(s.display(), False);
         FullscreenShow f(s, c.layout.heads);
@@ -345,9 +352,9 @@ TEST(Monitors, EveryWayOfEndingEndsAllShowsAtOnce) {
 // A killed program cannot clean up: the server takes its windows and grabs
 // away, and no process of it is left.
 TEST(Monitors, AKilledProgramLeavesNothingBehind) {
-    Session s(kTwoHeads.width, kTwoHeads.height);
-    ASSERT_TRUE(s.ok());
-    set_heads(s.display(), kTwoHeads.heads);
+    auto session = session_for(kTwoHeads);
+    ASSERT_TRUE(session->ok());
+    Session& s = *session;
     FullscreenShow f(s, kTwoHeads.heads);
     ASSERT_TRUE(f.start()) << f.describe();
     EXPECT_TRUE(children_of(f.q->pid()).empty());
@@ -357,9 +364,9 @@ TEST(Monitors, AKilledProgramLeavesNothingBehind) {
 }
 
 TEST(Monitors, TheShowsFollowTheLayout) {
-    Session s(kTwoHeads.width, kTwoHeads.height);
-    ASSERT_TRUE(s.ok());
-    set_heads(s.display(), kTwoHeads.heads);
+    auto session = session_for(kTwoHeads);
+    ASSERT_TRUE(session->ok());
+    Session& s = *session;
     FullscreenShow f(s, kTwoHeads.heads);
     ASSERT_TRUE(f.start()) << f.describe();
     struct Step {
@@ -447,9 +454,9 @@ TEST(Monitors, ALostServerIsOneLineAndStatusOne) {
     const Layout one{"one head", 1024, 768, {{0, 0, 1024, 768}}};
     for (const Layout& l : {one, kTwoHeads, kFourHeads}) {
         SCOPED_TRACE(l.name);
-        Session s(l.width, l.height);
-        ASSERT_TRUE(s.ok());
-        set_heads(s.display(), l.heads);
+        auto session = session_for(l);
+        ASSERT_TRUE(session->ok());
+        Session& s = *session;
         FullscreenShow f(s, l.heads);
         ASSERT_TRUE(f.start()) << f.describe();
         Image shot;
@@ -467,9 +474,9 @@ TEST(Monitors, ALostServerIsOneLineAndStatusOne) {
 
 // The settings are read once for all the shows: a bad value is said once.
 TEST(Monitors, BadSettingsAreSaidOnceForAllShows) {
-    Session s(kFourHeads.width, kFourHeads.height);
-    ASSERT_TRUE(s.ok());
-    set_heads(s.display(), kFourHeads.heads);
+    auto session = session_for(kFourHeads);
+    ASSERT_TRUE(session->ok());
+    Session& s = *session;
     char dir[] = "/tmp/quindle-monitors-config-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::filesystem::path config(dir);
