@@ -1,6 +1,5 @@
 // Helpers shared by the cube model tests: a cube whose state the test can
-// set and read directly, a cube that records its notifications, and the
-// moves as a table of member functions by movement code.
+// set and read directly, and a cube that records its notifications.
 #ifndef QUINDLE_TESTS_MODEL_TEST_CUBE_H
 #define QUINDLE_TESTS_MODEL_TEST_CUBE_H
 
@@ -58,29 +57,5 @@ public:
         return c;
     }
 };
-
-using Move = void (Cube::*)();
-
-// The twenty moves, indexed by movement code - ACTION_TOP_LEFT.
-constexpr Move move_by_code[] = {
-    &Cube::rotate_top_left,        &Cube::rotate_center_left,  &Cube::rotate_bottom_left,
-    &Cube::rotate_top_right,       &Cube::rotate_center_right, &Cube::rotate_bottom_right,
-    &Cube::rotate_left_up,         &Cube::rotate_center_up,    &Cube::rotate_right_up,
-    &Cube::rotate_left_down,       &Cube::rotate_center_down,  &Cube::rotate_right_down,
-    &Cube::rotate_front_clockwise, &Cube::rotate_front_counterclockwise,
-    &Cube::rotate_up,              &Cube::rotate_down,
-    &Cube::rotate_left,            &Cube::rotate_right,
-    &Cube::rotate_clockwise,       &Cube::rotate_counterclockwise,
-};
-static_assert(sizeof move_by_code / sizeof move_by_code[0] == ACTION_COUNTERCLOCKWISE - ACTION_TOP_LEFT + 1,
-              "one entry per move");
-
-// Makes the move with movement code `code` (4..23) on `cube`.
-inline void make(Cube& cube, int code) {
-    // Named first: see the same call in model/solver.cpp (a GCC 12
-    // -fsanitize=bounds miscompile of the one-expression form).
-    const auto& move = move_by_code[code - ACTION_TOP_LEFT];
-    (cube.*move)();
-}
 
 #endif
