@@ -1,5 +1,6 @@
 // Test access to a GLCube: its angles and flags, its semaphore, direct
-// facelet states, and a record of every status call the model makes.
+// facelet states, the placement of its small cubes, and a record of every
+// status call the model makes.
 #ifndef QUINDLE_TESTS_RENDER_PROBE_CUBE_H
 #define QUINDLE_TESTS_RENDER_PROBE_CUBE_H
 
@@ -76,6 +77,9 @@ public:
         animating = true;
     }
     void set_animating(bool on) { animating = on; }
+    // The drawings' placement of one small cube, for drawings of the test's own.
+    using GLCube::place_small_cube;
+    float drawing_scale() const { return scale; }
     bool is_animating() const { return animating; }
     bool is_turn_done() const { return turn_done; }
     bool is_frame_pending() const { return frame_pending; }
