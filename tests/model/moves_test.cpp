@@ -27,14 +27,8 @@ constexpr Vec face_normal[6] = {
 // The small cube that carries position (row, column) of `face`, read with
 // the face seen from outside the cube.
 Vec small_cube(int face, int row, int col) {
-    switch (face) {
-    case FRONT: return {col - 1, 1 - row, 1};
-    case RIGHT: return {1, 1 - row, 1 - col};
-    case BACK: return {1 - col, 1 - row, -1};
-    case LEFT: return {-1, 1 - row, col - 1};
-    case TOP: return {col - 1, 1, row - 1};
-    default: return {col - 1, -1, 1 - row};  // BOTTOM
-    }
+    const std::array<int, 3> c = facelet_cell(face, row, col);
+    return {c[0], c[1], c[2]};
 }
 
 // Where a facelet sits: its small cube and the outward normal of its face.

@@ -1,5 +1,6 @@
 // Helpers shared by the cube model tests: a cube whose state the test can
-// set and read directly, and a cube that records its notifications.
+// set and read directly, a cube that records its notifications, and where
+// each facelet sits.
 #ifndef QUINDLE_TESTS_MODEL_TEST_CUBE_H
 #define QUINDLE_TESTS_MODEL_TEST_CUBE_H
 
@@ -30,6 +31,20 @@ public:
         return s;
     }
 };
+
+// The small cube (x, y, z, each -1..1; x toward RIGHT, y toward TOP, z
+// toward FRONT) that carries position (row, col) of `face`, the face read
+// from outside the cube as in the net of cube.h.
+inline std::array<int, 3> facelet_cell(int face, int row, int col) {
+    switch (face) {
+    case FRONT: return {col - 1, 1 - row, 1};
+    case RIGHT: return {1, 1 - row, 1 - col};
+    case BACK: return {1 - col, 1 - row, -1};
+    case LEFT: return {-1, 1 - row, col - 1};
+    case TOP: return {col - 1, 1, row - 1};
+    default: return {col - 1, -1, 1 - row};  // BOTTOM
+    }
+}
 
 // One call of status as an observer saw it: the code and the counter and
 // flag at that moment.

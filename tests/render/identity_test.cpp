@@ -177,6 +177,20 @@ int compare_all(const Viewport& v, float tilt, float turn, const std::string& st
     return compared;
 }
 
+// A camera of the show's kind: tilted about x, turned about y.
+struct View {
+    float tilt, turn;
+};
+// The show's camera, then others that put the eye beside, below and behind
+// the cube and in line with the planes between slices, where the order of
+// the slices changes.
+constexpr View SHOW_VIEW{20, -20};
+constexpr View OTHER_VIEWS[] = {{0, 0}, {-35, 160}, {89, 0}, {-60, -100}, {5, 93}};
+
+std::string camera_name(const View& view) {
+    return "camera " + std::to_string(int(view.tilt)) + "," + std::to_string(int(view.turn));
+}
+
 class Identity : public ::testing::TestWithParam<Viewport> {
 protected:
     void SetUp() override {
@@ -191,7 +205,7 @@ std::string viewport_name(const Viewport& v) {
 
 TEST_P(Identity, ShowCameraMatchesReference) {
     const Viewport v = GetParam();
-    EXPECT_EQ(compare_all(v, 20, -20, "identity_" + viewport_name(v)), 2 * (2 + 20 * 11));
+    EXPECT_EQ(compare_all(v, SHOW_VIEW.tilt, SHOW_VIEW.turn, "identity_" + viewport_name(v)), 2 * (2 + 20 * 11));
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewports, Identity,
@@ -199,17 +213,12 @@ INSTANTIATE_TEST_SUITE_P(Viewports, Identity,
                                            Viewport{400, 1600}),
                          [](const ::testing::TestParamInfo<Viewport>& info) { return viewport_name(info.param); });
 
-// Other cameras put the eye beside, below and behind the cube and in line
-// with the planes between slices, where the order of the slices changes.
 TEST(IdentityViews, OtherCamerasMatchReference) {
     const Viewport v{300, 200};
     OffscreenGL gl(v.width, v.height, 24);
     ASSERT_TRUE(gl.ok()) << gl.error();
-    struct View {
-        float tilt, turn;
-    };
-    for (View view : {View{0, 0}, View{-35, 160}, View{89, 0}, View{-60, -100}, View{5, 93}}) {
-        SCOPED_TRACE("camera " + std::to_string(int(view.tilt)) + "," + std::to_string(int(view.turn)));
+    for (View view : OTHER_VIEWS) {
+        SCOPED_TRACE(camera_name(view));
         compare_all(v, view.tilt, view.turn,
                     "identity_view_" + std::to_string(int(view.tilt)) + "_" + std::to_string(int(view.turn)));
     }
@@ -357,14 +366,13 @@ TEST(IdentityGeometry, ChoicesAgreeWithTheDepthTest) {
     const Viewport v{300, 200};
     OffscreenGL gl(v.width, v.height, 24);
     ASSERT_TRUE(gl.ok()) << gl.error();
-    struct View {
-        float tilt, turn;
-    };
+    std::vector<View> views{SHOW_VIEW};
+    views.insert(views.end(), std::begin(OTHER_VIEWS), std::end(OTHER_VIEWS));
     ProbeCube cube;
     GeometryTally tally;
     int checked = 0;
-    for (View view : {View{20, -20}, View{0, 0}, View{-35, 160}, View{89, 0}, View{-60, -100}, View{5, 93}}) {
-        const std::string camera = "camera " + std::to_string(int(view.tilt)) + "," + std::to_string(int(view.turn));
+    for (const View& view : views) {
+        const std::string camera = camera_name(view);
         for (const Case& c : cases()) {
             // The choices do not depend on the colours, and slices of two
             // axes are drawn by the reference itself.
@@ -375,7 +383,7 @@ TEST(IdentityGeometry, ChoicesAgreeWithTheDepthTest) {
             if (HasFatalFailure()) return;
         }
     }
-    EXPECT_EQ(checked, 6 * (1 + 20 * 11));
+    EXPECT_EQ(checked, int(views.size()) * (1 + 20 * 11));
     EXPECT_GT(tally.visible_faces, size_t(checked) * 9) << "the frames showed hardly any face";
     EXPECT_GT(tally.culled_faces, size_t(checked) * SMALL_CUBE_COUNT) << "the geometry culled hardly any face";
     EXPECT_GT(tally.contested_pixels, size_t(checked) * 100) << "the bodies hardly ever overlapped";

@@ -5,6 +5,7 @@
 // positions and poses whose answers are worked out by hand.
 #include "cpu_camera.h"
 #include "render/view_geometry.h"
+#include "test_cube.h"
 
 #include <gtest/gtest.h>
 
@@ -74,19 +75,6 @@ TEST(Eye, NoEyeForAProjectiveOrSingularMatrix) {
 // The outward normal of each face of the puzzle, in face order.
 constexpr int FACE_NORMAL[6][3] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
 
-// The cell that carries position k of `face`, read from outside the cube.
-std::array<int, 3> cell_of_facelet(int face, int k) {
-    const int row = k / 3, col = k % 3;
-    switch (face) {
-    case FRONT: return {col - 1, 1 - row, 1};
-    case RIGHT: return {1, 1 - row, 1 - col};
-    case BACK: return {1 - col, 1 - row, -1};
-    case LEFT: return {-1, 1 - row, col - 1};
-    case TOP: return {col - 1, 1, row - 1};
-    default: return {col - 1, -1, 1 - row};
-    }
-}
-
 // Every sticker lies on its facelet's small cube and faces out of the
 // facelet's face; the six faces of a small cube point six ways.
 TEST(Layout, StickersFaceOutOfTheirFaceletsFaces) {
@@ -95,7 +83,7 @@ TEST(Layout, StickersFaceOutOfTheirFaceletsFaces) {
         const int* p = cell_of(i);
         for (int f = 0; f < small_cubes[i].sides; ++f) {
             const int facelet = small_cubes[i].facelet[f];
-            const std::array<int, 3> want = cell_of_facelet(facelet / 9, facelet % 9);
+            const std::array<int, 3> want = facelet_cell(facelet / 9, facelet % 9 / 3, facelet % 3);
             EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), want) << "small cube " << i << " sticker " << f;
             const int* d = direction_of(i, f);
             const int* n = FACE_NORMAL[facelet / 9];
