@@ -12,6 +12,7 @@
 #include "platform/message.h"
 #include "platform/screensaver.h"
 #include "platform/text.h"
+#include "quindle_version.h"
 
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -37,7 +38,7 @@
 
 namespace {
 
-constexpr const char* kVersionText = "quindle 2.0\n";
+constexpr const char* kVersionText = "quindle " QUINDLE_VERSION "\n";
 constexpr const char* kSignature = "application/x-vnd.quindle";
 constexpr const char* kRotsName = "Rots";
 // The longest the loop waits before it looks at X events again.
@@ -191,36 +192,6 @@ private:
     std::atomic<int> signalled_{0};
     std::thread thread_;
 };
-
-// The first of the candidates beside the program for the file `name` that
-// exists; false with *error naming every place tried when there is none.
-bool find_beside_program(const char* name, const char* what, std::string* path, std::string* error) {
-    const std::vector<std::string> candidates = module_candidates(program_path(), name);
-    for (const std::string& c : candidates)
-        if (access(c.c_str(), R_OK) == 0) {
-            *path = c;
-            return true;
-        }
-    *error = std::string("cannot find ") + what + " " + name;
-    for (size_t i = 0; i < candidates.size(); ++i) *error += (i ? " or " : " at ") + printable(candidates[i]);
-    return false;
-}
-
-// The module file to load: --module, else the first candidate beside the
-// program that exists.  False with *error set when there is none.
-bool choose_module(const Options& options, std::string* path, std::string* error, int* status) {
-    if (!options.module_path.empty()) {
-        if (access(options.module_path.c_str(), R_OK) != 0) {
-            *status = kExitUsage;
-            *error = "bad value \"" + printable(options.module_path) + "\" for --module: expected a readable module file";
-            return false;
-        }
-        *path = options.module_path;
-        return true;
-    }
-    *status = kExitFailure;
-    return find_beside_program(kModuleFile, "the module", path, error);
-}
 
 // The settings message for the module.  When XScreenSaver runs us (--root
 // with $XSCREENSAVER_WINDOW set) the command line alone decides, so that the
@@ -417,9 +388,8 @@ int main(int argc, char** argv) {
     else
         signals.emplace();
 
-    int status = kExitFailure;
     std::string module_path;
-    if (!choose_module(options, &module_path, &error, &status)) return fail(status, error);
+    if (!choose_module(options.module_path, program_path(), &module_path, &error)) return fail(kExitFailure, error);
 
     LoadedModule module;
     if (!module.load(module_path, &error)) return fail(kExitFailure, error);
@@ -431,8 +401,11 @@ int main(int argc, char** argv) {
         std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
         if (!saver || saver->InitCheck() != B_OK)
             return fail(kExitFailure, "the module " + printable(module.path()) + " failed to start");
+        // Said here as the show says it, before the panel and its toolkit
+        // are loaded for a display that cannot be opened.
+        if (!can_open_display(options, &error)) return fail(kExitFailure, error);
         std::string panel_path;
-        if (!find_beside_program(kPanelFile, "the settings panel", &panel_path, &error))
+        if (!find_beside_program(program_path(), kPanelFile, "the settings panel", &panel_path, &error))
             return fail(kExitFailure, error);
         config_panel_func panel = load_config_panel(panel_path, &error);
         if (!panel) return fail(kExitFailure, error);
@@ -445,6 +418,7 @@ int main(int argc, char** argv) {
     XInitThreads();
     install_x_error_handlers();
     XTarget target;
+    int status = kExitFailure;
     if (!target.open(options, &error, &status)) return fail(status, error);
 
     BApplication app(kSignature);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "session.h"
+#include "quindle_version.h"
 
 #include <csignal>
 #include <filesystem>
@@ -185,7 +186,7 @@ TEST_F(Package, ShowRunsFromThePackagedFilesAndEndsOnSigterm) {
     // found: none lies beside the unpacked program.
     Child q(program(), {"--window"}, {{"DISPLAY", s.display_name()}, {"XDG_CONFIG_HOME", config}});
     Window w = 0;
-    ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle 2.0")) != 0 || !q.running() || q.wait(0ms); },
+    ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle " QUINDLE_VERSION)) != 0 || !q.running() || q.wait(0ms); },
                            30s));
     ASSERT_NE(w, Window(0)) << q.err();
     EXPECT_TRUE(wait_for_cube(s, w, "package_cube")) << q.err();

@@ -6,6 +6,7 @@
 // manual agree with the program.
 #include "platform/message.h"
 #include "platform/screensaver.h"
+#include "quindle_version.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
@@ -168,7 +169,7 @@ TEST_F(Installed, DesktopEntryIsValidAndNamesTheProgram) {
 TEST_F(Installed, VersionAnswersFromAnotherWorkingDirectory) {
     Finished r = quindle({"--version"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "quindle 2.0\n");
+    EXPECT_EQ(r.out, "quindle " QUINDLE_VERSION "\n");
 }
 
 // The installed program, and the link in XScreenSaver's hack folder, run
