@@ -4,6 +4,7 @@
 #include "host/module_loader.h"
 #include "host/monitors.h"
 #include "host/options.h"
+#include "host/saver_host.h"
 #include "host/settings.h"
 #include "host/x_target.h"
 #include "platform/glwindow.h"
@@ -193,19 +194,18 @@ private:
     std::thread thread_;
 };
 
-// The settings message for the module.  When XScreenSaver runs us (--root
-// with $XSCREENSAVER_WINDOW set) the command line alone decides, so that the
-// show runs at the speed its settings dialog shows, which leaves --rots out
-// at the slider's default: --rots, else kRotsDefault; the stored file is not
-// read.  Otherwise the stored settings, with --rots (when given) in place of
-// a stored "Rots" of whatever type.
+// The settings message for the module: under XScreenSaver (its saver
+// window or its dialog's preview) the command line alone decides, so that
+// the show runs at the speed its settings dialog shows; under every other
+// host and mode the stored settings, with --rots (when given) in place of
+// a stored "Rots" of whatever type (see host/saver_host.h).
 BMessage settings_for(const Options& options) {
+    const SpeedChoice choice = choose_speed(options.rots, handed_by_xscreensaver(options));
     BMessage settings;
-    if (!options.root_from_env) load_settings(settings_path(), &settings);
-    const int32 rots = options.rots != 0 ? options.rots : options.root_from_env ? kRotsDefault : 0;
-    if (rots != 0) {
+    if (choice.read_stored) load_settings(settings_path(), &settings);
+    if (choice.rots != 0) {
         settings.RemoveName(kRotsName);
-        settings.AddInt32(kRotsName, rots);
+        settings.AddInt32(kRotsName, choice.rots);
     }
     return settings;
 }

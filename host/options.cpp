@@ -317,9 +317,10 @@ std::string usage_text() {
         "\nEvery option also works with one dash (-root, -delay 20000), takes its value\n"
         "after '=' too (--rots=3), and may be shortened while it stays unambiguous\n"
         "(-full for --fullscreen).\n"
-        "\nSpeed: when XScreenSaver runs quindle (--root with $XSCREENSAVER_WINDOW set),\n"
-        "the command line alone decides: --rots N, else 6. Otherwise --rots N beats\n"
-        "the stored setting, which --config edits.\n"
+        "\nSpeed: in a window XScreenSaver hands over (its saver window or its settings\n"
+        "dialog's preview) the command line alone decides: --rots N, else 6, as its\n"
+        "dialog shows. Everywhere else (MATE's screen saver, xsecurelock, the other\n"
+        "modes) --rots N beats the stored setting, which --config edits.\n"
         "\nSettings are read from $XDG_CONFIG_HOME/quindle/settings "
         "(default ~/.config/quindle/settings).\n";
     text += module_location_text();

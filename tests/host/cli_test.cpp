@@ -2,8 +2,8 @@
 // shows (the parser and the loader are tested in process): the exit status
 // and the one line of each kind of failure, outside text in every message
 // path beyond the parser, XScreenSaver's standard hack options starting the
-// show, the speed rule, no display (exit 1), and where the module is
-// looked for.
+// show, no display (exit 1), and where the module is looked for (the speed
+// rule has speed_rule_test.cpp).
 #include <gtest/gtest.h>
 
 #include "cli_cases.h"
@@ -372,63 +372,6 @@ TEST(CliTest, GeometryPlacesTheWindow) {
         EXPECT_EQ(q->signal_and_wait(SIGTERM, 10s) <= 10s && q->exited() ? q->status() : -1, 0) << q->err();
         wait_until([&] { return s.find_named("Quindle " QUINDLE_VERSION) == 0; }, 10s);
     }
-}
-
-// The speed rule: under XScreenSaver (--root with $XSCREENSAVER_WINDOW set)
-// the command line alone decides, and no --rots means the default of the
-// slider in XScreenSaver's description; otherwise --rots beats the stored
-// setting.  A probe module reports the "Rots" the host hands it.
-TEST(CliTest, SpeedComesFromOneSourceUnderXScreenSaver) {
-    std::ifstream xml_file(QUINDLE_XML);
-    const std::string xml((std::istreambuf_iterator<char>(xml_file)), std::istreambuf_iterator<char>());
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(xml, m, std::regex("<number\\s+id=\"rots\"[^>]*\\sdefault=\"([0-9]+)\"")));
-    const std::string slider_default = m[1];
-
-    Session s(320, 240);
-    ASSERT_TRUE(s.ok());
-    const Window given = s.make_window(0, 0, 200, 150, 0x000000);
-    const std::string given_id = std::to_string(given);
-    const fs::path config = fs::temp_directory_path() / ("quindle-speed-" + std::to_string(getpid()));
-    fs::create_directories(config / "quindle");
-    std::ofstream(config / "quindle" / "settings") << "int32 Rots = 2\n";
-    const fs::path no_config = config / "none";
-
-    struct Case {
-        std::vector<std::string> args;
-        bool under_xscreensaver;  // $XSCREENSAVER_WINDOW names the given window
-        bool stored;              // the settings file holds Rots = 2
-        std::string rots;         // what the module is handed
-    };
-    const Case cases[] = {
-        {{"--root"},                      true,  true,  slider_default},
-        {{"-root", "-rots", "3"},         true,  true,  "3"},
-        {{"--root", "--rots=10"},         true,  true,  "10"},
-        {{"--root"},                      true,  false, slider_default},
-        {{"--root"},                      false, true,  "2"},
-        {{"--root", "--rots", "3"},       false, true,  "3"},
-        {{"--window"},                    true,  true,  "2"},
-        {{"--window", "-rots", "9"},      false, true,  "9"},
-        {{"--window-id", given_id},       true,  true,  "2"},
-        {{"--window"},                    false, false, "none"},  // the module adds its default
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--module", QUINDLE_PROBE_MODULE});
-        std::string trace;
-        for (const std::string& a : c.args) trace += a + " ";
-        SCOPED_TRACE(trace + (c.under_xscreensaver ? "with" : "without") + " $XSCREENSAVER_WINDOW, " +
-                     (c.stored ? "stored 2" : "nothing stored"));
-        Child q(quindle_program(), args,
-                {{"DISPLAY", s.display_name()},
-                 {"XSCREENSAVER_WINDOW", c.under_xscreensaver ? given_id : ""},
-                 {"XDG_CONFIG_HOME", (c.stored ? config : no_config).string()}});
-        EXPECT_TRUE(wait_until([&] { return q.out().find('\n') != std::string::npos || q.wait(0ms); }, 20s));
-        EXPECT_EQ(q.out(), "Rots " + c.rots + "\n") << q.err();
-        EXPECT_LE(q.signal_and_wait(SIGTERM, 10s), 10s);
-        EXPECT_EQ(q.exited() ? q.status() : -1, 0) << q.err();
-    }
-    fs::remove_all(config);
 }
 
 // A --module that cannot be loaded, whatever the reason, is one line naming
