@@ -3,7 +3,7 @@
 # are missing.  Usage: quindle_install_deps PACKAGE...
 # scripts/package and the package tests need these besides the build packages.
 quindle_package_packages="debhelper dpkg-dev lintian"
-quindle_build_packages="cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libgtk-3-dev libgl1-mesa-dri libx11-xcb-dev libxrandr-dev libxinerama-dev"
+quindle_build_packages="cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libgtk-3-dev libgl1-mesa-dri libx11-xcb-dev libxext-dev libxrandr-dev libxinerama-dev"
 quindle_test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev libpng-dev xvfb xauth x11-utils xdotool desktop-file-utils xscreensaver xscreensaver-gl"
 
 quindle_install_deps() {
