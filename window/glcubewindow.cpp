@@ -1,5 +1,7 @@
 #include "window/glcubewindow.h"
 
+#include "window/picture_fit.h"
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <algorithm>
@@ -17,14 +19,7 @@ constexpr uint32 kWindowFlags = B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS;
 constexpr uint32 kGLOptions = 0x20003, kGLBuffers = 1, kGLStencil = 0, kGLAccum = 0;
 
 constexpr float kDefaultSpeed = 0.8f;
-// The narrower of the two fields of view, in degrees: vertical in a window
-// at least as wide as tall, horizontal in a narrower one, so that the cube
-// fits with the same margin in any shape.
-constexpr double kFieldOfView = 40.0, kNearPlane = 1.0, kFarPlane = 40.0;
-// The cube's bounding sphere: 27 unit cubes (stickers stand 0.0025 proud)
-// scaled by 2 reach 3.005 along each axis, so sqrt(3) x 3.005 from the
-// centre; the camera looks at the centre from 20 units away.
-constexpr double kCubeRadius = 5.205, kCameraDistance = 20.0;
+constexpr double kNearPlane = 1.0, kFarPlane = 40.0;
 // Pixels added around the cube's square.
 constexpr int kSquareMargin = 3;
 // The sleep after every frame (ended early by a quit).
@@ -121,6 +116,12 @@ int32 GLCubeWindow::render_thread(void* data) {
     w->place_drawable(width, height);
     w->MakeCurrent();
     w->GL_init();
+    GLint max_dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, max_dims);
+    if (max_dims[0] > 0 && max_dims[1] > 0) {
+        w->max_viewport_width = max_dims[0];
+        w->max_viewport_height = max_dims[1];
+    }
     w->SetViewPort(width, height);
     while (!w->quitting) {
         w->wait_until_seen();
@@ -185,9 +186,14 @@ void GLCubeWindow::SetViewPort(long width, long height) {
     // turn; the X server shows the rest of the window black.  The viewport
     // keeps the full picture's size and is moved by the square's offset, so
     // that the square shows the same pixels as the full picture would.
+    // A picture larger than the driver's viewport is drawn as large as it
+    // allows, centred.
     const BRect d = place_drawable(width, height);
     const long window_height = height + 1;
-    glViewport(GLint(-long(d.left)), GLint(-(window_height - 1 - long(d.bottom))), GLsizei(width), GLsizei(height));
+    const picture_fit::Viewport v =
+        picture_fit::clamp_viewport(width, height, long(d.left), window_height - 1 - long(d.bottom),
+                                    max_viewport_width.load(), max_viewport_height.load());
+    glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // A zero height (a window one pixel high) would divide by zero.
@@ -197,7 +203,10 @@ void GLCubeWindow::SetViewPort(long width, long height) {
 }
 
 BRect GLCubeWindow::place_drawable(long width, long height) {
-    const long r = cube_square_radius(width, height);
+    // The cube of a picture scaled down to the viewport's limit is smaller.
+    const picture_fit::Viewport v = picture_fit::clamp_viewport(width, height, 0, 0, max_viewport_width.load(),
+                                                                max_viewport_height.load());
+    const long r = cube_square_radius(v.width, v.height);
     const long side = 2 * r, window_height = height + 1;
     const long left = width / 2 - r, bottom = height / 2 - r;  // GL's rows count from the bottom
     const long top = window_height - bottom - side;
@@ -205,22 +214,10 @@ BRect GLCubeWindow::place_drawable(long width, long height) {
 }
 
 long GLCubeWindow::cube_square_radius(long width, long height) {
-    // The sphere's outline seen from the camera, in pixels of the viewport:
-    // the narrower field of view spans the viewport's shorter side.
-    const double half_angle = std::asin(kCubeRadius / kCameraDistance);
-    const double fov_half = kFieldOfView / 2 * M_PI / 180;
-    const double shorter = double(std::min(width, height));
-    const double radius = shorter / 2 * std::tan(half_angle) / std::tan(fov_half);
-    return long(std::ceil(radius)) + kSquareMargin;
+    return picture_fit::cube_square_radius(width, height, kSquareMargin);
 }
 
-double GLCubeWindow::vertical_field_of_view(double aspect) {
-    if (aspect >= 1.0) return kFieldOfView;
-    // Narrower than tall: widen the vertical field until the horizontal one
-    // is kFieldOfView.
-    const double half = kFieldOfView / 2 * M_PI / 180;
-    return 2 * std::atan(std::tan(half) / aspect) * 180 / M_PI;
-}
+double GLCubeWindow::vertical_field_of_view(double aspect) { return picture_fit::vertical_field_of_view(aspect); }
 
 void GLCubeWindow::FrameResized(float width, float height) {
     // The drawable takes its new size before the context is made current

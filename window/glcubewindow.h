@@ -66,12 +66,13 @@ public:
     static int32 render_thread(void* data);
     // One frame: camera, the animation's time step, the cube.
     void Draw();
-    // Viewport and a 40-degree perspective for a width x height picture
-    // (40 degrees across the shorter side).
+    // Viewport and perspective for a width x height picture (40 degrees
+    // vertically, wider in a window too narrow for the cube), within the
+    // driver's largest viewport.
     void SetViewPort(long width, long height);
     // The vertical field of view, in degrees, for a viewport of this aspect
-    // (width / height): 40 when at least as wide as tall, wider when narrower
-    // so that the horizontal field stays 40.
+    // (width / height): 40, or wider in a window too narrow for the cube to
+    // keep a twentieth of the width at each side.
     static double vertical_field_of_view(double aspect);
     // Clear colour, depth test, back-face culling, smooth shading.
     void GL_init();
@@ -127,6 +128,11 @@ protected:
     bool render_started;
     // The view's damage count when the last frame was drawn (render thread).
     uint64 drawn_damage;
+    // The driver's largest viewport once the context is current; before, the
+    // size Mesa's renderers and most GPUs offer, so that the first drawable
+    // is never larger than the driver can draw on.
+    static constexpr long kAssumedMaxViewport = 16384;
+    std::atomic<long> max_viewport_width{kAssumedMaxViewport}, max_viewport_height{kAssumedMaxViewport};
     std::mutex quit_mutex;
     std::condition_variable quit_cv;
     // The show's place in its cycle: *show_state, the caller's or own_state.
