@@ -1,14 +1,17 @@
 // GL window: a window with one OpenGL context, on a display back end
 // (platform/gl_backend.h; today Xlib and GLX with Mesa, platform/x11_window.h).
 //
-// The context is handed between threads: the render thread holds it for
-// its whole life and yields it once per frame, which is when another thread
-// (the window's own event thread, for FrameResized) can take it.
+// The context is handed between threads: the render thread holds it while
+// it draws and yields it once per frame, and gives it up while it sleeps
+// (the window unseen, the show's pause), which is when another thread (the
+// window's own event thread, for FrameResized) can take it.
 //
 // The window's own thread reads its X events: a size change calls
 // FrameResized with the new Bounds()' width and height, the window
-// manager's close calls QuitRequested.  It waits on the X connection and
-// never wakes on a timer while nothing is drawn.
+// manager's close calls QuitRequested.  It waits on the X connection; only
+// while the window can be seen, or DPMS has switched its monitor off, does
+// it also wake once a second to look at what sends no event (see
+// platform/x11_window.h).  Covered or unmapped, it sleeps until an event.
 //
 // The window tells whether it can be seen (mapped, not wholly covered, its
 // monitor not switched off by DPMS) and when its picture was damaged
@@ -23,9 +26,8 @@
 
 #include "platform/defs.h"
 #include "platform/gl_options.h"
-#include "platform/window.h"
-
 #include "platform/view_state.h"
+#include "platform/window.h"
 
 #include <functional>
 #include <string>
