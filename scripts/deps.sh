@@ -9,7 +9,7 @@
 #   screen-saver daemons (XScreenSaver, MATE's screen saver with its D-Bus
 #   session and settings store, xsecurelock);
 # quindle_package_packages: what scripts/package and the package tests add.
-quindle_build_packages="cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libx11-xcb-dev libxrandr-dev libxinerama-dev libgtk-3-dev libgl1-mesa-dri"
+quindle_build_packages="cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libxinerama-dev libgtk-3-dev libgl1-mesa-dri"
 quindle_test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev libpng-dev xvfb xauth x11-utils xdotool desktop-file-utils xscreensaver xscreensaver-gl mate-screensaver dbus-daemon libglib2.0-bin dconf-service dconf-gsettings-backend xsecurelock"
 quindle_package_packages="debhelper dpkg-dev lintian"
 
