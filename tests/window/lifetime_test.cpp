@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>  // before X11's macros
 
 #include "window_fixture.h"
+#include "xvfb.h"
+
+#include <cstdlib>
 
 
 namespace {
 
+// A private X server: no other test's window covers or exposes ours (an
+// exposure in the pause draws a frame).
 class Lifetime : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "needs $DISPLAY (scripts/test starts Xvfb)";
+        ASSERT_TRUE(server.ok());
+        setenv("DISPLAY", server.name().c_str(), 1);
     }
     // Quits the window as the module does and returns how long it took.
     double quit(ProbeWindow* w) {
@@ -19,6 +25,7 @@ protected:
             w->Quit();
         });
     }
+    PrivateXServer server{640, 480};
     BApplication app{"application/x-vnd.quindle-test"};
 };
 
