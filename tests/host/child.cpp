@@ -1,23 +1,16 @@
 #include "child.h"
 
+#include "text_file.h"
+#include "wait.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-// The whole content of a file, "" when it cannot be read.
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A fresh temporary file name for one of the child's output streams.
 std::string temp_path() {
@@ -63,20 +56,19 @@ Child::~Child() {
 
 bool Child::wait(std::chrono::milliseconds timeout) {
     if (!running()) return ended_;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        int st = 0;
-        pid_t r = waitpid(pid_, &st, WNOHANG);
-        if (r == pid_) {
-            ended_ = true;
-            exited_ = WIFEXITED(st);
-            status_ = exited_ ? WEXITSTATUS(st) : -1;
-            signal_ = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
-            return true;
-        }
-        if (r < 0 || std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    bool lost = false;  // waitpid failed: no child to wait for
+    int st = 0;
+    const bool ended = wait_until([&] {
+        const pid_t r = waitpid(pid_, &st, WNOHANG);
+        lost = r < 0;
+        return r == pid_ || lost;
+    }, timeout, std::chrono::milliseconds(1));
+    if (!ended || lost) return false;
+    ended_ = true;
+    exited_ = WIFEXITED(st);
+    status_ = exited_ ? WEXITSTATUS(st) : -1;
+    signal_ = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+    return true;
 }
 
 std::chrono::milliseconds Child::signal_and_wait(int sig, std::chrono::milliseconds timeout) {
@@ -86,5 +78,5 @@ std::chrono::milliseconds Child::signal_and_wait(int sig, std::chrono::milliseco
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 }
 
-std::string Child::out() const { return read_file(out_path_); }
-std::string Child::err() const { return read_file(err_path_); }
+std::string Child::out() const { return read_text(out_path_); }
+std::string Child::err() const { return read_text(err_path_); }

@@ -328,7 +328,7 @@ TEST(CliTest, StandardHackOptionsStartTheShow) {
         Child q(quindle_program(), args, env);
         Window w = 0;
         if (args[0] == "--window") {
-            ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle " QUINDLE_VERSION)) != 0; }, 20s))
+            ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle " QUINDLE_VERSION)) != 0; }, 20s, 50ms))
                 << q.err();
         }
         EXPECT_TRUE(wait_for_cube(s, w, "hack_option")) << q.err();
@@ -337,7 +337,7 @@ TEST(CliTest, StandardHackOptionsStartTheShow) {
         EXPECT_EQ(q.status(), 0);
         EXPECT_EQ(q.err(), "");
         // The next run starts on a screen without this one's cube.
-        ASSERT_TRUE(wait_until([&] { return !shows_cube(census(s.shot())); }, 10s));
+        ASSERT_TRUE(wait_until([&] { return !shows_cube(census(s.shot())); }, 10s, 50ms));
     }
 }
 
@@ -360,7 +360,7 @@ TEST(CliTest, GeometryPlacesTheWindow) {
         SCOPED_TRACE(c.geometry);
         auto q = s.run({"-geometry", c.geometry});
         Window w = 0;
-        ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle " QUINDLE_VERSION)) != 0; }, 20s)) << q->err();
+        ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle " QUINDLE_VERSION)) != 0; }, 20s, 50ms)) << q->err();
         XWindowAttributes a;
         ASSERT_TRUE(XGetWindowAttributes(s.display(), w, &a));
         EXPECT_EQ(a.width, c.width);
@@ -370,7 +370,7 @@ TEST(CliTest, GeometryPlacesTheWindow) {
             EXPECT_EQ(a.y, c.y);
         }
         EXPECT_EQ(q->signal_and_wait(SIGTERM, 10s) <= 10s && q->exited() ? q->status() : -1, 0) << q->err();
-        wait_until([&] { return s.find_named("Quindle " QUINDLE_VERSION) == 0; }, 10s);
+        wait_until([&] { return s.find_named("Quindle " QUINDLE_VERSION) == 0; }, 10s, 50ms);
     }
 }
 

@@ -3,17 +3,8 @@
 #include "session.h"
 
 #include <csignal>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 namespace {
 
@@ -79,7 +70,7 @@ Reaper::~Reaper() {
     };
     for (int sig : {SIGTERM, SIGKILL}) {
         for (pid_t pid : left()) kill(pid, sig);
-        wait_until([&] { return left().empty(); }, 5s);
+        wait_until([&] { return left().empty(); }, 5s, 50ms);
     }
     std::error_code ec;
     if (!folder.empty()) fs::remove_all(folder, ec);

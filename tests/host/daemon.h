@@ -6,13 +6,12 @@
 #ifndef QUINDLE_TESTS_HOST_DAEMON_H
 #define QUINDLE_TESTS_HOST_DAEMON_H
 
+#include "text_file.h"
+
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
 #include <vector>
-
-// The whole content of a file, "" when it cannot be read.
-std::string read_text(const std::filesystem::path& path);
 
 // The live processes (not zombies) whose environment holds `mark`
 // ("NAME=value").

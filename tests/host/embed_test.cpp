@@ -83,7 +83,7 @@ TEST(EmbedTest, CubeFillsTheGivenWindowAndFollowsItsSize) {
         XWindowAttributes a;
         ASSERT_TRUE(XGetWindowAttributes(s.display(), w, &a));
         EXPECT_EQ(a.map_state, IsViewable);
-        EXPECT_TRUE(wait_until([&] { return background_left(s.shot(w)) > 0; }, 10s)) << "GL window left behind";
+        EXPECT_TRUE(wait_until([&] { return background_left(s.shot(w)) > 0; }, 10s, 50ms)) << "GL window left behind";
     }
 }
 

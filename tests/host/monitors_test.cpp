@@ -212,7 +212,7 @@ public:
     // show in it; false when that does not come.
     bool start(std::map<std::string, std::string> env = {}) {
         q = s_.run({"--fullscreen", "--rots", "10"}, std::move(env));
-        return wait_until([&] { return (fullscreen = s_.find_override_redirect()) != 0; }, 60s) &&
+        return wait_until([&] { return (fullscreen = s_.find_override_redirect()) != 0; }, 60s, 50ms) &&
                layout_shown(heads);
     }
     // Waits until the monitors' windows are `expected`, each with its show.
@@ -220,7 +220,7 @@ public:
         return wait_until([&] {
             const ShowWindows w = show_windows(s_, fullscreen);
             return w.places == expected && w.with_show == expected.size();
-        }, 60s);
+        }, 60s, 50ms);
     }
     // Waits until every one of `on` (default: the heads) shows a cube.
     bool cubes_shown(Image* last, const std::vector<MonitorRect>* on = nullptr) {
@@ -290,7 +290,7 @@ TEST(Monitors, EachHeadShowsItsOwnWholeCubeCentredOnItAllInOneProcess) {
         // Each head has its own show, and every one moves.
         Image second = first;
         for (const MonitorRect& h : l.heads)
-            EXPECT_TRUE(wait_until([&] { return changed_in(first, second = s.shot(), h, 40) > 500; }, 60s))
+            EXPECT_TRUE(wait_until([&] { return changed_in(first, second = s.shot(), h, 40) > 500; }, 60s, 50ms))
                 << h << ": " << keep_picture(second, "heads_still");
         EXPECT_TRUE(children_of(f.q->pid()).empty());
         EXPECT_LE(f.q->signal_and_wait(SIGTERM, 10s), kEndBound);
@@ -360,7 +360,7 @@ TEST(Monitors, AKilledProgramLeavesNothingBehind) {
     EXPECT_TRUE(children_of(f.q->pid()).empty());
     kill(f.q->pid(), SIGKILL);
     ASSERT_TRUE(f.q->wait(10s));
-    EXPECT_TRUE(wait_until([&] { return s.find_override_redirect() == 0 && s.can_grab(); }, 60s));
+    EXPECT_TRUE(wait_until([&] { return s.find_override_redirect() == 0 && s.can_grab(); }, 60s, 50ms));
 }
 
 TEST(Monitors, TheShowsFollowTheLayout) {

@@ -156,12 +156,12 @@ TEST_F(MateScreenSaver, StoredSpeedIsUsed) {
     // MATE gives its hacks an environment of its own, without the mark.
     Reaper reaper{mark_, {probe.path()}, {}};
     std::unique_ptr<Child> session = run(probe.path());
-    ASSERT_TRUE(wait_until([&] { return !speeds(session->out()).empty() || session->wait(0ms); }, 60s))
+    ASSERT_TRUE(wait_until([&] { return !speeds(session->out()).empty() || session->wait(0ms); }, 60s, 50ms))
         << session->out() << session->err();
     EXPECT_EQ(speeds(session->out()), std::vector<std::string>{"Rots 2"}) << session->err();
     EXPECT_TRUE(stop(*session)) << session->err();
     EXPECT_EQ(session->exited() ? session->status() : -1, 0) << session->err();
-    EXPECT_TRUE(wait_until([&] { return processes_executing(probe.path()).empty(); }, 20s))
+    EXPECT_TRUE(wait_until([&] { return processes_executing(probe.path()).empty(); }, 20s, 50ms))
         << "the hack outlived MATE's screen saver";
 }
 
@@ -178,7 +178,7 @@ TEST_F(MateScreenSaver, ShowsTheCubeThroughTheEntrysAbsoluteExec) {
     EXPECT_EQ(command_line(hacks[0]), exec_ + " --root");
     EXPECT_TRUE(wait_for_cube(s_, 0, "mate_cube", 60s)) << session->err();
     EXPECT_TRUE(stop(*session)) << session->err();
-    EXPECT_TRUE(wait_until([&] { return processes_executing(show.path()).empty(); }, 20s))
+    EXPECT_TRUE(wait_until([&] { return processes_executing(show.path()).empty(); }, 20s, 50ms))
         << "the hack outlived MATE's screen saver";
 }
 
@@ -229,14 +229,14 @@ TEST_F(XSecureLock, StoredSpeedIsUsedAndTheCubeShows) {
         ASSERT_FALSE(hacks.empty()) << "xsecurelock ended: " << locker->err();
         EXPECT_EQ(command_line(hacks[0]), saver.path().string() + " -root");
         if (c.probe) {
-            ASSERT_TRUE(wait_until([&] { return !speeds(locker->out()).empty() || locker->wait(0ms); }, 60s))
+            ASSERT_TRUE(wait_until([&] { return !speeds(locker->out()).empty() || locker->wait(0ms); }, 60s, 50ms))
                 << locker->err();
             EXPECT_EQ(speeds(locker->out()), std::vector<std::string>{"Rots 2"}) << locker->err();
         } else {
             EXPECT_TRUE(wait_for_cube(s_, 0, "xsecurelock_cube", 60s)) << locker->err();
         }
         EXPECT_LE(locker->signal_and_wait(SIGTERM, 20s), 20s) << "xsecurelock did not end on SIGTERM";
-        EXPECT_TRUE(wait_until([&] { return marked_processes(mark_).empty(); }, 20s))
+        EXPECT_TRUE(wait_until([&] { return marked_processes(mark_).empty(); }, 20s, 50ms))
             << marked_processes(mark_).size() << " processes of the locker's left";
     }
 }

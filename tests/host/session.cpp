@@ -6,16 +6,6 @@
 #include <thread>
 #include <unistd.h>
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-                std::chrono::milliseconds step) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(step);
-    }
-}
-
 namespace {
 // The test's own requests may name a window of the program that is just
 // going away or not mapped yet (a screenshot, its attributes): Xlib's

@@ -6,6 +6,7 @@
 #include "child.h"
 #include "image.h"
 #include "picture.h"
+#include "wait.h"
 #include "xvfb.h"
 
 #include <X11/Xlib.h>
@@ -26,10 +27,6 @@ using namespace std::chrono_literals;
 // second, and for a sanitizer build, which checks its whole heap on the
 // way out.  A show that did not end at all still fails it.
 constexpr auto kSignalBound = 3s;
-
-// Polls `done` every `step` until it holds or `timeout` has passed.
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-                std::chrono::milliseconds step = 50ms);
 
 class Session {
 public:

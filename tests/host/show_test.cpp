@@ -22,7 +22,7 @@ namespace {
 // The --window show's own window, once it is there.
 Window show_window(Session& s) {
     Window w = 0;
-    wait_until([&] { return (w = s.find_named("Quindle " QUINDLE_VERSION)) != 0; }, 60s);
+    wait_until([&] { return (w = s.find_named("Quindle " QUINDLE_VERSION)) != 0; }, 60s, 50ms);
     return w;
 }
 
@@ -53,9 +53,10 @@ TEST(ShowTest, WindowShowsTheCubeMovingAndEndsOnSigterm) {
     EXPECT_NEAR((c.left + c.right) / 2.0, 512, 100);
     EXPECT_NEAR((c.top + c.bottom) / 2.0, 384, 100);
 
-    std::this_thread::sleep_for(1s);
-    Image second = s.shot(w);
-    EXPECT_GT(count_different(first, second, 40), 500u) << keep_picture(second, "window_second");
+    // The picture changes: the cube moves.
+    Image second;
+    EXPECT_TRUE(wait_until([&] { return count_different(first, second = s.shot(w), 40) > 500u; }, 60s, 50ms))
+        << keep_picture(second, "window_second");
 
     EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
     EXPECT_TRUE(q->exited());
@@ -125,7 +126,7 @@ TEST(ShowTest, SignalsEndAFullscreenShowWhoseServerHangs) {
     for (const SignalCase& c : kEndSignals) {
         SCOPED_TRACE(c.name);
         auto q = s.run({"--fullscreen"});
-        ASSERT_TRUE(wait_until([&] { return s.find_override_redirect() != 0; }, 60s)) << q->err();
+        ASSERT_TRUE(wait_until([&] { return s.find_override_redirect() != 0; }, 60s, 50ms)) << q->err();
         ASSERT_TRUE(wait_for_cube(s, 0, "hung_cube", 60s)) << q->err();
         s.freeze_server();
         EXPECT_LE(q->signal_and_wait(c.sig, 10s), kSignalBound);
@@ -146,7 +147,7 @@ TEST(ShowTest, SighupEndsTheShowLikeSigterm) {
     EXPECT_LE(q->signal_and_wait(SIGHUP, 10s), kSignalBound);
     EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
     EXPECT_EQ(q->status(), 0) << q->err();
-    EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle " QUINDLE_VERSION) == 0; }, 10s)) << "window left behind";
+    EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle " QUINDLE_VERSION) == 0; }, 10s, 50ms)) << "window left behind";
 }
 
 // Whether `sig` is blocked in every thread of process `pid` now (the
@@ -233,7 +234,7 @@ TEST(ShowTest, WindowEndsOnQEscapeOrClose) {
         ASSERT_TRUE(q->wait(10s));
         EXPECT_TRUE(q->exited());
         EXPECT_EQ(q->status(), 0) << q->err();
-        EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle " QUINDLE_VERSION) == 0; }, 10s)) << "window left behind";
+        EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle " QUINDLE_VERSION) == 0; }, 10s, 50ms)) << "window left behind";
     }
 }
 
@@ -257,7 +258,7 @@ TEST(ShowTest, FullscreenCoversTheScreenAndEndsOnAnyInput) {
         SCOPED_TRACE(c.name);
         auto q = s.run({"--fullscreen"});
         Window w = 0;
-        ASSERT_TRUE(wait_until([&] { return (w = s.find_override_redirect()) != 0; }, 10s)) << q->err();
+        ASSERT_TRUE(wait_until([&] { return (w = s.find_override_redirect()) != 0; }, 10s, 50ms)) << q->err();
         XWindowAttributes a;
         ASSERT_TRUE(XGetWindowAttributes(s.display(), w, &a));
         EXPECT_EQ(a.width, kWidth);
@@ -342,7 +343,7 @@ TEST(ShowTest, SigtermEndsTheSettingsPanelToo) {
     Session s(640, 480);
     ASSERT_TRUE(s.ok());
     auto q = s.run({"--config"});
-    ASSERT_TRUE(wait_until([&] { return s.find_named("Quindle settings") != 0; }, 10s)) << q->err();
+    ASSERT_TRUE(wait_until([&] { return s.find_named("Quindle settings") != 0; }, 10s, 50ms)) << q->err();
     EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
     EXPECT_FALSE(q->running());
 }

@@ -76,7 +76,7 @@ TEST(SpeedRule, CommandLineUnderXScreenSaverStoredSettingElsewhere) {
                 {{"DISPLAY", s.display_name()},
                  {"XSCREENSAVER_WINDOW", c.screensaver_window},
                  {"XDG_CONFIG_HOME", (c.stored ? config : no_config).string()}});
-        EXPECT_TRUE(wait_until([&] { return q.out().find('\n') != std::string::npos || q.wait(0ms); }, 20s));
+        EXPECT_TRUE(wait_until([&] { return q.out().find('\n') != std::string::npos || q.wait(0ms); }, 20s, 50ms));
         EXPECT_EQ(q.out(), "Rots " + c.rots + "\n") << q.err();
         EXPECT_LE(q.signal_and_wait(SIGTERM, 10s), 10s);
         EXPECT_EQ(q.exited() ? q.status() : -1, 0) << q.err();

@@ -115,7 +115,7 @@ TEST_F(XScreenSaverTest, DaemonRunsTheHackShowsTheCubeAndEndsIt) {
 
     ASSERT_TRUE(command("-activate"));
     std::vector<pid_t> running;
-    ASSERT_TRUE(wait_until([&] { return !(running = processes_running(program, mark_)).empty(); }, 30s))
+    ASSERT_TRUE(wait_until([&] { return !(running = processes_running(program, mark_)).empty(); }, 30s, 50ms))
         << "the daemon started no quindle: " << daemon_->err();
     EXPECT_EQ(running.size(), 1u);
     EXPECT_EQ(command_line(running[0]), program + " --root --fps");
@@ -123,11 +123,11 @@ TEST_F(XScreenSaverTest, DaemonRunsTheHackShowsTheCubeAndEndsIt) {
 
     // Deactivating ends the hack (XScreenSaver sends SIGTERM).
     ASSERT_TRUE(command("-deactivate"));
-    EXPECT_TRUE(wait_until([&] { return processes_running(program, mark_).empty(); }, 20s)) << "quindle still runs";
+    EXPECT_TRUE(wait_until([&] { return processes_running(program, mark_).empty(); }, 20s, 50ms)) << "quindle still runs";
 
     ASSERT_TRUE(command("-exit"));
     EXPECT_TRUE(daemon_->wait(20s)) << "the daemon did not exit";
-    EXPECT_TRUE(wait_until([&] { return marked_processes(mark_).empty(); }, 20s))
+    EXPECT_TRUE(wait_until([&] { return marked_processes(mark_).empty(); }, 20s, 50ms))
         << marked_processes(mark_).size() << " processes of the daemon's left";
 }
 
@@ -153,7 +153,7 @@ TEST_P(XScreenSaverSpeed, DialogsSpeedWinsOverTheStoredOne) {
         << daemon_->err();
     ASSERT_TRUE(command("-activate"));
     const std::regex line("(^|\n)Rots [^\n]*\n");
-    ASSERT_TRUE(wait_until([&] { return std::regex_search(daemon_->out(), line); }, 30s))
+    ASSERT_TRUE(wait_until([&] { return std::regex_search(daemon_->out(), line); }, 30s, 50ms))
         << "no speed from the probe: " << daemon_->out() << daemon_->err();
     const std::string out = daemon_->out();
     int lines = 0;

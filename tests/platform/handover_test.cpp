@@ -2,6 +2,7 @@
 // unbinds when the holder yields to a waiting thread, and the abortable
 // wait of a window's event thread.
 #include "platform/context_handover.h"
+#include "../support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,7 @@ protected:
     }
     // Polls until `done` holds (every 1 ms, for up to a minute).
     static bool wait_for(const std::function<bool()>& done) {
-        for (int i = 0; i < 60000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return done();
+        return wait_until(done, std::chrono::minutes(1), std::chrono::milliseconds(1));
     }
     std::mutex mutex;
     std::vector<std::string> entries;

@@ -2,6 +2,7 @@
 // frame is due, and StopPacing's end of the waits.
 #include "platform/frame_pacer.h"
 #include "platform/kernel.h"
+#include "../support/thread_state.h"
 
 #include <gtest/gtest.h>
 
@@ -71,9 +72,11 @@ TEST(FramePacer, StopEndsAWaitAndLaterOnesWaitNoMore) {
     FramePacer pacer(600000000);  // ten minutes between frames
     pacer.Pace();                  // the first frame: no wait
     EXPECT_FALSE(pacer.Stopped());
+    const pid_t waiter = thread_state::current_tid();
     std::thread stopper([&] {
-        // Stop only once the pacer waits, or it would not show that a wait ends.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Stop only once the pacer waits (this thread seen asleep in it),
+        // or it would not show that a wait ends.
+        EXPECT_TRUE(thread_state::wait_until_sleeping(waiter));
         pacer.Stop();
     });
     const bigtime_t t0 = system_time();

@@ -1,5 +1,6 @@
 #include "pbuffer.h"
 
+#include "wait.h"
 #include "xvfb.h"
 
 #include <GL/glx.h>
@@ -28,10 +29,8 @@ OffscreenGL::OffscreenGL(int width, int height, int depth_bits) : glx_(std::make
     }
     // A busy server may turn a connection away now and then; try again
     // for up to about five seconds.
-    for (int attempt = 0; attempt < 250 && !glx_->display; ++attempt) {
-        glx_->display = XOpenDisplay(name.c_str());
-        if (!glx_->display) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    wait_until([&] { return (glx_->display = XOpenDisplay(name.c_str())) != nullptr; }, std::chrono::seconds(5),
+               std::chrono::milliseconds(20));
     if (!glx_->display) {
         error_ = "cannot open display " + name;
         return;

@@ -1,5 +1,7 @@
 #include "xvfb.h"
 
+#include "wait.h"
+
 #include <X11/Xlib.h>
 #include <cerrno>
 #include <csignal>
@@ -149,12 +151,10 @@ PrivateXServer::~PrivateXServer() {
     if (pid_ > 0) {
         resume();
         ::kill(pid_, SIGTERM);
-        for (int i = 0; i < 100; ++i) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (wait_until([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, std::chrono::seconds(2),
+                       std::chrono::milliseconds(20))) {
+            pid_ = -1;
+            return;
         }
         kill_now();
     }

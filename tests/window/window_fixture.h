@@ -6,6 +6,7 @@
 #include "image.h"
 #include "platform/looper.h"
 #include "probe_cube.h"
+#include "wait.h"
 #include "window/glcubewindow.h"
 
 #include <X11/Xlib.h>
@@ -88,16 +89,6 @@ constexpr double kQuitBoundMs = 1000;
 // returns as soon as they come, so only a machine that never delivers them
 // uses it up.
 constexpr int kEventBudgetMs = 60000;
-
-// Polls `done` every 5 ms until it holds or `timeout_ms` have passed.
-inline bool wait_until(const std::function<bool()>& done, int timeout_ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // The names of this process's threads (as the kernel shows them).
 std::multiset<std::string> thread_names();
