@@ -18,23 +18,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Ran {
-    bool ended = false;
-    int status = -1;
-    std::string out, err;
-};
-
 // Runs `program` with `args` to its end (a generous budget: a busy
 // machine compiles slowly).
 Ran run(const std::string& program, const std::vector<std::string>& args,
         const std::map<std::string, std::string>& env = {}) {
-    Child c(program, args, env);
-    Ran r;
-    r.ended = c.wait(480s);
-    r.status = c.exited() ? c.status() : -1;
-    r.out = c.out();
-    r.err = c.err();
-    return r;
+    return run_to_end(program, args, env, 480s);
 }
 
 TEST(LeanBuild, BuildsWithoutTestLibrariesAndNamesItsInstallDirs) {
