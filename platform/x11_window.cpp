@@ -190,15 +190,15 @@ void X11Window::create_children(Visual* xvis, int depth, int width, int height) 
                                              gl_values)))
         glwin_ = 0;
     if (glwin_) xcb_map_window(c, glwin_);
-    if (!overlay_on_.load()) return;
-    if (!overlay_.Create(ctl_, win_, xvis, depth, colormap_, height)) overlay_on_.store(false);
+    if (overlay_on_.load())
+        overlay_.Create(ctl_, win_, xvis, depth, colormap_, width, height, drawable_limited_ ? &d : nullptr);
 }
 
 void X11Window::place_children(int width, int height) {
     if (!usable() || !glwin_) return;
     const BRect d = clamp_drawable(drawable_limited_, drawable_, width, height);
     XMoveResizeWindow(ctl_, glwin_, int(d.left), int(d.top), unsigned(d.Width() + 1), unsigned(d.Height() + 1));
-    overlay_.Place(height);
+    overlay_.Place(width, height, drawable_limited_ ? &d : nullptr);
     XFlush(ctl_);
 }
 
@@ -304,6 +304,7 @@ BRect X11Window::SetDrawableFrame(BRect r) {
     const BRect d = clamp_drawable(true, r, width, height);
     if (ctl_ && usable() && glwin_) {
         XMoveResizeWindow(ctl_, glwin_, int(d.left), int(d.top), unsigned(d.Width() + 1), unsigned(d.Height() + 1));
+        overlay_.Place(width, height, &d);
         // GL must find the drawable at its new size when it draws next.
         XSync(ctl_, False);
         wake_events();
