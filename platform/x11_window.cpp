@@ -1,6 +1,7 @@
 #include "platform/x11_window.h"
 
 #include "platform/text.h"
+#include "platform/x11_window_properties.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
@@ -157,20 +158,15 @@ bool X11Window::create_window(VisualID vis, int depth, BRect frame) {
     visual_ = XVisualIDFromVisual(xvis);
     create_children(xvis, depth, width > 0 ? width : 1, height > 0 ? height : 1);
     if (!embedded_) {
-        XStoreName(ctl_, win_, title_.c_str());
-        const Atom utf8 = XInternAtom(ctl_, "UTF8_STRING", False);
-        const Atom net_name = XInternAtom(ctl_, "_NET_WM_NAME", False);
-        XChangeProperty(ctl_, win_, net_name, utf8, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(title_.c_str()), int(title_.size()));
+        // The frame is the program's choice: it covers what it was given.
+        WindowPlacement place;
+        place.x = int(frame.left);
+        place.y = int(frame.top);
+        place.width = width;
+        place.height = height;
+        place.position = HintSource::Program;
+        set_top_level_properties(ctl_, win_, title_, place);
         XSetWMProtocols(ctl_, win_, &wm_delete_, 1);
-        XSizeHints hints;
-        std::memset(&hints, 0, sizeof hints);
-        hints.flags = USPosition | USSize | PPosition | PSize;
-        hints.x = int(frame.left);
-        hints.y = int(frame.top);
-        hints.width = width;
-        hints.height = height;
-        XSetWMNormalHints(ctl_, win_, &hints);
     }
     XFlush(ctl_);
     return true;
