@@ -29,6 +29,21 @@ bool xcb_ok(xcb_connection_t* c, xcb_void_cookie_t cookie) {
     return false;
 }
 
+// The number of the screen whose root window is window w's root, -1 when w
+// does not exist (asked through XCB: the error comes back here).
+int screen_of(Display* d, Window w) {
+    xcb_connection_t* c = XGetXCBConnection(d);
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_drawable_t(w)), &error);
+    std::free(error);
+    if (!g) return -1;
+    const Window root = g->root;
+    std::free(g);
+    for (int i = 0; i < ScreenCount(d); ++i)
+        if (RootWindow(d, i) == root) return i;
+    return -1;
+}
+
 }  // namespace
 
 std::unique_ptr<GLBackend> make_x11_gl_backend(GLBackendClient& client) {
@@ -96,9 +111,15 @@ bool X11Window::Open(BRect frame, const char* title, const GLWindowOptions& opti
                 lose_window();
                 return false;
             }
+            screen_ = screen_of(ctl_, parent_);
         }
         if (!create_window(0, 0, frame)) {
-            std::fprintf(stderr, "quindle: cannot create a window in X window 0x%lx (it has gone)\n", parent);
+            if (!embedded_)
+                std::fprintf(stderr, "quindle: cannot create a top-level X window on screen %d\n", screen());
+            else if (screen_of(ctl_, parent_) < 0)
+                std::fprintf(stderr, "quindle: cannot create a window in X window 0x%lx (it has gone)\n", parent);
+            else
+                std::fprintf(stderr, "quindle: the X server refused a window inside X window 0x%lx\n", parent);
             lose_window();
             return false;
         }
@@ -124,15 +145,16 @@ X11Window::~X11Window() {
 
 bool X11Window::create_window(VisualID vis, int depth, BRect frame) {
     xcb_connection_t* c = XGetXCBConnection(ctl_);
-    const int scr = DefaultScreen(ctl_);
+    const int scr = screen();
     const Window root = RootWindow(ctl_, scr);
     const Window under = embedded_ ? parent_ : root;
     Visual* xvis = nullptr;
     if (vis) {
         XVisualInfo tmpl;
         tmpl.visualid = vis;
+        tmpl.screen = scr;
         int n = 0;
-        if (XVisualInfo* vi = XGetVisualInfo(ctl_, VisualIDMask, &tmpl, &n)) {
+        if (XVisualInfo* vi = XGetVisualInfo(ctl_, VisualIDMask | VisualScreenMask, &tmpl, &n)) {
             xvis = vi->visual;
             depth = vi->depth;
             XFree(vi);
@@ -211,7 +233,7 @@ status_t X11Window::CreateContext(bool preferred) {
     if (!gl_ || !usable()) return B_ERROR;
     const GLConfigRow& row = gl_config_row(preferred);
     GlxChoice choice;
-    if (!choose_glx_config(gl_, row, &choice)) return B_ERROR;
+    if (!choose_glx_config(gl_, screen(), row, &choice)) return B_ERROR;
     GLXContext ctx = create_glx_context(gl_, choice, row);
     if (!ctx) return B_ERROR;
     {
@@ -233,7 +255,7 @@ status_t X11Window::CreateContext(bool preferred) {
         glXDestroyContext(gl_, ctx);
         return B_ERROR;
     }
-    context_.Adopt(ctx);
+    context_.Adopt(ctx, screen());
     return B_OK;
 }
 
