@@ -163,6 +163,35 @@ Image drawn_text(const std::string& text, int scale, int width, int height) {
     return img;
 }
 
+// Reads overlay window `overlay` of `w` until a picture of it falls
+// between two reads of the same text (the figures change once a second)
+// and shows exactly the font's picture of that text at some scale; returns
+// the height of the two lines' ink then, 0 (a failure, with PNGs named
+// after `name`) when it never did.
+int read_overlay(Display* viewer, ProbeWindow& w, Window overlay, const std::string& name) {
+    Image shown, expected;
+    std::string text;
+    int block = 0;
+    const bool read = wait_until([&] {
+        const std::string before = w.OverlayText();
+        shown = capture_window(viewer, overlay);
+        text = w.OverlayText();
+        if (before != text || shown.width == 0) return false;
+        const auto rows = ink_rows(shown);
+        block = rows.first < 0 ? 0 : rows.second - rows.first + 1;
+        // Both lines' letters reach their cells' tops and bottoms: the ink
+        // is two font heights and a gap, 16 font pixels.
+        if (block == 0 || block % 16 != 0) return false;
+        expected = drawn_text(text, block / 16, shown.width, shown.height);
+        return count_different(shown, expected, 0) == 0;
+    }, kEventBudgetMs);
+    if (read) return block;
+    write_png(shown, name + "_shown.png");
+    write_png(expected, name + "_expected.png");
+    ADD_FAILURE() << "\"" << text << "\": " << first_difference(shown, expected);
+    return 0;
+}
+
 struct WindowSize {
     int width, height;
 };
@@ -199,29 +228,8 @@ TEST_P(OverlayAtSize, TextGrowsReadsAsTheFiguresAndKeepsOffTheCube) {
     EXPECT_EQ(overlay.y + overlay.height, height) << "in the bottom-left corner";
     EXPECT_LE(overlay.width, width / 3);
 
-    // Read the overlay until a picture falls between two reads of the same
-    // text (the figures change once a second).
-    Image shown, expected;
-    std::string text;
-    int block = 0;
-    const bool read = wait_until([&] {
-        const std::string before = w->OverlayText();
-        shown = capture_window(viewer, kids[1].first);
-        text = w->OverlayText();
-        if (before != text || shown.width != overlay.width) return false;
-        const auto rows = ink_rows(shown);
-        block = rows.first < 0 ? 0 : rows.second - rows.first + 1;
-        // Both lines' letters reach their cells' tops and bottoms: the ink
-        // is two font heights and a gap, 16 font pixels.
-        if (block == 0 || block % 16 != 0) return false;
-        expected = drawn_text(text, block / 16, shown.width, shown.height);
-        return count_different(shown, expected, 0) == 0;
-    }, kEventBudgetMs);
-    if (!read) {
-        write_png(shown, "overlay_" + std::to_string(height) + "_shown.png");
-        write_png(expected, "overlay_" + std::to_string(height) + "_expected.png");
-    }
-    ASSERT_TRUE(read) << "\"" << text << "\": " << first_difference(shown, expected);
+    const int block = read_overlay(viewer, *w, kids[1].first, "overlay_" + std::to_string(height));
+    ASSERT_GT(block, 0);
     std::printf("%dx%d: text block %d px (%.1f%% of the height), overlay %dx%d\n", width, height, block,
                 100.0 * block / height, overlay.width, overlay.height);
     if (height >= 1080) {
@@ -253,5 +261,38 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OverlayAtSize,
                          testing::Values(WindowSize{320, 240}, WindowSize{1920, 1080}, WindowSize{3840, 2160},
                                          WindowSize{600, 800}),
                          size_name);
+
+// A window resized from a preview's size to a monitor's: the overlay takes
+// the new window's scale, stays in its corner, reads as the figures and
+// keeps off the cube's drawable, which moves with the resize.
+class OverlayResized : public PrivateScreen {
+protected:
+    OverlayResized() : PrivateScreen(1920, 1080) {}
+};
+
+TEST_F(OverlayResized, FollowsTheWindow) {
+    GLWindowOptions options;
+    options.frame_rate_overlay = true;
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239), nullptr, ShowSeams(), options);
+    ASSERT_TRUE(w->RenderThreadStarted());
+    ASSERT_TRUE(wait_until([&] { return !w->OverlayText().empty(); }, kEventBudgetMs));
+    const Window win = Window(w->XWindowId());
+    auto kids = children_of(viewer, win);
+    ASSERT_EQ(kids.size(), 2u);
+    const int small = read_overlay(viewer, *w, kids[1].first, "overlay_before_resize");
+    XResizeWindow(viewer, win, 1920, 1080);
+    XSync(viewer, False);
+    ASSERT_TRUE(wait_until([&] {
+        kids = children_of(viewer, win);
+        return kids.size() == 2 && kids[1].second.y + kids[1].second.height == 1080 &&
+               !overlap(kids[0].second, kids[1].second) && kids[0].second.width > 400;
+    }, kEventBudgetMs)) << "the overlay in the new corner, clear of the drawable";
+    const int large = read_overlay(viewer, *w, kids[1].first, "overlay_after_resize");
+    EXPECT_EQ(small, 16);
+    EXPECT_GE(large * 30, 1080);
+    EXPECT_EQ(kids[1].second.x, 0);
+    w->Lock();
+    w->Quit();
+}
 
 }  // namespace
