@@ -193,7 +193,8 @@ bool XTarget::make_window(bool fullscreen, const Geometry* geometry) {
                             CWBackPixel | CWOverrideRedirect | CWEventMask, &attr);
     own_window_ = true;
 
-    set_top_level_properties(display_, window_, kWindowTitle, placement(fullscreen, geometry, x, y, width_, height_));
+    set_top_level_properties(display_, window_, kWindowTitle,
+                             placement(fullscreen, geometry, x, y, width_, height_));
     protocols_atom_ = XInternAtom(display_, "WM_PROTOCOLS", False);
     delete_atom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     Atom protocols[] = {Atom(delete_atom_)};

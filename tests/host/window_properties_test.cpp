@@ -44,8 +44,10 @@ Property read_property(Display* d, Window w, const char* name) {
     p.format = format;
     if (data && format == 8) p.bytes.assign(reinterpret_cast<const char*>(data), count);
     // Xlib hands format 32 over as longs, sign-extended: keep the 32 bits.
-    if (data && format == 32)
-        for (unsigned long i = 0; i < count; ++i) p.longs.push_back(long(reinterpret_cast<const long*>(data)[i] & 0xffffffffL));
+    if (data && format == 32) {
+        const long* values = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; ++i) p.longs.push_back(values[i] & 0xffffffffL);
+    }
     if (data) XFree(data);
     return p;
 }
