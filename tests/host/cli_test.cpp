@@ -25,16 +25,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs quindle to its end and checks status and the one line on stderr.
-struct Outcome {
-    int status;
-    std::string err, out;
-};
-Outcome run_to_end(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                   const std::string& program = quindle_program()) {
-    Child q(program, args, env);
-    if (!q.wait(10s)) return {-100, "did not end", ""};
-    return {q.exited() ? q.status() : -1, q.err(), q.out()};
+// Runs quindle to its end (10 s at the most); status -100 and "did not
+// end" on standard error when it did not.
+Ran run_quindle(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                const std::string& program = quindle_program()) {
+    Ran r = run_to_end(program, args, env, 10s);
+    if (!r.ended) {
+        r.status = -100;
+        r.err = "did not end";
+        r.out.clear();
+    }
+    return r;
 }
 
 // One line: text with a single newline, at its end.
@@ -62,7 +63,7 @@ TEST(CliTest, BadInputNamesTheValueAndExitsTwo) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
         std::map<std::string, std::string> env{{"DISPLAY", ""}, {"XSCREENSAVER_WINDOW", ""}};
         if (c.xscreensaver_window) env["XSCREENSAVER_WINDOW"] = c.xscreensaver_window;
-        Outcome o = run_to_end(c.args, env);
+        Ran o = run_quindle(c.args, env);
         EXPECT_EQ(o.status, 2);
         EXPECT_TRUE(one_line(o.err)) << o.err;
         EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
@@ -79,14 +80,14 @@ TEST(CliTest, WindowIdThatNamesNoWindowExitsTwo) {
     const std::map<std::string, std::string> env{{"DISPLAY", s.display_name()}, {"XSCREENSAVER_WINDOW", ""}};
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--window-id", "0x1fff0001"}, {"-window-id", "536805377"}}) {
-        Outcome o = run_to_end(args, env);
+        Ran o = run_quindle(args, env);
         EXPECT_EQ(o.status, 2);
         EXPECT_TRUE(one_line(o.err)) << o.err;
         EXPECT_NE(o.err.find("0x1fff0001"), std::string::npos) << o.err;
     }
     std::map<std::string, std::string> root_env = env;
     root_env["XSCREENSAVER_WINDOW"] = "0x1fff0001";
-    Outcome o = run_to_end({"--root"}, root_env);
+    Ran o = run_quindle({"--root"}, root_env);
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("XSCREENSAVER_WINDOW"), std::string::npos) << o.err;
 }
@@ -108,7 +109,7 @@ TEST(CliTest, InputOnlyWindowIsRefusedWithExitTwo) {
     };
     for (const Via& v : {Via{{"--window-id", id}, ""}, Via{{"--root"}, id}}) {
         SCOPED_TRACE(v.args[0]);
-        Outcome o = run_to_end(v.args, {{"DISPLAY", s.display_name()}, {"XSCREENSAVER_WINDOW", v.xscreensaver_window}});
+        Ran o = run_quindle(v.args, {{"DISPLAY", s.display_name()}, {"XSCREENSAVER_WINDOW", v.xscreensaver_window}});
         EXPECT_EQ(o.status, 2);
         EXPECT_TRUE(one_line(o.err)) << o.err;
         EXPECT_NE(o.err.find(id), std::string::npos) << o.err;
@@ -225,7 +226,7 @@ TEST_P(UntrustedText, ReachesStandardErrorEscaped) {
                 break;
             }
         }
-        Outcome o = run_to_end(args, env, program);
+        Ran o = run_quindle(args, env, program);
         ASSERT_NE(o.status, -100) << "did not end";
         EXPECT_NE(o.status, 0);
         ASSERT_EQ(o.err.rfind("quindle: ", 0), 0u) << "no message: " << o.err;
@@ -264,7 +265,7 @@ TEST(CliTest, NoDisplayExitsOneNamingDisplay) {
             std::vector<std::string> args = c.args;
             if (!mode.empty()) args.insert(args.begin(), mode);
             SCOPED_TRACE(mode + " " + (c.args.empty() ? "" : c.args.back()) + " with DISPLAY=" + c.display);
-            Outcome o = run_to_end(args, {{"DISPLAY", c.display}, {"XSCREENSAVER_WINDOW", ""},
+            Ran o = run_quindle(args, {{"DISPLAY", c.display}, {"XSCREENSAVER_WINDOW", ""},
                                           {"XDG_CONFIG_HOME", config}});
             EXPECT_EQ(o.status, 1);
             EXPECT_TRUE(one_line(o.err)) << o.err;
@@ -281,11 +282,11 @@ TEST(CliTest, NoDisplayExitsOneNamingDisplay) {
 // --help and --version print what they should on standard output; their
 // every form is in the parser's tests.
 TEST(CliTest, HelpAndVersion) {
-    Outcome help = run_to_end({"--root", "--help"}, {{"DISPLAY", ""}});
+    Ran help = run_quindle({"--root", "--help"}, {{"DISPLAY", ""}});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out, usage_text());
-    Outcome version = run_to_end({"-vers"}, {{"DISPLAY", ""}});
+    Ran version = run_quindle({"-vers"}, {{"DISPLAY", ""}});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.out, "quindle " QUINDLE_VERSION "\n");
@@ -396,7 +397,7 @@ TEST(CliTest, ModuleThatCannotBeLoadedExitsOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        Outcome o = run_to_end({"--module", c.path}, {{"DISPLAY", ""}});
+        Ran o = run_quindle({"--module", c.path}, {{"DISPLAY", ""}});
         ASSERT_NE(o.status, -100) << "did not end";
         EXPECT_EQ(o.status, 1);
         EXPECT_TRUE(one_line(o.err)) << o.err;
@@ -423,7 +424,7 @@ TEST(CliTest, ModuleIsFoundFromTheProgramNeverTheWorkingFolder) {
     // Nothing runs far: a window id that names no window stops it once the
     // module is loaded (exit 2) and no display stops it at once (exit 1).
     const std::map<std::string, std::string> env{{"DISPLAY", ""}};
-    Outcome missing = run_to_end({"--window"}, env, program.string());
+    Ran missing = run_quindle({"--window"}, env, program.string());
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot find the module"), std::string::npos) << missing.err;
     EXPECT_NE(missing.err.find((root / "bin" / "quindle.so").string()), std::string::npos) << missing.err;
@@ -431,7 +432,7 @@ TEST(CliTest, ModuleIsFoundFromTheProgramNeverTheWorkingFolder) {
     const fs::path installed = root / "bin" / QUINDLE_MODULE_RELDIR;
     fs::create_directories(installed);
     fs::copy_file(quindle_module_file(), installed / "quindle.so");
-    Outcome found = run_to_end({"--window"}, env, program.string());
+    Ran found = run_quindle({"--window"}, env, program.string());
     EXPECT_EQ(found.status, 1);
     EXPECT_NE(found.err.find("$DISPLAY"), std::string::npos) << "module not found: " << found.err;
     fs::current_path(cwd);

@@ -172,7 +172,7 @@ TEST_F(MateScreenSaver, ShowsTheCubeThroughTheEntrysAbsoluteExec) {
     std::unique_ptr<Child> session = run(show.path());
     std::vector<pid_t> hacks;
     ASSERT_TRUE(wait_until([&] { return !(hacks = processes_executing(show.path())).empty() || session->wait(0ms); },
-                           60s))
+                           60s, 50ms))
         << session->out() << session->err();
     ASSERT_EQ(hacks.size(), 1u);
     EXPECT_EQ(command_line(hacks[0]), exec_ + " --root");
@@ -224,7 +224,7 @@ TEST_F(XSecureLock, StoredSpeedIsUsedAndTheCubeShows) {
         std::unique_ptr<Child> locker = run(saver.path());
         std::vector<pid_t> hacks;
         ASSERT_TRUE(wait_until([&] { return !(hacks = processes_executing(saver.path())).empty() || locker->wait(0ms); },
-                               60s))
+                               60s, 50ms))
             << locker->err();
         ASSERT_FALSE(hacks.empty()) << "xsecurelock ended: " << locker->err();
         EXPECT_EQ(command_line(hacks[0]), saver.path().string() + " -root");

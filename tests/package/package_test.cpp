@@ -219,7 +219,7 @@ TEST_F(Package, ShowRunsFromThePackagedFilesAndEndsOnSigterm) {
     Child q(program(), {"--window"}, {{"DISPLAY", s.display_name()}, {"XDG_CONFIG_HOME", config}});
     Window w = 0;
     ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle " QUINDLE_VERSION)) != 0 || !q.running() || q.wait(0ms); },
-                           30s));
+                           30s, 50ms));
     ASSERT_NE(w, Window(0)) << q.err();
     EXPECT_TRUE(wait_for_cube(s, w, "package_cube")) << q.err();
     EXPECT_FALSE(q.wait(2s)) << "the show ended by itself: " << q.err();
