@@ -28,11 +28,9 @@ constexpr const char* kSetpriv = "/usr/bin/setpriv";
 // Whether the user `who` (null: this one) may run `program`.
 bool runs_as(const passwd* who, const std::string& program) {
     if (!who) return access(program.c_str(), X_OK) == 0;
-    pid_t pid = fork();
-    if (pid == 0)
-        _exit(setgid(who->pw_gid) == 0 && setuid(who->pw_uid) == 0 && access(program.c_str(), X_OK) == 0 ? 0 : 1);
-    int status = 1;
-    waitpid(pid, &status, 0);
+    const int status = run_in_child([&] {
+        return setgid(who->pw_gid) == 0 && setuid(who->pw_uid) == 0 && access(program.c_str(), X_OK) == 0 ? 0 : 1;
+    }).status;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

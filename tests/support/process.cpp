@@ -88,3 +88,22 @@ Ran run_to_end(const std::string& program, const std::vector<std::string>& args,
     r.err = c.err();
     return r;
 }
+
+ChildRun run_in_child(const std::function<int()>& body, unsigned alarm_seconds) {
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return {-1, "pipe failed"};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipefd[0]);
+        dup2(pipefd[1], 2);
+        alarm(alarm_seconds);
+        _exit(body());
+    }
+    close(pipefd[1]);
+    ChildRun run;
+    char buf[512];
+    for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;) run.err.append(buf, size_t(n));
+    close(pipefd[0]);
+    waitpid(pid, &run.status, 0);
+    return run;
+}

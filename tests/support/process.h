@@ -4,6 +4,7 @@
 #define QUINDLE_TESTS_SUPPORT_PROCESS_H
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -57,5 +58,16 @@ struct Ran {
 Ran run_to_end(const std::string& program, const std::vector<std::string>& args,
                const std::map<std::string, std::string>& env = {},
                std::chrono::milliseconds budget = std::chrono::seconds(120));
+
+// What a forked child did: its wait status and its standard error.
+struct ChildRun {
+    int status = 0;
+    std::string err;
+};
+
+// Runs `body` in a forked child whose exit status is body's result; a child
+// still running after `alarm_seconds` (a blocked open, say) is ended by
+// SIGALRM.
+ChildRun run_in_child(const std::function<int()>& body, unsigned alarm_seconds = 20);
 
 #endif
