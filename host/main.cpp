@@ -39,7 +39,6 @@ namespace {
 
 constexpr const char* kVersionText = "quindle 2.0\n";
 constexpr const char* kSignature = "application/x-vnd.quindle";
-constexpr const char* kRotsName = "Rots";
 // The longest the loop waits before it looks at X events again.
 constexpr bigtime_t kEventPoll = 20000;
 
@@ -230,11 +229,11 @@ bool choose_module(const Options& options, std::string* path, std::string* error
 // a stored "Rots" of whatever type.
 BMessage settings_for(const Options& options) {
     BMessage settings;
-    if (!options.root_from_env) load_settings(settings_path(), &settings);
+    if (!options.root_from_env) load_module_settings(settings_path(), &settings);
     const int32 rots = options.rots != 0 ? options.rots : options.root_from_env ? kRotsDefault : 0;
     if (rots != 0) {
-        settings.RemoveName(kRotsName);
-        settings.AddInt32(kRotsName, rots);
+        settings.RemoveName(rots_setting::kName);
+        settings.AddInt32(rots_setting::kName, rots);
     }
     return settings;
 }
@@ -421,7 +420,7 @@ int main(int argc, char** argv) {
     if (options.config) {
         BApplication app(kSignature);
         BMessage settings;
-        load_settings(settings_path(), &settings);
+        load_module_settings(settings_path(), &settings);
         std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
         if (!saver || saver->InitCheck() != B_OK)
             return fail(kExitFailure, "the module " + printable(module.path()) + " failed to start");
