@@ -127,9 +127,12 @@ void end_child_processes() {
 // with status 0 itself.  The X server frees any grab with the connection.
 class SignalWatcher {
 public:
-    // Gives the signals their default action again (ending the process).
-    static void unblock_signals() {
-        sigset_t set = watched_signals();
+    // Gives the watcher's wake-up signal its default action again, for a
+    // run without a watcher: the programs it starts get it so too.
+    static void unblock_wake_signal() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, kWakeSignal);
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     }
     SignalWatcher() : thread_([this] { run(); }) {}
@@ -402,11 +405,11 @@ int main(int argc, char** argv) {
         std::fputs(kVersionText, stdout);
         return kExitOk;
     }
-    // The panel saves every change at once: a signal may simply end it.
-    // The show has a watcher from here on, whatever it is doing.
+    // The show has a watcher from here on, whatever it is doing; the
+    // settings panel takes the signals itself, between two saves.
     std::optional<SignalWatcher> signals;
     if (options.config)
-        SignalWatcher::unblock_signals();
+        SignalWatcher::unblock_wake_signal();
     else
         signals.emplace();
 
