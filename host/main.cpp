@@ -4,6 +4,7 @@
 #include "host/module_loader.h"
 #include "host/monitors.h"
 #include "host/options.h"
+#include "host/saver_host.h"
 #include "host/settings.h"
 #include "host/x_target.h"
 #include "platform/glwindow.h"
@@ -12,6 +13,7 @@
 #include "platform/message.h"
 #include "platform/screensaver.h"
 #include "platform/text.h"
+#include "quindle_version.h"
 
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -37,7 +39,7 @@
 
 namespace {
 
-constexpr const char* kVersionText = "quindle 2.0\n";
+constexpr const char* kVersionText = "quindle " QUINDLE_VERSION "\n";
 constexpr const char* kSignature = "application/x-vnd.quindle";
 // The longest the loop waits before it looks at X events again.
 constexpr bigtime_t kEventPoll = 20000;
@@ -194,49 +196,18 @@ private:
     std::thread thread_;
 };
 
-// The first of the candidates beside the program for the file `name` that
-// exists; false with *error naming every place tried when there is none.
-bool find_beside_program(const char* name, const char* what, std::string* path, std::string* error) {
-    const std::vector<std::string> candidates = module_candidates(program_path(), name);
-    for (const std::string& c : candidates)
-        if (access(c.c_str(), R_OK) == 0) {
-            *path = c;
-            return true;
-        }
-    *error = std::string("cannot find ") + what + " " + name;
-    for (size_t i = 0; i < candidates.size(); ++i) *error += (i ? " or " : " at ") + printable(candidates[i]);
-    return false;
-}
-
-// The module file to load: --module, else the first candidate beside the
-// program that exists.  False with *error set when there is none.
-bool choose_module(const Options& options, std::string* path, std::string* error, int* status) {
-    if (!options.module_path.empty()) {
-        if (access(options.module_path.c_str(), R_OK) != 0) {
-            *status = kExitUsage;
-            *error = "bad value \"" + printable(options.module_path) + "\" for --module: expected a readable module file";
-            return false;
-        }
-        *path = options.module_path;
-        return true;
-    }
-    *status = kExitFailure;
-    return find_beside_program(kModuleFile, "the module", path, error);
-}
-
-// The settings message for the module.  When XScreenSaver runs us (--root
-// with $XSCREENSAVER_WINDOW set) the command line alone decides, so that the
-// show runs at the speed its settings dialog shows, which leaves --rots out
-// at the slider's default: --rots, else kRotsDefault; the stored file is not
-// read.  Otherwise the stored settings, with --rots (when given) in place of
-// a stored "Rots" of whatever type.
+// The settings message for the module: under XScreenSaver (its saver
+// window or its dialog's preview) the command line alone decides, so that
+// the show runs at the speed its settings dialog shows; under every other
+// host and mode the stored settings, with --rots (when given) in place of
+// a stored "Rots" of whatever type (see host/saver_host.h).
 BMessage settings_for(const Options& options) {
+    const SpeedChoice choice = choose_speed(options.rots, handed_by_xscreensaver(options));
     BMessage settings;
-    if (!options.root_from_env) load_module_settings(settings_path(), &settings);
-    const int32 rots = options.rots != 0 ? options.rots : options.root_from_env ? kRotsDefault : 0;
-    if (rots != 0) {
+    if (choice.read_stored) load_module_settings(settings_path(), &settings);
+    if (choice.rots != 0) {
         settings.RemoveName(rots_setting::kName);
-        settings.AddInt32(rots_setting::kName, rots);
+        settings.AddInt32(rots_setting::kName, choice.rots);
     }
     return settings;
 }
@@ -254,13 +225,16 @@ std::vector<unsigned long> added(std::vector<unsigned long> before, const std::v
 // returns the exit status, or kRelayout when `relayout` (checked after
 // every look at the X events) says so.
 int run_show(BApplication& app, XTarget& target, BScreenSaver& saver, SignalWatcher& signals,
-             const std::function<bool()>& relayout = nullptr) {
+             const GLWindowOptions& gl_options, const std::function<bool()>& relayout = nullptr) {
     HostWindow* host = new HostWindow(target.width(), target.height());
     if (saver.StartSaver(host->View(), false) != B_OK) {
         delete host;
         return fail(kExitFailure, "the module refused to start");
     }
-    x11_set_parent_window(target.window());
+    // The module's GL window goes inside the target.
+    GLWindowOptions inside = gl_options;
+    inside.parent_xid = target.window();
+    host->SetGLOptions(inside);
 
     XEnd end = XEnd::Running;
     int32 frame = 0;
@@ -364,7 +338,7 @@ int run_monitor_shows(BApplication& app, XTarget& target, SignalWatcher& signals
 // --fullscreen: one show in this process on one monitor, one process a
 // monitor on several, following the layout as it changes.
 int run_fullscreen(BApplication& app, XTarget& target, BScreenSaver& saver, SignalWatcher& signals,
-                   const std::vector<std::string>& arguments) {
+                   const GLWindowOptions& gl_options, const std::vector<std::string>& arguments) {
     target.watch_layout();
     LayoutWatch watch(target);
     // Without GLX no show can start: the one in this process says so once.
@@ -372,7 +346,7 @@ int run_fullscreen(BApplication& app, XTarget& target, BScreenSaver& saver, Sign
     auto several = [&watch, split] { return split && watch.monitors().size() > 1; };
     for (;;) {
         const int status = several() ? run_monitor_shows(app, target, signals, watch, arguments)
-                                     : run_show(app, target, saver, signals,
+                                     : run_show(app, target, saver, signals, gl_options,
                                                 [&watch, &several] { return watch.changed() && several(); });
         if (status != kRelayout) return status;
     }
@@ -385,6 +359,8 @@ int main(int argc, char** argv) {
     // pre-initialiser did not run (a loader that skips it).
     sigset_t watched = watched_signals();
     pthread_sigmask(SIG_BLOCK, &watched, nullptr);
+    // While no other thread runs: the environment the GL driver reads.
+    tune_software_renderer();
     Options options;
     std::string error;
     if (!parse_options(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), &options, &error))
@@ -395,8 +371,9 @@ int main(int argc, char** argv) {
     if (!options.display.empty() && setenv("DISPLAY", options.display.c_str(), 1) != 0)
         return fail(kExitFailure, "cannot set $DISPLAY for --display");
     // XScreenSaver's -fps and -delay, for the GL windows the show opens.
-    x11_set_frame_rate_overlay(options.fps);
-    x11_set_frame_delay(options.delay_us);
+    GLWindowOptions gl_options;
+    gl_options.frame_rate_overlay = options.fps;
+    gl_options.frame_delay_us = options.delay_us;
     if (options.help) {
         std::fputs(usage_text().c_str(), stdout);
         return kExitOk;
@@ -413,9 +390,8 @@ int main(int argc, char** argv) {
     else
         signals.emplace();
 
-    int status = kExitFailure;
     std::string module_path;
-    if (!choose_module(options, &module_path, &error, &status)) return fail(status, error);
+    if (!choose_module(options.module_path, program_path(), &module_path, &error)) return fail(kExitFailure, error);
 
     LoadedModule module;
     if (!module.load(module_path, &error)) return fail(kExitFailure, error);
@@ -427,8 +403,11 @@ int main(int argc, char** argv) {
         std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
         if (!saver || saver->InitCheck() != B_OK)
             return fail(kExitFailure, "the module " + printable(module.path()) + " failed to start");
+        // Said here as the show says it, before the panel and its toolkit
+        // are loaded for a display that cannot be opened.
+        if (!can_open_display(options, &error)) return fail(kExitFailure, error);
         std::string panel_path;
-        if (!find_beside_program(kPanelFile, "the settings panel", &panel_path, &error))
+        if (!find_beside_program(program_path(), kPanelFile, "the settings panel", &panel_path, &error))
             return fail(kExitFailure, error);
         config_panel_func panel = load_config_panel(panel_path, &error);
         if (!panel) return fail(kExitFailure, error);
@@ -441,6 +420,7 @@ int main(int argc, char** argv) {
     XInitThreads();
     install_x_error_handlers();
     XTarget target;
+    int status = kExitFailure;
     if (!target.open(options, &error, &status)) return fail(status, error);
 
     BApplication app(kSignature);
@@ -450,6 +430,7 @@ int main(int argc, char** argv) {
     if (saver->InitCheck() != B_OK)
         return fail(kExitFailure, "the module " + printable(module.path()) + " failed to start");
     if (options.mode == ShowMode::Fullscreen)
-        return run_fullscreen(app, target, *saver, *signals, std::vector<std::string>(argv + 1, argv + argc));
-    return run_show(app, target, *saver, *signals);
+        return run_fullscreen(app, target, *saver, *signals, gl_options,
+                              std::vector<std::string>(argv + 1, argv + argc));
+    return run_show(app, target, *saver, *signals, gl_options);
 }

@@ -3,6 +3,7 @@
 #include "module/rots_setting.h"
 #include "platform/controls.h"
 #include "platform/message.h"
+#include "quindle_version.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ struct TextLine {
     const char* text;
 };
 constexpr TextLine kTextLines[] = {
-    {BRect(10, 0, 200, 20),  "Quindle Version 2.0"},
+    {BRect(10, 0, 200, 20),  "Quindle Version " QUINDLE_VERSION},
     {BRect(10, 20, 240, 40), "A self-solving cube for Linux"},
 };
 static_assert(sizeof(kTextLines) / sizeof(kTextLines[0]) == 2, "the title line and the credit line");

@@ -7,15 +7,13 @@
 #include "platform/window.h"
 #include "window/glcubewindow.h"
 
-int32 saverVersionID = 0;
-
-BScreenSaver* instantiate_screen_saver(BMessage* message, image_id image) { return new Quindle(message, image); }
-
-Quindle::Quindle(BMessage* message, image_id image)
+Quindle::Quindle(BMessage* message, image_id image, ShowState start, ShowSeams show_seams)
     : BScreenSaver(message, image),
       settings(message ? new BMessage(*message) : new BMessage),
       window(nullptr),
-      preview(false) {
+      preview(false),
+      show_state(start),
+      seams(std::move(show_seams)) {
     int32 rots;
     if (settings->FindInt32(rots_setting::kName, &rots) != B_OK)
         settings->AddInt32(rots_setting::kName, rots_setting::kDefault);
@@ -40,8 +38,10 @@ void Quindle::Draw(BView* view, int32 frame) {
     // Only frame 0 opens the window, once per start, and never for a
     // refused preview.
     if (frame != 0 || window || preview) return;
-    if (BWindow* host = view->Window()) host->Hide();
-    window = new GLCubeWindow(view->Bounds(), kWindowTitle);
+    BWindow* host = view->Window();
+    const GLWindowOptions options = host ? host->GLOptions() : GLWindowOptions();
+    if (host) host->Hide();
+    window = new GLCubeWindow(view->Bounds(), kWindowTitle, options, &show_state, seams);
     int32 rots;
     if (settings->FindInt32(rots_setting::kName, &rots) != B_OK) rots = kRotsDrawFallback;
     window->speed = rots_to_speed(rots);

@@ -7,16 +7,17 @@
 #include "module/rots_setting.h"
 #include "platform/defs.h"
 #include "platform/screensaver.h"
+#include "quindle_version.h"
+#include "window/glcubewindow.h"
 
 class BMessage;
 class BView;
-class GLCubeWindow;
 
 // The "Rots" used when the stored settings hold it with another type than
 // int32: by Draw and by SaveState.
 constexpr int32 kRotsDrawFallback = 5;
 constexpr int32 kRotsSaveFallback = 9;
-constexpr const char* kWindowTitle = "Quindle 2.0";
+constexpr const char* kWindowTitle = "Quindle " QUINDLE_VERSION;
 
 // The display window's speed factor for a "Rots" value: Rots / 10 + 0.5,
 // with Rots clamped into its range first (a host that does not check, or a
@@ -27,8 +28,10 @@ inline float rots_to_speed(int32 rots) { return float(rots_setting::clamp(rots) 
 class Quindle : public BScreenSaver {
 public:
     // Keeps a copy of `message` (none: empty), adding "Rots" = 6 when it
-    // has no int32 "Rots" and clamping one outside 1..10.
-    Quindle(BMessage* message, image_id image);
+    // has no int32 "Rots" and clamping one outside 1..10.  The show starts
+    // at `start` in its cycle (by default the scramble); `seams` go to every
+    // display window it opens (tests).
+    Quindle(BMessage* message, image_id image, ShowState start = ShowState(), ShowSeams seams = ShowSeams());
     // Deletes the settings copy; the window was closed by StopSaver.
     ~Quindle() override;
     // B_OK, always.
@@ -38,8 +41,8 @@ public:
     // Quits the display window, if one is open.
     void StopSaver() override;
     // Frame 0 hides the host's window and opens the display window over the
-    // view's bounds at the speed of "Rots" (5 when it is not an int32);
-    // other frames do nothing.
+    // view's bounds, with the host window's GL options, at the speed of
+    // "Rots" (5 when it is not an int32); other frames do nothing.
     void Draw(BView* view, int32 frame) override;
     // Attaches the settings panel's view to `view`.
     void StartConfig(BView* view) override;
@@ -56,6 +59,9 @@ private:
     BMessage* settings;
     GLCubeWindow* window;
     bool preview;
+    // The show's place in its cycle, kept from one start to the next.
+    ShowState show_state;
+    ShowSeams seams;
 };
 
 extern "C" {
