@@ -20,12 +20,14 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -300,10 +302,11 @@ private:
 };
 
 // The panel saving change after change into a large file, ended by SIGTERM
-// at random points (and now and then by SIGKILL, which cannot wait): the
-// file is always the old or the new one, never a part; SIGTERM ends the
-// panel with status 0 once the save under way is done, leaving no
-// temporary file; what a SIGKILL left is gone once the next save has run.
+// at random points of at least 100 saves (and now and then by SIGKILL,
+// which cannot wait): the file is always the old or the new one, never a
+// part; SIGTERM ends the panel with status 0 once the save under way is
+// done, leaving no temporary file; what a SIGKILL left is gone once the
+// next save has run.
 TEST_F(ConfigPanel, SignalsEndThePanelBetweenSavesAndNothingIsLeftBehind) {
     // About 40 ms a save here: a signal often comes in the middle of one.
     const std::string fields = many_fields_text(40000);
@@ -320,13 +323,27 @@ TEST_F(ConfigPanel, SignalsEndThePanelBetweenSavesAndNothingIsLeftBehind) {
         return stat(settings_.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
     };
 
-    constexpr int kRuns = 30;
+    // Each save renames a temporary file of its own over the file: the
+    // renames are counted, to reach 100 saves.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_MOVED_FROM), 0);
+    auto count_saves = [watch] {
+        int saves = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = read(watch, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                saves += std::string(reinterpret_cast<inotify_event*>(p)->name).rfind(".settings.", 0) == 0;
+        return saves;
+    };
+
+    constexpr int kSaves = 100, kMostRuns = 100;
     Sequence random;
     std::vector<double> sigterm_ms;
-    int rots = 6;
-    for (int run = 0; run < kRuns; ++run) {
-        const bool kill_hard = run % 5 == 4;
-        SCOPED_TRACE("run " + std::to_string(run) + (kill_hard ? ", SIGKILL" : ", SIGTERM"));
+    int rots = 6, saves = 0, runs = 0;
+    for (; saves < kSaves && runs < kMostRuns; ++runs) {
+        const bool kill_hard = runs % 5 == 4;
+        SCOPED_TRACE("run " + std::to_string(runs) + (kill_hard ? ", SIGKILL" : ", SIGTERM"));
         const ino_t before = inode();
         start();
         const std::string id = window();
@@ -343,8 +360,9 @@ TEST_F(ConfigPanel, SignalsEndThePanelBetweenSavesAndNothingIsLeftBehind) {
         const pid_t typist = fork();
         if (typist == 0) {
             setenv("DISPLAY", x_.name().c_str(), 1);
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
             execvp("xdotool", argv.data());
             _exit(127);
         }
@@ -356,6 +374,7 @@ TEST_F(ConfigPanel, SignalsEndThePanelBetweenSavesAndNothingIsLeftBehind) {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - sent;
         kill(typist, SIGKILL);
         waitpid(typist, nullptr, 0);
+        saves += count_saves();
 
         // The whole file at one of the values the keys went through.
         const std::string now = read_text(settings_);
@@ -373,9 +392,11 @@ TEST_F(ConfigPanel, SignalsEndThePanelBetweenSavesAndNothingIsLeftBehind) {
             sigterm_ms.push_back(took.count());
         }
     }
+    close(watch);
+    EXPECT_GE(saves, kSaves);
     std::sort(sigterm_ms.begin(), sigterm_ms.end());
-    std::printf("SIGTERM to exit while saving, %zu runs: median %.0f ms, longest %.0f ms\n", sigterm_ms.size(),
-                sigterm_ms[sigterm_ms.size() / 2], sigterm_ms.back());
+    std::printf("%d saves in %d runs; SIGTERM to exit while saving, %zu runs: median %.0f ms, longest %.0f ms\n",
+                saves, runs, sigterm_ms.size(), sigterm_ms[sigterm_ms.size() / 2], sigterm_ms.back());
 }
 
 // A hand-edited Rots of another type counts as absent: the panel opens at
