@@ -5,17 +5,17 @@
 #include "host/atomic_file.h"
 #include "host/settings.h"
 #include "platform/message.h"
+#include "settings_file_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
-#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -42,38 +42,20 @@ TEST(TemporaryFiles, AreNamedAfterTheirTargetWithSixLettersOrDigits) {
     for (const Case& c : cases) EXPECT_EQ(is_temporary_name("settings", c.entry), c.ours) << c.entry;
 }
 
-// A folder of its own for one test, removed afterwards.
-class AtomicFile : public ::testing::Test {
+// The settings file's folder, with files put in it and its entries.
+class AtomicFile : public SettingsFile {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/quindle-atomic-test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        path_ = dir_ + "/settings";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string read_back() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    void make_file(const std::string& name) const { std::ofstream(dir_ + "/" + name) << "partial"; }
+    std::string folder() const { return fs::path(path_).parent_path().string(); }
+    void make_file(const std::string& name) const { std::ofstream(folder() + "/" + name) << "partial"; }
     std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
-        return names;
+        const std::vector<std::string> names = folder_entries();
+        return {names.begin(), names.end()};
     }
     static BMessage rots(int32 value) {
         BMessage m;
         m.AddInt32("Rots", value);
         return m;
     }
-
-    std::string dir_, path_;
 };
 
 TEST_F(AtomicFile, ASaveRemovesItsOwnLeftoversAndNothingElse) {
@@ -85,15 +67,15 @@ TEST_F(AtomicFile, ASaveRemovesItsOwnLeftoversAndNothingElse) {
     for (const std::string& name : kept)
         if (name != "settings") make_file(name);
     // Things of the right name that no save of ours makes.
-    fs::create_directory(dir_ + "/.settings.folder");
+    fs::create_directory(folder() + "/.settings.folder");
     make_file("linked");
-    fs::create_symlink(dir_ + "/linked", dir_ + "/.settings.link00");
-    ASSERT_EQ(mkfifo((dir_ + "/.settings.fifo00").c_str(), 0600), 0);
+    fs::create_symlink(folder() + "/linked", folder() + "/.settings.link00");
+    ASSERT_EQ(mkfifo((folder() + "/.settings.fifo00").c_str(), 0600), 0);
     kept.insert({".settings.folder", "linked", ".settings.link00", ".settings.fifo00"});
     if (geteuid() == 0) {
         // Another user's file (the settings file is this user's).
         make_file(".settings.other0");
-        ASSERT_EQ(chown((dir_ + "/.settings.other0").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown((folder() + "/.settings.other0").c_str(), 65534, 65534), 0);
         kept.insert(".settings.other0");
     }
 
@@ -106,7 +88,7 @@ TEST_F(AtomicFile, ASaveLeavesTheTemporaryFileOfASaveStillRunning) {
     ASSERT_TRUE(save_settings(path_, rots(3)));
     // Another save into the folder is under way: it holds the folder's
     // turn and has its temporary file.
-    const int other = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int other = open(folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX), 0);
     make_file(".settings.Run123");
@@ -120,15 +102,6 @@ TEST_F(AtomicFile, ASaveLeavesTheTemporaryFileOfASaveStillRunning) {
     ASSERT_TRUE(save_settings(path_, rots(6)));
     EXPECT_EQ(entries(), (std::set<std::string>{"settings"}));
 }
-
-// A fixed pseudo-random sequence (a linear congruential generator).
-class Sequence {
-public:
-    uint32_t next() { return state_ = state_ * 1664525u + 1013904223u; }
-
-private:
-    uint32_t state_ = 2024;
-};
 
 TEST_F(AtomicFile, WritersKilledAtRandomPointsLeaveAWholeFileAndTheNextSaveClearsUp) {
     // Two settings a writer saves in turn, large enough that a save takes
@@ -145,7 +118,7 @@ TEST_F(AtomicFile, WritersKilledAtRandomPointsLeaveAWholeFileAndTheNextSaveClear
 
     constexpr int kKills = 100;
     int left_behind = 0;
-    Sequence random;
+    std::minstd_rand random(2024);  // the same sequence every run
     for (int run = 0; run < kKills; ++run) {
         SCOPED_TRACE("kill " + std::to_string(run));
         const pid_t writer = fork();
@@ -154,7 +127,7 @@ TEST_F(AtomicFile, WritersKilledAtRandomPointsLeaveAWholeFileAndTheNextSaveClear
             for (bool first = true;; first = !first) save_settings(path_, first ? b : a);
         }
         // Somewhere in the first few saves.
-        std::this_thread::sleep_for(std::chrono::microseconds(random.next() % 20000));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
         kill(writer, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(writer, &status, 0), writer);

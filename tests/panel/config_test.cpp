@@ -18,12 +18,12 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -292,15 +292,6 @@ TEST_F(ConfigPanel, MissingPanelFileGivesAMessageAndStatusOne) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
-// A fixed pseudo-random sequence (a linear congruential generator).
-class Sequence {
-public:
-    uint32_t next() { return state_ = state_ * 1664525u + 1013904223u; }
-
-private:
-    uint32_t state_ = 7;
-};
-
 // The panel saving change after change into a large file, ended by SIGTERM
 // at random points of at least 100 saves (and now and then by SIGKILL,
 // which cannot wait): the file is always the old or the new one, never a
@@ -338,7 +329,7 @@ TEST_F(ConfigPanel, SignalsEndThePanelBetweenSavesAndNothingIsLeftBehind) {
     };
 
     constexpr int kSaves = 100, kMostRuns = 100;
-    Sequence random;
+    std::minstd_rand random(7);  // the same sequence every run
     std::vector<double> sigterm_ms;
     int rots = 6, saves = 0, runs = 0;
     for (; saves < kSaves && runs < kMostRuns; ++runs) {
@@ -367,7 +358,7 @@ TEST_F(ConfigPanel, SignalsEndThePanelBetweenSavesAndNothingIsLeftBehind) {
             _exit(127);
         }
         ASSERT_TRUE(wait_for([&] { return inode() != before; })) << "no save";
-        std::this_thread::sleep_for(std::chrono::microseconds(random.next() % 100000));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 100000));
         const auto sent = std::chrono::steady_clock::now();
         kill(pid_, kill_hard ? SIGKILL : SIGTERM);
         const int status = exit_status(30.0);

@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,15 +35,6 @@ std::vector<std::pair<std::string, std::string>> corpus() {
     return files;
 }
 
-// A fixed pseudo-random sequence (a linear congruential generator).
-class Sequence {
-public:
-    uint32_t next() { return state_ = state_ * 1664525u + 1013904223u; }
-
-private:
-    uint32_t state_ = 12345;
-};
-
 // Bytes that make and break lines of the format.
 constexpr char kBytes[] = {'\n', ' ', '#', '=', '"', '\\', 'x', '0', '9', '-', 'i', 'n', 't', '3', '2', '\r',
                            '\0', 'R', 's', '\xff'};
@@ -57,7 +48,7 @@ TEST(SettingsCorpus, EveryInputAndItsVariantsKeepTheProperties) {
         const std::string failure = settings_text_failure(input);
         EXPECT_EQ(failure, "") << what;
     };
-    Sequence random;
+    std::minstd_rand random(12345);  // the same sequence every run
     for (const auto& [name, text] : files) {
         check(name, text);
         check(name + " with its last newline changed",
@@ -65,7 +56,7 @@ TEST(SettingsCorpus, EveryInputAndItsVariantsKeepTheProperties) {
         for (int n = 0; n < 20 && !text.empty(); ++n) {
             std::string changed = text;
             for (int k = 0; k < 3; ++k) {
-                changed[random.next() % changed.size()] = kBytes[random.next() % sizeof kBytes];
+                changed[random() % changed.size()] = kBytes[random() % sizeof kBytes];
             }
             check(name + " changed (variant " + std::to_string(n) + ")", changed);
         }

@@ -4,6 +4,7 @@
 // alone without blocking, clamping of a hand-edited "Rots", files as large as
 // the cap, and failures to write reported without a crash.
 #include "host/settings.h"
+#include "settings_file_fixture.h"
 #include "settings_files.h"
 #include "platform/message.h"
 
@@ -27,50 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A fresh folder for one test, removed afterwards.
-class SettingsFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/quindle-settings-test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        path_ = dir_ + "/quindle/settings";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    // Writes `text` as the settings file, making its folder.
-    void write_file(const std::string& text) {
-        fs::create_directories(fs::path(path_).parent_path());
-        std::ofstream(path_, std::ios::binary) << text;
-    }
-    std::string read_back() const { return read_text(path_); }
-    // Loads the file with standard error captured into *err.
-    bool load(BMessage* out, std::string* err) {
-        testing::internal::CaptureStderr();
-        bool ok = load_settings(path_, out);
-        *err = testing::internal::GetCapturedStderr();
-        return ok;
-    }
-    // Names of the files in the settings folder.
-    std::vector<std::string> folder_entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(fs::path(path_).parent_path()))
-            names.push_back(e.path().filename().string());
-        return names;
-    }
-
-    std::string dir_, path_;
-};
 
 // A message with every field type the format keeps, with awkward values
 // and names.
