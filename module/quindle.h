@@ -10,6 +10,8 @@
 #include "quindle_version.h"
 #include "window/glcubewindow.h"
 
+#include <cstdint>
+
 class BMessage;
 class BView;
 
@@ -18,6 +20,9 @@ class BView;
 constexpr int32 kRotsDrawFallback = 5;
 constexpr int32 kRotsSaveFallback = 9;
 constexpr const char* kWindowTitle = "Quindle " QUINDLE_VERSION;
+// The module's tick size: only frame 0 does anything, so no later Draw
+// call is needed.
+constexpr bigtime_t kNoFurtherTicks = INT64_MAX;
 
 // The display window's speed factor for a "Rots" value: Rots / 10 + 0.5,
 // with Rots clamped into its range first (a host that does not check, or a
