@@ -3,8 +3,8 @@
 // goes away.
 #include <gtest/gtest.h>
 
-#include "quindle_version.h"
 #include "session.h"
+#include "quindle_version.h"
 #include "session_bus.h"
 
 #include <X11/keysym.h>
