@@ -299,8 +299,13 @@ TEST_F(ConfigPanel, MissingPanelFileGivesAMessageAndStatusOne) {
 // done, leaving no temporary file; what a SIGKILL left is gone once the
 // next save has run.
 TEST_F(ConfigPanel, SignalsEndThePanelBetweenSavesAndNothingIsLeftBehind) {
-    // About 40 ms a save here: a signal often comes in the middle of one.
+    // About 40 ms a save here (in a sanitizer build with an eighth of the
+    // fields): a signal often comes in the middle of one.
+#ifdef __SANITIZE_ADDRESS__
+    const std::string fields = many_fields_text(5000);
+#else
     const std::string fields = many_fields_text(40000);
+#endif
     auto at = [&fields](int rots) { return "int32 Rots = " + std::to_string(rots) + "\n" + fields; };
     write_settings(at(6));
     const std::string folder = fs::path(settings_).parent_path().string();
