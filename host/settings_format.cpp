@@ -392,7 +392,10 @@ public:
         lines_.emplace_back(std::move(line), newline);
     }
     std::string text() const {
+        size_t size = 0;
+        for (const auto& [line, newline] : lines_) size += line.size() + 1;
         std::string out;
+        out.reserve(size);
         for (const auto& [line, newline] : lines_) {
             out += line;
             if (newline) out += '\n';
