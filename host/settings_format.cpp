@@ -391,6 +391,7 @@ public:
         if (!lines_.empty()) lines_.back().second = true;
         lines_.emplace_back(std::move(line), newline);
     }
+    // The lines joined, each with its own end.
     std::string text() const {
         size_t size = 0;
         for (const auto& [line, newline] : lines_) size += line.size() + 1;
