@@ -363,7 +363,7 @@ TEST_F(ConfigPanel, SignalsEndThePanelBetweenSavesAndNothingIsLeftBehind) {
             _exit(127);
         }
         ASSERT_TRUE(wait_for([&] { return inode() != before; })) << "no save";
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 100000));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 250000));
         const auto sent = std::chrono::steady_clock::now();
         kill(pid_, kill_hard ? SIGKILL : SIGTERM);
         const int status = exit_status(30.0);
