@@ -5,6 +5,8 @@
 // line the user wrote, and failures end with a message instead of a crash.
 #include "session_bus.h"
 #include "settings_files.h"
+#include "text_file.h"
+#include "wait.h"
 #include "xvfb.h"
 #include "quindle_version.h"
 
@@ -40,19 +42,7 @@ namespace {
 // Polls `done` every 20 ms for up to `seconds`.
 template <typename Pred>
 bool wait_for(Pred done, double seconds = 10.0) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return wait_until(done, std::chrono::duration<double>(seconds), std::chrono::milliseconds(20));
 }
 
 // One run of `quindle --config` with its own X server and config folder.

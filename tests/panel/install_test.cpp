@@ -7,6 +7,7 @@
 #include "platform/message.h"
 #include "platform/screensaver.h"
 #include "quindle_version.h"
+#include "text_file.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
@@ -28,13 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A finished run of a program: exit status and what it printed.
 struct Finished {

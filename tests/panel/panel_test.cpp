@@ -8,6 +8,7 @@
 #include "platform/message.h"
 #include "quindle_version.h"
 #include "session_bus.h"
+#include "wait.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,13 @@ namespace {
 // Pumps GTK events until `done` holds or about `seconds` have passed.
 template <typename Pred>
 bool pump_until(Pred done, double seconds = 5.0) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return wait_until(
+        [&] {
+            if (done()) return true;
+            while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+            return false;
+        },
+        std::chrono::duration<double>(seconds), std::chrono::milliseconds(5));
 }
 
 // Runs xdotool with `args` on the test's display; its exit status.

@@ -5,6 +5,7 @@
 
 #include "host/settings.h"
 #include "platform/message.h"
+#include "text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-// The whole content of the file at `path`, "" when it cannot be read.
-inline std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A fresh folder for one test, removed afterwards; the settings file is
 // quindle/settings in it.

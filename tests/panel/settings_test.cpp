@@ -5,6 +5,7 @@
 // the cap, and failures to write reported without a crash.
 #include "host/settings.h"
 #include "settings_file_fixture.h"
+#include "process.h"
 #include "settings_files.h"
 #include "platform/message.h"
 
@@ -279,33 +280,6 @@ TEST_F(SettingsFile, UnwritableFolderGivesOneClearLineAndFalse) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(path_), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-}
-
-// What a forked child did: its wait status and its standard error.
-struct ChildRun {
-    int status = 0;
-    std::string err;
-};
-
-// Runs `body` in a forked child whose exit status is body's result; a child
-// still running after 20 s (a blocked open, say) is ended by SIGALRM.
-ChildRun run_in_child(const std::function<int()>& body) {
-    int pipefd[2];
-    if (pipe(pipefd) != 0) return {-1, "pipe failed"};
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipefd[0]);
-        dup2(pipefd[1], 2);
-        alarm(20);
-        _exit(body());
-    }
-    close(pipefd[1]);
-    ChildRun run;
-    char buf[512];
-    for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;) run.err.append(buf, size_t(n));
-    close(pipefd[0]);
-    waitpid(pid, &run.status, 0);
-    return run;
 }
 
 TEST_F(SettingsFile, FolderWithoutWritePermissionGivesFalse) {
