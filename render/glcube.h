@@ -68,7 +68,12 @@ public:
     void status(int code) override;
 
     // Advances the turning slices by ms (scaled milliseconds) at 180
-    // degrees per second, clamping at +-90.  Render thread, once per frame.
+    // degrees per second, clamping at +-90.  Within one action the time
+    // goes on from move to move: what a move's last frame had past 90, and
+    // the frames from there until the next move announces itself (the one
+    // that shows the result among them), turn the next move further from
+    // its second frame on; an idle cube or a new action carries nothing.
+    // Render thread, once per frame.
     void Update(int ms);
     // One frame: takes draw_sem, runs the drawing step, hands the
     // semaphore over as the handshake requires.  Render thread.
@@ -133,6 +138,9 @@ protected:
     std::atomic<float> column_angle[3];
     std::atomic<float> section_angle[3];
     float angle_step;
+    // The turn, in degrees, that the running action's time has left over
+    // for its next move (render thread only).
+    float carried;
 
 private:
     // Blocks while `flag` reads `value`, woken by the render thread's
@@ -169,6 +177,14 @@ private:
     bool action_holds_sem;
     // An action thread was spawned and not yet joined.
     bool action_thread_started;
+    // Counts the actions started; `carried` belongs to action carry_action.
+    std::atomic<uint32> actions_started;
+    uint32 carry_action;
+    // A move of action carry_action has ended: the time between its moves
+    // is carried (render thread only).
+    bool carrying;
+    // Frames that Update has turned the current move in (render thread only).
+    int turn_frames;
     DrawStep draw_step;
 };
 

@@ -85,6 +85,9 @@ public:
     bool is_frame_pending() const { return frame_pending; }
     bool is_sem_held() const { return sem_held; }
     float step() const { return angle_step; }
+    // The turn carried to the action's next move (render thread's state:
+    // read it between frames).
+    float carried_turn() const { return carried; }
     sem_id semaphore() const { return draw_sem; }
     Facelets state() {
         Facelets f;
