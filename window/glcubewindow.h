@@ -106,6 +106,12 @@ protected:
     std::atomic<bool> quitting;
     // Scaled microseconds that the last frame's whole milliseconds left out.
     double time_carry_us;
+    // The projection and viewport SetViewPort last gave GL, as the cube's
+    // drawing is told them each frame (SetViewPort may run on the window's
+    // thread).
+    std::mutex view_lock;
+    view_geometry::Matrix view_projection{};
+    int view_viewport[4] = {0, 0, 0, 0};
     bool render_started;
     // The driver's largest viewport once the context is current; before, the
     // size Mesa's renderers and most GPUs offer, so that the first drawable
