@@ -142,7 +142,7 @@ void frame(benchmark::State& state) {
     glMatrixMode(GL_MODELVIEW);
     // The same view on the CPU, as the display window hands it to the cube
     // every frame.
-    view_geometry::View view;
+    view_geometry::FrameView view;
     view.modelview = gl_matrix::rotate<float>(
         gl_matrix::rotate<float>(gl_matrix::translate<float>(gl_matrix::identity(), 0, 0, -20), 20, 1, 0, 0), -20,
         0, 1, 0);

@@ -88,7 +88,7 @@ public:
     // scale), the projection and the viewport, computed on the CPU as GL
     // computes them (gl_matrix.h).  draw_cube decides with it what to draw.
     // Render thread.
-    void SetView(const view_geometry::View& view);
+    void SetView(const view_geometry::FrameView& view);
 
     // The OpenGL drawing, with the GL context current on the calling thread.
     // The whole cube as the show draws it: the same picture as
@@ -147,7 +147,7 @@ protected:
     std::atomic<float> section_angle[3];
     float angle_step;
     // The view set by SetView, once it has been (render thread).
-    view_geometry::View view{};
+    view_geometry::FrameView view{};
     bool view_set = false;
     // The turn, in degrees, that the running action's time has left over
     // for its next move (render thread only).

@@ -114,7 +114,7 @@ void GLCube::draw_body(ShowFrame& frame, int body, bool cover) {
     }
 }
 
-void GLCube::SetView(const View& v) {
+void GLCube::SetView(const FrameView& v) {
     view = v;
     view_set = true;
 }

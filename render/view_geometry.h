@@ -28,7 +28,7 @@ using Matrix = std::array<double, 16>;
 // What a frame is drawn with, as its caller has set it in OpenGL: the
 // modelview matrix loaded before the drawing, the projection and the
 // viewport (x, y, width, height).
-struct View {
+struct FrameView {
     Matrix modelview;
     Matrix projection;
     int viewport[4];

@@ -275,7 +275,7 @@ void GLCubeWindow::Draw() {
     glRotatef(kCameraTilt, 1, 0, 0);
     glRotatef(kCameraTurn, 0, 1, 0);
     {
-        view_geometry::View view;
+        view_geometry::FrameView view;
         view.modelview = camera_matrix();
         std::lock_guard<std::mutex> hold(view_lock);
         view.projection = view_projection;

@@ -58,7 +58,7 @@ void set_up(const View& view, GLCube* cube = nullptr) {
     glRotatef(view.tilt, 1, 0, 0);
     glRotatef(view.turn, 0, 1, 0);
     if (!cube) return;
-    view_geometry::View cpu;
+    view_geometry::FrameView cpu;
     cpu.modelview = cpu_camera::camera<float>(view.tilt, view.turn);
     cpu.projection = cpu_camera::projection<float>(WIDTH, HEIGHT);
     const int viewport[4] = {0, 0, WIDTH, HEIGHT};

@@ -68,8 +68,8 @@ Image reference_frame(GLCube& cube, const Viewport& v, float tilt, float turn) {
 
 // The view the window hands the cube: its camera, projection and
 // viewport computed on the CPU in GL's precision.
-view_geometry::View cpu_view(const Viewport& v, float tilt, float turn) {
-    view_geometry::View view;
+view_geometry::FrameView cpu_view(const Viewport& v, float tilt, float turn) {
+    view_geometry::FrameView view;
     view.modelview = cpu_camera::camera<float>(tilt, turn);
     view.projection = cpu_camera::projection<float>(v.width, v.height);
     const int viewport[4] = {0, 0, v.width, v.height};

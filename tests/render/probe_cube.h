@@ -86,7 +86,7 @@ public:
     bool is_sem_held() const { return sem_held; }
     float step() const { return angle_step; }
     // The view handed over by SetView; null before (render thread's state).
-    const view_geometry::View* handed_view() const { return view_set ? &view : nullptr; }
+    const view_geometry::FrameView* handed_view() const { return view_set ? &view : nullptr; }
     // The turn carried to the action's next move (render thread's state:
     // read it between frames).
     float carried_turn() const { return carried; }

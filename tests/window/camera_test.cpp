@@ -52,7 +52,7 @@ private:
         glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
         glGetFloatv(GL_PROJECTION_MATRIX, projection);
         glGetIntegerv(GL_VIEWPORT, viewport);
-        const view_geometry::View* v = handed_view();
+        const view_geometry::FrameView* v = handed_view();
         std::string fault;
         if (!v) {
             fault = "no view handed over";
@@ -83,12 +83,12 @@ private:
     std::array<int, 4> viewport_{};
 };
 
-class View : public PrivateScreen {
+class CameraHandOver : public PrivateScreen {
 protected:
-    View() : PrivateScreen(1024, 1024) {}
+    CameraHandOver() : PrivateScreen(1024, 1024) {}
 };
 
-TEST_F(View, HandedToTheCubeAsGLHasItEveryFrameAndAfterAResize) {
+TEST_F(CameraHandOver, HandedToTheCubeAsGLHasItEveryFrameAndAfterAResize) {
     ViewCheckingCube* cube = nullptr;
     ShowSeams seams;
     seams.make_cube = [&] { return cube = new ViewCheckingCube(); };
