@@ -32,13 +32,19 @@ Matrix multiply(const Matrix& a, const Matrix& b) {
     return p;
 }
 
+// m * the identity matrix with x, y and z in its elements at[0..2].
+template <typename Real>
+Matrix times_changed_identity(const Matrix& m, const int (&at)[3], Real x, Real y, Real z) {
+    Matrix t = identity();
+    t[at[0]] = x;
+    t[at[1]] = y;
+    t[at[2]] = z;
+    return multiply<Real>(m, t);
+}
+
 template <typename Real>
 Matrix translate(const Matrix& m, Real x, Real y, Real z) {
-    Matrix t = identity();
-    t[12] = x;
-    t[13] = y;
-    t[14] = z;
-    return multiply<Real>(m, t);
+    return times_changed_identity<Real>(m, {12, 13, 14}, x, y, z);
 }
 
 template <typename Real>
@@ -88,11 +94,7 @@ Matrix rotate(const Matrix& m, Real degrees, Real x, Real y, Real z) {
 
 template <typename Real>
 Matrix scale(const Matrix& m, Real x, Real y, Real z) {
-    Matrix t = identity();
-    t[0] = x;
-    t[5] = y;
-    t[10] = z;
-    return multiply<Real>(m, t);
+    return times_changed_identity<Real>(m, {0, 5, 10}, x, y, z);
 }
 
 template <typename Real>
