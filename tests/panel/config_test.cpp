@@ -440,13 +440,18 @@ std::vector<std::string> processes_on(const std::string& display) {
 // not on a bus of its own, so they end with the bus: nothing it started
 // outlives the test.
 TEST_F(ConfigPanel, NothingThePanelStartedOutlivesItsSessionBus) {
+    // A display number is used again and again by the tests: what was left
+    // with this number before the panel ran is not the panel's.
+    const std::vector<std::string> before = processes_on(x_.name());
     start();
     ASSERT_FALSE(window().empty()) << stderr_text();
     ASSERT_EQ(keys("Escape"), 0);
     EXPECT_EQ(exit_status(), 0) << stderr_text();
     bus_.reset();
-    const std::vector<std::string> left = processes_on(x_.name());
-    EXPECT_TRUE(left.empty()) << left.size() << " left, the first: " << left.front();
+    std::vector<std::string> left;
+    for (const std::string& p : processes_on(x_.name()))
+        if (std::find(before.begin(), before.end(), p) == before.end()) left.push_back(p);
+    EXPECT_TRUE(left.empty()) << left.size() << " left, the first: " << (left.empty() ? "" : left.front());
 }
 
 TEST_F(ConfigPanel, NoDisplayGivesAMessageNamingIt) {
