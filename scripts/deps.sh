@@ -4,7 +4,11 @@
 # scripts/package and the package tests need these besides the build packages.
 quindle_package_packages="debhelper dpkg-dev lintian"
 quindle_build_packages="cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libgtk-3-dev libgl1-mesa-dri libx11-xcb-dev libxrandr-dev libxinerama-dev"
+# The native Wayland back end (built where these are found).
+quindle_build_packages="$quindle_build_packages libwayland-dev libegl-dev libopengl-dev libxkbcommon-dev wayland-protocols"
 quindle_test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev libpng-dev xvfb xauth x11-utils xdotool desktop-file-utils xscreensaver xscreensaver-gl"
+# Headless compositors and their tools for the Wayland tests and bench/wayland.
+quindle_test_packages="$quindle_test_packages sway weston grim wtype xwayland"
 
 quindle_install_deps() {
   local missing=() p

@@ -1,0 +1,336 @@
+// The Wayland back end's pieces on real headless compositors: the outputs
+// and their layout, the window's surfaces and roles, EGL's desktop OpenGL,
+// and the frame callbacks that pace the drawing.
+#include <gtest/gtest.h>
+
+#include "compositor.h"
+#include "picture_files.h"
+
+#include "platform/bitmap_font.h"
+#include "platform/egl_context.h"
+#include "platform/wl_connection.h"
+#include "platform/wl_frame_clock.h"
+#include "platform/wl_window_surfaces.h"
+
+#include <GL/gl.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fcntl.h>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Generous for a busy machine; a healthy run takes a fraction of a second.
+constexpr auto kBudget = 60s;
+
+// Points this process's Wayland clients at the compositor.
+void use_compositor(const HeadlessCompositor& c) {
+    for (const auto& [k, v] : c.client_env()) {
+        if (v.empty()) unsetenv(k.c_str());
+        else setenv(k.c_str(), v.c_str(), 1);
+    }
+}
+
+// Polls `done` until it holds or `budget` has passed.
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds budget = kBudget) {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// A connection with an event thread of its own, as the GL window has it.
+class Connected {
+public:
+    explicit Connected(WlConnection::Handlers handlers = {}) : conn(std::move(handlers)) {
+        if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+    }
+    ~Connected() {
+        stop_events();
+        for (int fd : wake_)
+            if (fd >= 0) close(fd);
+    }
+    bool open(std::string* error) { return conn.open(error); }
+    void start_events() {
+        events_ = std::thread([this] {
+            while (!stop_.load() && conn.dispatch(-1, wake_[0])) {
+                char buf[16];
+                while (read(wake_[0], buf, sizeof buf) > 0) {
+                }
+            }
+        });
+    }
+    void stop_events() {
+        stop_.store(true);
+        const char c = 1;
+        if (wake_[1] >= 0) (void)!write(wake_[1], &c, 1);
+        if (events_.joinable()) events_.join();
+    }
+
+    WlConnection conn;
+
+private:
+    int wake_[2] = {-1, -1};
+    std::atomic<bool> stop_{false};
+    std::thread events_;
+};
+
+// A window of the back end's pieces: surfaces, an EGL context on the
+// drawable and its frame clock.
+class TestWindow {
+public:
+    TestWindow(Connected& c, WlSurfaceOptions options) : c_(c) {
+        surfaces = std::make_unique<WlWindowSurfaces>(
+            c.conn, options,
+            WlWindowSurfaces::Handlers{[this](int w, int h) {
+                                           std::lock_guard<std::mutex> g(m_);
+                                           width_ = w;
+                                           height_ = h;
+                                       },
+                                       [this] { closed.store(true); }});
+    }
+    bool create(int drawable_w, int drawable_h, std::string* error) {
+        if (!surfaces->create(error)) return false;
+        surfaces->size(&width_, &height_);
+        if (!egl.create(c_.conn.display(), surfaces->drawable(), drawable_w, drawable_h, true, error)) return false;
+        clock = std::make_unique<WlFrameClock>(c_.conn.display(), surfaces->drawable());
+        return true;
+    }
+    // Clears the drawable to a colour and shows it, asking for the next
+    // frame callback first.
+    void frame(float r, float g, float b) {
+        egl.MakeCurrent();
+        glClearColor(r, g, b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        clock->request();
+        egl.Swap();
+        egl.Release();
+    }
+    void size(int* w, int* h) {
+        std::lock_guard<std::mutex> g(m_);
+        *w = width_;
+        *h = height_;
+    }
+
+    std::unique_ptr<WlWindowSurfaces> surfaces;
+    EglContext egl;
+    std::unique_ptr<WlFrameClock> clock;
+    std::atomic<bool> closed{false};
+
+private:
+    Connected& c_;
+    std::mutex m_;
+    int width_ = 0, height_ = 0;
+};
+
+struct Pixel {
+    int x, y;
+};
+
+bool near(const Rgb& p, int r, int g, int b) {
+    return std::abs(p.r - r) <= 8 && std::abs(p.g - g) <= 8 && std::abs(p.b - b) <= 8;
+}
+
+class Surfaces : public ::testing::TestWithParam<CompositorKind> {
+protected:
+    void SetUp() override {
+        if (!HeadlessCompositor::installed(GetParam()))
+            GTEST_SKIP() << HeadlessCompositor::name(GetParam()) << " is not installed";
+        compositor = std::make_unique<HeadlessCompositor>(GetParam(), CompositorSetup{1024, 768});
+        ASSERT_TRUE(compositor->ok()) << compositor->log();
+        use_compositor(*compositor);
+    }
+    bool sway() const { return GetParam() == CompositorKind::Sway; }
+
+    std::unique_ptr<HeadlessCompositor> compositor;
+};
+
+TEST_P(Surfaces, ListsTheOutputsWithTheirPlaceInTheLayout) {
+    std::atomic<int> changes{0};
+    Connected c(WlConnection::Handlers{nullptr, [&] { ++changes; }});
+    std::string error;
+    ASSERT_TRUE(c.open(&error)) << error;
+    std::vector<WlOutputInfo> outputs = c.conn.outputs();
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs[0].x, 0);
+    EXPECT_EQ(outputs[0].y, 0);
+    EXPECT_EQ(outputs[0].width, 1024);
+    EXPECT_EQ(outputs[0].height, 768);
+    EXPECT_NE(c.conn.output(outputs[0].global), nullptr);
+    if (!sway()) return;
+    EXPECT_EQ(outputs[0].name, "HEADLESS-1");
+
+    // A second output is placed right of the first: xdg-output says so,
+    // where wl_output puts every headless output at 0,0.
+    changes.store(0);
+    c.start_events();
+    ASSERT_TRUE(compositor->swaymsg("create_output"));
+    ASSERT_TRUE(wait_for([&] { return changes.load() > 0; }));
+    c.stop_events();
+    outputs = c.conn.outputs();
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[1].name, "HEADLESS-2");
+    EXPECT_EQ(outputs[1].x, 1024);
+    EXPECT_EQ(outputs[1].y, 0);
+    EXPECT_GT(outputs[1].width, 0);
+}
+
+TEST_P(Surfaces, FullScreenWindowIsBlackWithTheDrawableWhereItIsPlaced) {
+    Connected c;
+    std::string error;
+    ASSERT_TRUE(c.open(&error)) << error;
+    const std::vector<WlOutputInfo> outputs = c.conn.outputs();
+    ASSERT_EQ(outputs.size(), 1u);
+    WlSurfaceOptions options;
+    options.role = WlRole::Fullscreen;
+    options.title = "Quindle 2.0";
+    options.output = outputs[0].global;
+    options.width = 1024;
+    options.height = 768;
+    TestWindow w(c, options);
+    ASSERT_TRUE(w.create(200, 100, &error)) << error;
+    // The layer shell where it is offered (sway), a full-screen toplevel
+    // elsewhere (weston).
+    EXPECT_EQ(w.surfaces->uses_layer_shell(), sway());
+    c.start_events();
+    w.surfaces->place_drawable(300, 200);
+    w.surfaces->show();
+    int width = 0, height = 0;
+    ASSERT_TRUE(wait_for([&] {
+        w.size(&width, &height);
+        return width == 1024 && height == 768;
+    })) << width << "x" << height;
+
+    // Until the window is drawn the screenshot may show what the output
+    // held before (weston's first shots are of undrawn memory).
+    Image shot;
+    const Pixel inside[] = {{300, 200}, {499, 299}, {400, 250}};
+    const Pixel outside[] = {{0, 0}, {1023, 767}, {299, 250}, {500, 250}, {400, 199}, {400, 300}, {10, 700}};
+    const bool shown = wait_for([&] {
+        w.frame(1, 0, 0);
+        w.clock->wait();
+        shot = compositor->screenshot(sway() ? "HEADLESS-1" : "");
+        if (shot.width != 1024 || shot.height != 768) return false;
+        for (const Pixel& p : inside)
+            if (!near(shot.at(p.x, p.y), 255, 0, 0)) return false;
+        for (const Pixel& p : outside)
+            if (!near(shot.at(p.x, p.y), 0, 0, 0)) return false;
+        return true;
+    });
+    EXPECT_TRUE(shown) << "no red drawable at 300,200 on black in a " << shot.width << "x" << shot.height
+                       << " shot: " << keep_shot(shot, "fullscreen");
+    c.stop_events();
+}
+
+TEST_P(Surfaces, EglGivesDesktopOpenGLWithEightBitChannels) {
+    Connected c;
+    std::string error;
+    ASSERT_TRUE(c.open(&error)) << error;
+    WlSurfaceOptions options;
+    options.title = "Quindle 2.0";
+    options.width = 320;
+    options.height = 240;
+    TestWindow w(c, options);
+    ASSERT_TRUE(w.create(320, 240, &error)) << error;
+    ASSERT_TRUE(w.egl.MakeCurrent());
+    GLint bits[4] = {0, 0, 0, 0}, depth = 0;
+    glGetIntegerv(GL_RED_BITS, &bits[0]);
+    glGetIntegerv(GL_GREEN_BITS, &bits[1]);
+    glGetIntegerv(GL_BLUE_BITS, &bits[2]);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    EXPECT_EQ(bits[0], 8);
+    EXPECT_EQ(bits[1], 8);
+    EXPECT_EQ(bits[2], 8);
+    EXPECT_GE(depth, 24);
+    // The fixed-function pipeline the cube is drawn with.
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ASSERT_NE(version, nullptr);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << version;
+    w.egl.Release();
+}
+
+TEST_P(Surfaces, FrameWaitsEndAtOnceWhenStoppedOrInterrupted) {
+    Connected c;
+    std::string error;
+    ASSERT_TRUE(c.open(&error)) << error;
+    WlSurfaceOptions options;
+    options.title = "Quindle 2.0";
+    options.width = 320;
+    options.height = 240;
+    TestWindow w(c, options);
+    ASSERT_TRUE(w.create(320, 240, &error)) << error;
+    c.start_events();
+    // Never shown: the compositor sends no frame callback, so only the
+    // interruption ends the wait.
+    w.frame(0, 0, 1);
+    EXPECT_TRUE(w.clock->pending());
+    auto waited = std::async(std::launch::async, [&] { return w.clock->wait(); });
+    w.clock->interrupt();
+    ASSERT_EQ(waited.wait_for(kBudget), std::future_status::ready);
+    EXPECT_EQ(waited.get(), WlFrameClock::Wait::Interrupted);
+    EXPECT_TRUE(w.clock->pending());
+    waited = std::async(std::launch::async, [&] { return w.clock->wait(); });
+    w.clock->stop();
+    ASSERT_EQ(waited.wait_for(kBudget), std::future_status::ready);
+    EXPECT_EQ(waited.get(), WlFrameClock::Wait::Stopped);
+    EXPECT_EQ(w.clock->wait(), WlFrameClock::Wait::Stopped);
+    c.stop_events();
+}
+
+TEST_P(Surfaces, OverlayPictureShowsInTheBottomLeftCorner) {
+    Connected c;
+    std::string error;
+    ASSERT_TRUE(c.open(&error)) << error;
+    WlSurfaceOptions options;
+    options.role = WlRole::Fullscreen;
+    options.output = c.conn.outputs().at(0).global;
+    options.width = 1024;
+    options.height = 768;
+    TestWindow w(c, options);
+    ASSERT_TRUE(w.create(100, 100, &error)) << error;
+    c.start_events();
+    w.surfaces->place_drawable(462, 334);
+    w.surfaces->show();
+    const TextPicture text = render_text({"FPS: 30.0", "Load: 12.3%"}, 14, 2, 6);
+    w.surfaces->set_overlay(text);
+    // The corner holds exactly the picture's white dots.
+    size_t ink = 0;
+    for (uint32_t p : text.pixels) ink += p == 0xffffffff;
+    const int top = 768 - text.height;
+    Image shot;
+    size_t white = 0;
+    const bool shown = wait_for([&] {
+        w.frame(0, 0, 0);
+        w.clock->wait();
+        shot = compositor->screenshot(sway() ? "HEADLESS-1" : "");
+        if (shot.width != 1024 || shot.height != 768) return false;
+        white = 0;
+        for (int y = top; y < 768; ++y)
+            for (int x = 0; x < text.width; ++x) white += near(shot.at(x, y), 255, 255, 255);
+        // The first dot of 'F' sits at the inset from the picture's corner.
+        return white == ink && near(shot.at(6, top + 6), 255, 255, 255);
+    });
+    EXPECT_TRUE(shown) << white << " white pixels in the corner, " << ink << " expected: "
+                       << keep_shot(shot, "overlay");
+    c.stop_events();
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, Surfaces, ::testing::Values(CompositorKind::Sway, CompositorKind::Weston),
+                         [](const ::testing::TestParamInfo<CompositorKind>& info) {
+                             return info.param == CompositorKind::Sway ? "Sway" : "Weston";
+                         });
+
+}  // namespace
