@@ -252,13 +252,16 @@ std::vector<unsigned long> added(std::vector<unsigned long> before, const std::v
 // returns the exit status, or kRelayout when `relayout` (checked after
 // every look at the X events) says so.
 int run_show(BApplication& app, XTarget& target, BScreenSaver& saver, SignalWatcher& signals,
-             const std::function<bool()>& relayout = nullptr) {
+             const GLWindowOptions& gl_options, const std::function<bool()>& relayout = nullptr) {
     HostWindow* host = new HostWindow(target.width(), target.height());
     if (saver.StartSaver(host->View(), false) != B_OK) {
         delete host;
         return fail(kExitFailure, "the module refused to start");
     }
-    x11_set_parent_window(target.window());
+    // The module's GL window goes inside the target.
+    GLWindowOptions inside = gl_options;
+    inside.parent_xid = target.window();
+    host->SetGLOptions(inside);
 
     XEnd end = XEnd::Running;
     int32 frame = 0;
@@ -362,7 +365,7 @@ int run_monitor_shows(BApplication& app, XTarget& target, SignalWatcher& signals
 // --fullscreen: one show in this process on one monitor, one process a
 // monitor on several, following the layout as it changes.
 int run_fullscreen(BApplication& app, XTarget& target, BScreenSaver& saver, SignalWatcher& signals,
-                   const std::vector<std::string>& arguments) {
+                   const GLWindowOptions& gl_options, const std::vector<std::string>& arguments) {
     target.watch_layout();
     LayoutWatch watch(target);
     // Without GLX no show can start: the one in this process says so once.
@@ -370,7 +373,7 @@ int run_fullscreen(BApplication& app, XTarget& target, BScreenSaver& saver, Sign
     auto several = [&watch, split] { return split && watch.monitors().size() > 1; };
     for (;;) {
         const int status = several() ? run_monitor_shows(app, target, signals, watch, arguments)
-                                     : run_show(app, target, saver, signals,
+                                     : run_show(app, target, saver, signals, gl_options,
                                                 [&watch, &several] { return watch.changed() && several(); });
         if (status != kRelayout) return status;
     }
@@ -383,6 +386,8 @@ int main(int argc, char** argv) {
     // pre-initialiser did not run (a loader that skips it).
     sigset_t watched = watched_signals();
     pthread_sigmask(SIG_BLOCK, &watched, nullptr);
+    // While no other thread runs: the environment the GL driver reads.
+    tune_software_renderer();
     Options options;
     std::string error;
     if (!parse_options(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), &options, &error))
@@ -393,8 +398,9 @@ int main(int argc, char** argv) {
     if (!options.display.empty() && setenv("DISPLAY", options.display.c_str(), 1) != 0)
         return fail(kExitFailure, "cannot set $DISPLAY for --display");
     // XScreenSaver's -fps and -delay, for the GL windows the show opens.
-    x11_set_frame_rate_overlay(options.fps);
-    x11_set_frame_delay(options.delay_us);
+    GLWindowOptions gl_options;
+    gl_options.frame_rate_overlay = options.fps;
+    gl_options.frame_delay_us = options.delay_us;
     if (options.help) {
         std::fputs(usage_text().c_str(), stdout);
         return kExitOk;
@@ -448,6 +454,7 @@ int main(int argc, char** argv) {
     if (saver->InitCheck() != B_OK)
         return fail(kExitFailure, "the module " + printable(module.path()) + " failed to start");
     if (options.mode == ShowMode::Fullscreen)
-        return run_fullscreen(app, target, *saver, *signals, std::vector<std::string>(argv + 1, argv + argc));
-    return run_show(app, target, *saver, *signals);
+        return run_fullscreen(app, target, *saver, *signals, gl_options,
+                              std::vector<std::string>(argv + 1, argv + argc));
+    return run_show(app, target, *saver, *signals, gl_options);
 }

@@ -40,8 +40,10 @@ void Quindle::Draw(BView* view, int32 frame) {
     // Only frame 0 opens the window, once per start, and never for a
     // refused preview.
     if (frame != 0 || window || preview) return;
-    if (BWindow* host = view->Window()) host->Hide();
-    window = new GLCubeWindow(view->Bounds(), kWindowTitle);
+    BWindow* host = view->Window();
+    const GLWindowOptions options = host ? host->GLOptions() : GLWindowOptions();
+    if (host) host->Hide();
+    window = new GLCubeWindow(view->Bounds(), kWindowTitle, options, &show_state);
     int32 rots;
     if (settings->FindInt32(kRotsField, &rots) != B_OK) rots = kRotsDrawFallback;
     window->speed = rots_to_speed(rots);

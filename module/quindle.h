@@ -6,12 +6,12 @@
 
 #include "platform/defs.h"
 #include "platform/screensaver.h"
+#include "window/glcubewindow.h"
 
 #include <algorithm>
 
 class BMessage;
 class BView;
-class GLCubeWindow;
 
 // The settings field that holds the rotation speed, its default when the
 // stored settings lack it, and the values used when it has another type.
@@ -46,8 +46,8 @@ public:
     // Quits the display window, if one is open.
     void StopSaver() override;
     // Frame 0 hides the host's window and opens the display window over the
-    // view's bounds at the speed of "Rots" (5 when it is not an int32);
-    // other frames do nothing.
+    // view's bounds, with the host window's GL options, at the speed of
+    // "Rots" (5 when it is not an int32); other frames do nothing.
     void Draw(BView* view, int32 frame) override;
     // Attaches the settings panel's view to `view`.
     void StartConfig(BView* view) override;
@@ -64,6 +64,8 @@ private:
     BMessage* settings;
     GLCubeWindow* window;
     bool preview;
+    // The show's place in its cycle, kept from one start to the next.
+    ShowState show_state;
 };
 
 extern "C" {

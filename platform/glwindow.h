@@ -15,43 +15,21 @@
 #define QUINDLE_PLATFORM_GLWINDOW_H
 
 #include "platform/defs.h"
+#include "platform/gl_options.h"
 #include "platform/window.h"
 
 #include <string>
 
-// Embedding, process-wide: GL windows created after a call with xid != 0
-// become child windows of that X window (no title, no window-manager
-// decoration), placed at their frame's position relative to it.  They
-// follow its size (when the parent's size changes the GL window resizes
-// itself to fill it and calls FrameResized), select no key, button or
-// motion input (those events go on to the parent), and never hide, unmap
-// or destroy the parent.  If the parent or the window is destroyed, or the
-// X connection breaks, the window posts B_QUIT_REQUESTED to be_app and
-// stops touching X; the render loop goes on harmlessly until it is ended.
-// xid 0 (the default) makes ordinary managed top-level windows.
-void x11_set_parent_window(unsigned long xid);
-
-// Show options, process-wide, for GL windows created after the call (as
-// XScreenSaver's standard hack options ask for them):
-//   frame-rate overlay: frames per second and the program's CPU load in
-//   the window's bottom-left corner, white X core text (font "fixed") on
-//   black above the GL drawable, updated about once a second while frames
-//   are shown and redrawn whenever the X server asks;
-//   frame delay: at least `us` microseconds between two shown frames, on
-//   top of the usual pacing (0: no extra wait).
-void x11_set_frame_rate_overlay(bool on);
-void x11_set_frame_delay(bigtime_t us);
-// For tests: 1 paces GL windows made after the call as on a software
-// renderer, 0 as on a GPU; -1 (the default) lets GL_RENDERER decide.
-void x11_override_software_renderer(int software);
-
 class BDirectGLWindow : public BWindow {
 public:
     // Opens the X display ($DISPLAY) and makes a hidden window over `frame`
-    // (screen coordinates, or the parent's with x11_set_parent_window;
-    // inclusive right and bottom), titled `title`.
+    // (screen coordinates, or the parent's when options.parent_xid embeds
+    // it; inclusive right and bottom), titled `title`, shown as `options`
+    // say.  When the parent or the window is destroyed, or the X connection
+    // breaks, the window posts B_QUIT_REQUESTED to be_app and stops touching
+    // X; the render loop goes on harmlessly until it is ended.
     BDirectGLWindow(BRect frame, const char* title, int32 look, int32 feel, uint32 flags,
-                    uint32 workspace = B_CURRENT_WORKSPACE);
+                    uint32 workspace = B_CURRENT_WORKSPACE, const GLWindowOptions& options = GLWindowOptions());
     // Ends the event thread, destroys the context and the X window (never a
     // parent) and closes the connections.  The context must not be current
     // on another thread any more.

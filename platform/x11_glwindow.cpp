@@ -47,10 +47,6 @@
 
 namespace {
 
-std::atomic<unsigned long> g_parent_xid{0};
-std::atomic<bool> g_frame_rate_overlay{false};
-std::atomic<bigtime_t> g_frame_delay_us{0};
-
 // Frame pacing: a fixed rate by renderer, never bought with spare CPU.
 // Mesa's software rasterisers show 30 frames a second (the turns look
 // smooth at 30, and every frame more is CPU taken from the user's work);
@@ -65,10 +61,6 @@ bigtime_t frame_period_for(bool software, bigtime_t delay_us) {
     const bigtime_t pace = software ? kSoftwareFramePeriod : kHardwareFramePeriod;
     return delay_us > pace ? delay_us : pace;
 }
-
-// -1: GL_RENDERER decides whether the renderer is software; 0 or 1: tests
-// say so.
-std::atomic<int> g_software_override{-1};
 
 // CPU time the process has used, in microseconds: the drawing thread's and
 // that of any rasteriser threads the GL driver runs for it.
@@ -153,22 +145,10 @@ bool xcb_ok(xcb_connection_t* c, xcb_void_cookie_t cookie) {
     return false;
 }
 
-// Mesa's llvmpipe rasterises on as many threads as there are cores; for a
-// picture like ours the extra threads cost more CPU in hand-overs than they
-// save.  Measured at 1920 x 1080 and 30 frames a second (CPU seconds per
-// second): 1.2 with fifteen threads, 0.38 with two, 0.27 with one, 0.25
-// with none (rasterising on the drawing thread).  None, unless the user
-// chose a number.  Set while the program starts, before any thread runs
-// (setenv races with getenv on other threads) and long before the GL driver
-// makes its first context.
-const bool software_renderer_tuned = setenv("LP_NUM_THREADS", "0", 0) == 0;
 
 }  // namespace
 
-void x11_set_parent_window(unsigned long xid) { g_parent_xid.store(xid); }
-void x11_set_frame_rate_overlay(bool on) { g_frame_rate_overlay.store(on); }
-void x11_set_frame_delay(bigtime_t us) { g_frame_delay_us.store(us < 0 ? 0 : us); }
-void x11_override_software_renderer(int software) { g_software_override.store(software < 0 ? -1 : software != 0); }
+void tune_software_renderer() { setenv("LP_NUM_THREADS", "0", 0); }
 
 struct BDirectGLWindow::Impl {
     explicit Impl(BDirectGLWindow* owner) : w(owner) {}
@@ -213,7 +193,7 @@ struct BDirectGLWindow::Impl {
     bool swap_setup_done = false;
     bool unbound_after_loss = false;
     bigtime_t next_deadline = 0;
-    bigtime_t frame_delay = 0;    // from x11_set_frame_delay at construction
+    bigtime_t frame_delay = 0;    // the options' frame delay, at construction
     std::atomic<uint64> swaps{0};
     // StopPacing: wait no more between frames.
     std::mutex pace_mutex;
@@ -231,6 +211,9 @@ struct BDirectGLWindow::Impl {
     std::string overlay_lines[2];
 
     // --- the renderer ---
+    // -1: GL_RENDERER decides whether the renderer is software; 0 or 1: the
+    // options say so (tests).
+    int software_override = -1;
     bool renderer_known = false;  // context holder only
     std::atomic<bool> software{false};
 
@@ -470,7 +453,7 @@ struct BDirectGLWindow::Impl {
         glXMakeCurrent(gl, glwin, ctx);
         if (!renderer_known) {
             renderer_known = true;
-            const int forced = g_software_override.load();
+            const int forced = software_override;
             software.store(forced >= 0 ? forced != 0
                                        : is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
         }
@@ -623,7 +606,7 @@ struct BDirectGLWindow::Impl {
 };
 
 BDirectGLWindow::BDirectGLWindow(BRect frame, const char* title, int32 look, int32 feel, uint32 flags,
-                                 uint32 workspace)
+                                 uint32 workspace, const GLWindowOptions& options)
     : BWindow(frame, title, look, feel, flags, workspace), x_(new Impl(this)) {
     x_->ctl = x_->open_connection();
     x_->gl = x_->open_connection();
@@ -633,13 +616,14 @@ BDirectGLWindow::BDirectGLWindow(BRect frame, const char* title, int32 look, int
         return;
     }
     if (pipe2(x_->wake, O_NONBLOCK | O_CLOEXEC) != 0) x_->wake[0] = x_->wake[1] = -1;
-    x_->overlay = g_frame_rate_overlay.load();
-    x_->frame_delay = g_frame_delay_us.load();
+    x_->overlay = options.frame_rate_overlay;
+    x_->frame_delay = options.frame_delay_us < 0 ? 0 : options.frame_delay_us;
+    x_->software_override = options.software_renderer < 0 ? -1 : options.software_renderer != 0;
     {
         std::lock_guard<std::mutex> g(x_->x_mutex);
         x_->wm_protocols = XInternAtom(x_->ctl, "WM_PROTOCOLS", False);
         x_->wm_delete = XInternAtom(x_->ctl, "WM_DELETE_WINDOW", False);
-        const unsigned long parent = g_parent_xid.load();
+        const unsigned long parent = options.parent_xid;
         x_->embedded = parent != 0;
         x_->parent = Window(parent);
         xcb_connection_t* c = XGetXCBConnection(x_->ctl);

@@ -1,5 +1,7 @@
 #include "window/glcubewindow.h"
 
+#include "window/picture_fit.h"
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <algorithm>
@@ -17,14 +19,7 @@ constexpr uint32 kWindowFlags = B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS;
 constexpr uint32 kGLOptions = 0x20003, kGLBuffers = 1, kGLStencil = 0, kGLAccum = 0;
 
 constexpr float kDefaultSpeed = 0.8f;
-// The narrower of the two fields of view, in degrees: vertical in a window
-// at least as wide as tall, horizontal in a narrower one, so that the cube
-// fits with the same margin in any shape.
-constexpr double kFieldOfView = 40.0, kNearPlane = 1.0, kFarPlane = 40.0;
-// The cube's bounding sphere: 27 unit cubes (stickers stand 0.0025 proud)
-// scaled by 2 reach 3.005 along each axis, so sqrt(3) x 3.005 from the
-// centre; the camera looks at the centre from 20 units away.
-constexpr double kCubeRadius = 5.205, kCameraDistance = 20.0;
+constexpr double kNearPlane = 1.0, kFarPlane = 40.0;
 // Pixels added around the cube's square.
 constexpr int kSquareMargin = 3;
 // The sleep after every frame (ended early by a quit).
@@ -33,56 +28,52 @@ constexpr bigtime_t kFrameSnooze = 1000;
 // The show's steps: what each starts and which step follows it.
 constexpr int kPause = 1;
 constexpr int kRandomTurn = 7;
+constexpr int kSolve = 2, kScramble = 3, kPattern1 = 4, kPattern2 = 5, kPattern3 = 6;
+constexpr int kDrawAtRandom = 0;
 struct ShowStep {
     int step;
-    int action;  // ActionCode started; 0: none (pause or random turn)
-    int next;    // next_move afterwards
+    int action;  // ActionCode started; ACTION_NONE: none (pause or random turn)
+    int next;    // the step afterwards
 };
 constexpr ShowStep kShowSteps[] = {
-    // step        action  next
-    {kPause,           0,  0},  // pause 2 s
-    {2,                3,  1},  // solve
-    {3,                2,  2},  // scramble
-    {4,               24,  1},  // pattern 1
-    {5,               25,  1},  // pattern 2
-    {6,               26,  1},  // pattern 3
-    {kRandomTurn,      0,  1},  // one random turn, from kRandomTurns
+    // step        action            next
+    {kPause,       ACTION_NONE,      kDrawAtRandom},  // pause 2 s
+    {kSolve,       ACTION_SOLVE,     kPause},
+    {kScramble,    ACTION_SCRAMBLE,  kSolve},
+    {kPattern1,    ACTION_PATTERN1,  kPause},
+    {kPattern2,    ACTION_PATTERN2,  kPause},
+    {kPattern3,    ACTION_PATTERN3,  kPause},
+    {kRandomTurn,  ACTION_NONE,      kPause},         // one random turn, from kRandomTurns
 };
 static_assert(sizeof(kShowSteps) / sizeof(kShowSteps[0]) == 7, "one row per show step 1..7");
 
 // The single turns that the show makes, by rand() % 6: the four whole-cube
 // turns up, down, left, right and the front layer both ways.
-constexpr int kRandomTurns[] = {18, 19, 20, 21, 16, 17};
+constexpr int kRandomTurns[] = {ACTION_UP,   ACTION_DOWN,           ACTION_LEFT,
+                                ACTION_RIGHT, ACTION_FRONT_CLOCKWISE, ACTION_FRONT_COUNTERCLOCKWISE};
 constexpr int kRandomTurnCount = int(sizeof(kRandomTurns) / sizeof(kRandomTurns[0]));
 static_assert(kRandomTurnCount == 6, "six single turns");
 
-// The steps drawn at random after a pause: 3 to 7.
-constexpr int kFirstRandomStep = 3, kRandomStepCount = 5;
-
-std::function<int()> g_random;
-std::function<GLCube*()> g_make_cube;
-bigtime_t g_pause_us = GLCubeWindow::kPauseTime;
-
-// The next random number: the test's source, or rand().
-int show_random() { return g_random ? g_random() : std::rand(); }
+// The steps drawn at random after a pause: scramble to the random turn.
+constexpr int kFirstRandomStep = kScramble, kRandomStepCount = kRandomTurn - kScramble + 1;
 
 }  // namespace
 
-int32 GLCubeWindow::next_move = 3;
-
-void GLCubeWindow::SetCubeSeam(std::function<GLCube*()> make) { g_make_cube = std::move(make); }
-
 void GLCubeWindow::SetShowSeams(std::function<int()> random, bigtime_t pause_us) {
-    g_random = std::move(random);
-    g_pause_us = pause_us;
+    seams.random = std::move(random);
+    seams.pause_us = pause_us;
 }
 
-GLCubeWindow::GLCubeWindow(BRect frame, const char* title)
+int GLCubeWindow::show_random() { return seams.random ? seams.random() : std::rand(); }
+
+GLCubeWindow::GLCubeWindow(BRect frame, const char* title, const GLWindowOptions& options, ShowState* state,
+                           ShowSeams show_seams)
     : BDirectGLWindow(frame, title, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, kWindowFlags,
-                      B_CURRENT_WORKSPACE),
+                      B_CURRENT_WORKSPACE, options),
       speed(kDefaultSpeed), last_time(0), frame_time(0), render_thread_id(-1), cube(nullptr),
-      quitting(false), time_carry_us(0), render_started(false) {
-    cube = g_make_cube ? g_make_cube() : new GLCube();
+      quitting(false), time_carry_us(0), render_started(false), show_state(state ? state : &own_state),
+      seams(std::move(show_seams)) {
+    cube = seams.make_cube ? seams.make_cube() : new GLCube();
     if (InitializeGL(1, kGLOptions, kGLBuffers, kGLStencil, kGLAccum) != B_OK) {
         printf("Error in InitializeGL()!\n");
         if (InitializeGL(0, kGLOptions, kGLBuffers, kGLStencil, kGLAccum) != B_OK) {
@@ -125,6 +116,12 @@ int32 GLCubeWindow::render_thread(void* data) {
     w->place_drawable(width, height);
     w->MakeCurrent();
     w->GL_init();
+    GLint max_dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, max_dims);
+    if (max_dims[0] > 0 && max_dims[1] > 0) {
+        w->max_viewport_width = max_dims[0];
+        w->max_viewport_height = max_dims[1];
+    }
     w->SetViewPort(width, height);
     while (!w->quitting) {
         w->Draw();
@@ -152,9 +149,14 @@ void GLCubeWindow::SetViewPort(long width, long height) {
     // turn; the X server shows the rest of the window black.  The viewport
     // keeps the full picture's size and is moved by the square's offset, so
     // that the square shows the same pixels as the full picture would.
+    // A picture larger than the driver's viewport is drawn as large as it
+    // allows, centred.
     const BRect d = place_drawable(width, height);
     const long window_height = height + 1;
-    glViewport(GLint(-long(d.left)), GLint(-(window_height - 1 - long(d.bottom))), GLsizei(width), GLsizei(height));
+    const picture_fit::Viewport v =
+        picture_fit::clamp_viewport(width, height, long(d.left), window_height - 1 - long(d.bottom),
+                                    max_viewport_width.load(), max_viewport_height.load());
+    glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // A zero height (a window one pixel high) would divide by zero.
@@ -164,7 +166,10 @@ void GLCubeWindow::SetViewPort(long width, long height) {
 }
 
 BRect GLCubeWindow::place_drawable(long width, long height) {
-    const long r = cube_square_radius(width, height);
+    // The cube of a picture scaled down to the viewport's limit is smaller.
+    const picture_fit::Viewport v = picture_fit::clamp_viewport(width, height, 0, 0, max_viewport_width.load(),
+                                                                max_viewport_height.load());
+    const long r = cube_square_radius(v.width, v.height);
     const long side = 2 * r, window_height = height + 1;
     const long left = width / 2 - r, bottom = height / 2 - r;  // GL's rows count from the bottom
     const long top = window_height - bottom - side;
@@ -172,22 +177,10 @@ BRect GLCubeWindow::place_drawable(long width, long height) {
 }
 
 long GLCubeWindow::cube_square_radius(long width, long height) {
-    // The sphere's outline seen from the camera, in pixels of the viewport:
-    // the narrower field of view spans the viewport's shorter side.
-    const double half_angle = std::asin(kCubeRadius / kCameraDistance);
-    const double fov_half = kFieldOfView / 2 * M_PI / 180;
-    const double shorter = double(std::min(width, height));
-    const double radius = shorter / 2 * std::tan(half_angle) / std::tan(fov_half);
-    return long(std::ceil(radius)) + kSquareMargin;
+    return picture_fit::cube_square_radius(width, height, kSquareMargin);
 }
 
-double GLCubeWindow::vertical_field_of_view(double aspect) {
-    if (aspect >= 1.0) return kFieldOfView;
-    // Narrower than tall: widen the vertical field until the horizontal one
-    // is kFieldOfView.
-    const double half = kFieldOfView / 2 * M_PI / 180;
-    return 2 * std::atan(std::tan(half) / aspect) * 180 / M_PI;
-}
+double GLCubeWindow::vertical_field_of_view(double aspect) { return picture_fit::vertical_field_of_view(aspect); }
 
 void GLCubeWindow::FrameResized(float width, float height) {
     MakeCurrent();
@@ -230,14 +223,15 @@ void GLCubeWindow::pause_for(bigtime_t us) {
 
 void GLCubeWindow::SelectAction() {
     if (cube->GetCurrentAction() != 0) return;
+    int32& next_move = show_state->next_move;
     int step = next_move;
-    if (step != 0)
-        next_move = 0;
+    if (step != kDrawAtRandom)
+        next_move = kDrawAtRandom;
     else
         step = show_random() % kRandomStepCount + kFirstRandomStep;
     const ShowStep& row = kShowSteps[step - 1];
     if (row.step == kPause) {
-        pause_for(g_pause_us);
+        pause_for(seams.pause_us);
     } else if (row.step == kRandomTurn) {
         cube->StartAction(kRandomTurns[show_random() % kRandomTurnCount]);
     } else {

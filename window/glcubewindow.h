@@ -16,12 +16,37 @@
 #include <functional>
 #include <mutex>
 
+// Where the show is in its cycle: the next step (1 pause, 2 solve, 3
+// scramble, 4..6 patterns, 7 a random turn; 0: draw one at random).  Its
+// owner (the module) keeps it across windows, so that a later window
+// continues the cycle where the last one stopped; the first step of a new
+// state is the scramble.
+struct ShowState {
+    int32 next_move = 3;
+};
+
+// The show's pause between steps.
+constexpr bigtime_t kShowPauseTime = 2000000;
+
+// What tests may put in place of the show's own parts: its random numbers
+// (empty: rand()), the pause's length, and the maker of its cube (empty: a
+// new GLCube).
+struct ShowSeams {
+    std::function<int()> random;
+    bigtime_t pause_us = kShowPauseTime;
+    std::function<GLCube*()> make_cube;
+};
+
 class GLCubeWindow : public BDirectGLWindow {
 public:
     // Creates the cube and the GL context (one retry with the plainer
     // configuration); on success starts the render thread and shows the
-    // window, otherwise asks be_app to quit.
-    GLCubeWindow(BRect frame, const char* title);
+    // window, otherwise asks be_app to quit.  The window is shown as
+    // `options` say; the show's place in its cycle is *state (kept by the
+    // caller, who must keep it alive as long as the window; null: the
+    // window's own, starting with a scramble).
+    GLCubeWindow(BRect frame, const char* title, const GLWindowOptions& options = GLWindowOptions(),
+                 ShowState* state = nullptr, ShowSeams seams = ShowSeams());
     // Hides the window, ends the render thread (within a frame, or at once
     // from the show's pause) and deletes the cube.
     ~GLCubeWindow() override;
@@ -35,12 +60,13 @@ public:
     static int32 render_thread(void* data);
     // One frame: camera, the animation's time step, the cube.
     void Draw();
-    // Viewport and a 40-degree perspective for a width x height picture
-    // (40 degrees across the shorter side).
+    // Viewport and perspective for a width x height picture (40 degrees
+    // vertically, wider in a window too narrow for the cube), within the
+    // driver's largest viewport.
     void SetViewPort(long width, long height);
     // The vertical field of view, in degrees, for a viewport of this aspect
-    // (width / height): 40 when at least as wide as tall, wider when narrower
-    // so that the horizontal field stays 40.
+    // (width / height): 40, or wider in a window too narrow for the cube to
+    // keep a twentieth of the width at each side.
     static double vertical_field_of_view(double aspect);
     // Clear colour, depth test, back-face culling, smooth shading.
     void GL_init();
@@ -53,18 +79,15 @@ public:
     // out, so that no fraction is lost from frame to frame.
     static int32 scaled_milliseconds(bigtime_t elapsed_us, float factor, double* carry_us);
 
-    // The show's random numbers (default rand()) and the pause's length
-    // (default 2 s); an empty source restores rand().  For tests.
-    static void SetShowSeams(std::function<int()> random, bigtime_t pause_us = kPauseTime);
-    // Makes the cube of windows built after the call (default: a new
-    // GLCube; an empty maker restores it).  For tests.
-    static void SetCubeSeam(std::function<GLCube*()> make);
+    // The show's random numbers (empty: rand()) and the pause's length from
+    // now on, before the render thread asks for them.  For tests.
+    void SetShowSeams(std::function<int()> random, bigtime_t pause_us = kPauseTime);
 
     // Factor applied to elapsed real time before it drives the animation:
     // the slices turn at 180 x speed degrees per second.
     std::atomic<float> speed;
 
-    static constexpr bigtime_t kPauseTime = 2000000;
+    static constexpr bigtime_t kPauseTime = kShowPauseTime;
 
 protected:
     // Half the side of the square, centred in a width x height viewport,
@@ -84,13 +107,19 @@ protected:
     // Scaled microseconds that the last frame's whole milliseconds left out.
     double time_carry_us;
     bool render_started;
+    // The driver's largest viewport once the context is current; before, the
+    // size Mesa's renderers and most GPUs offer, so that the first drawable
+    // is never larger than the driver can draw on.
+    static constexpr long kAssumedMaxViewport = 16384;
+    std::atomic<long> max_viewport_width{kAssumedMaxViewport}, max_viewport_height{kAssumedMaxViewport};
     std::mutex quit_mutex;
     std::condition_variable quit_cv;
-
-    // The next show step (1 pause, 2 solve, 3 scramble, 4..6 patterns, 7 a
-    // random turn; 0: draw one at random).  Lives as long as the program (or
-    // module): a later window continues the cycle where the last stopped.
-    static int32 next_move;
+    // The show's place in its cycle: *show_state, the caller's or own_state.
+    ShowState own_state;
+    ShowState* show_state;
+    ShowSeams seams;
+    // The next random number: the seam's, or rand().
+    int show_random();
 };
 
 #endif

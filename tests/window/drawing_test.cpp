@@ -24,8 +24,7 @@ protected:
     // Opens the show over 640 x 480 at `speed`, starting with a scramble,
     // and waits for a few frames.
     void open(float speed) {
-        ProbeWindow::NextMove() = 3;
-        window = new ProbeWindow(BRect(0, 0, 639, 479));
+        window = new ProbeWindow(BRect(0, 0, 639, 479));  // a new show: the scramble first
         window->speed = speed;
         ASSERT_TRUE(window->RenderThreadStarted());
         ASSERT_TRUE(wait_until([&] { return window->SwapCount() >= 5; }, kEventBudgetMs));

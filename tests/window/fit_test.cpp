@@ -1,6 +1,7 @@
 // The cube fits windows of any shape: whole, with a margin at every edge;
-// and in a window at least as wide as tall the picture is exactly the one
-// the plain 40-degree vertical projection gives.
+// in a window at least as wide as tall, or narrower but still wide enough,
+// the picture is exactly the one the plain 40-degree vertical projection
+// gives; in a narrower one the cube is as large as the margins allow.
 #include <gtest/gtest.h>  // before X11's macros
 
 #include "private_screen.h"
@@ -19,7 +20,7 @@ struct Shape {
 };
 constexpr Shape kShapes[] = {
     {1024, 1024},  // first: the square window's share of the width for the narrow ones
-    {1024, 768}, {768, 1024}, {400, 1600}, {1600, 400}, {1080, 1920}, {1, 1},
+    {1024, 768}, {768, 1024}, {400, 1600}, {1600, 400}, {1080, 1920}, {1200, 1600}, {1500, 1600}, {1, 1},
 };
 
 class Fit : public PrivateScreen {
@@ -63,7 +64,9 @@ TEST_F(Fit, WholeCubeWithAMarginInEveryShapeAndTodaysPictureWhereLandscape) {
         }
         const double width_share = double(b.right - b.left + 1) / s.width;
         if (s.width == s.height && s.width > 1) square_width_share = width_share;
-        if (s.width >= s.height) {
+        const double aspect = s.height > 1 ? double(s.width - 1) / double(s.height - 1) : 1.0;
+        const bool plain = GLCubeWindow::vertical_field_of_view(aspect) == 40.0;
+        if (plain) {
             const Image plain = reference(s);
             const EdgeDifference d = edge_difference(shown, plain);
             EXPECT_EQ(d.off_edge, 0u) << "pixels unlike the 40-degree vertical projection, first "
@@ -74,12 +77,49 @@ TEST_F(Fit, WholeCubeWithAMarginInEveryShapeAndTodaysPictureWhereLandscape) {
                 write_png(plain, "fit_reference_" + name(s) + ".png");
             }
         } else if (square_width_share > 0) {
-            // Narrower than tall: the cube spans the same share of the width
-            // as in a square window.
-            EXPECT_NEAR(width_share, square_width_share, 0.01);
+            // Too narrow for the plain picture: the field widens only as much
+            // as the margins need, so the cube spans more of the width than
+            // in a square window (where its share would be with a field of
+            // 40 degrees across the width).
+            EXPECT_GT(width_share, square_width_share * 1.15);
         }
         if (HasFailure() && !failed_before) write_png(shown, "fit_" + name(s) + ".png");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A window wider than the driver's largest viewport (16384 on Mesa's
+// software renderer): the picture is drawn as large as the driver allows,
+// centred, with no GL error.
+class HugeWindow : public PrivateScreen {
+protected:
+    HugeWindow() : PrivateScreen(17000, 640) {}
+};
+
+TEST_F(HugeWindow, PictureWithinTheViewportLimitAndNoGLError) {
+    constexpr int kWidth = 17000, kHeight = 600;
+    testing::internal::CaptureStdout();
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, kWidth - 1, kHeight - 1));
+    ASSERT_TRUE(w->RenderThreadStarted());
+    w->speed = 0;
+    // Each frame's error check follows its swap: three swaps, two checks.
+    ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 3; }, kEventBudgetMs));
+    w->Sync();
+    const Image shown = capture_window(viewer, Window(w->XWindowId()));
+    w->Lock();
+    w->Quit();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no GL error line";
+    const Box b = lit_box(shown);
+    ASSERT_GE(b.left, 0) << "the cube is drawn";
+    // Centred as the cube is in any window: the camera's angle puts its
+    // outline a few hundredths of the height off the middle.
+    EXPECT_NEAR((b.left + b.right) / 2.0, (kWidth - 1) / 2.0, kHeight * 0.04) << "centred";
+    EXPECT_NEAR((b.top + b.bottom) / 2.0, (kHeight - 1) / 2.0, kHeight * 0.04) << "centred";
+    EXPECT_GE(b.top, kHeight / 20);
+    EXPECT_LE(b.bottom, kHeight - 1 - kHeight / 20);
 }
 
 }  // namespace

@@ -40,7 +40,6 @@ protected:
         ASSERT_NE(viewer, nullptr);
     }
     void TearDown() override {
-        x11_set_parent_window(0);
         if (viewer && !server_killed) XCloseDisplay(viewer);
         if (server_killed) abandon_connection(viewer);
     }
@@ -50,8 +49,8 @@ protected:
         return a;
     }
     // A shown 200 x 200 window whose context is current on this thread.
-    BDirectGLWindow* open_current() {
-        BDirectGLWindow* w = new BDirectGLWindow(BRect(0, 0, 199, 199), "gl", 1, 0, 0);
+    BDirectGLWindow* open_current(const GLWindowOptions& options = GLWindowOptions()) {
+        BDirectGLWindow* w = new BDirectGLWindow(BRect(0, 0, 199, 199), "gl", 1, 0, 0, 0, options);
         EXPECT_EQ(w->InitializeGL(1, kOpts, 1, 0, 0), B_OK);
         w->Show();
         w->MakeCurrent();
@@ -182,7 +181,7 @@ void burn_cpu(double ms) {
 // The frame rate follows the renderer and the frame delay, never the spare
 // CPU: cheap frames are not shown more often than the pace.
 struct PaceCase {
-    int software;       // x11_override_software_renderer
+    int software;       // GLWindowOptions::software_renderer
     bigtime_t delay_us;
     bigtime_t period_us;  // between two shown frames
     int frames;
@@ -199,11 +198,10 @@ constexpr PaceCase kPaceCases[] = {
 TEST_F(GLWindow, SwapsKeepTheRenderersPaceOrTheDelayAndSleepBetween) {
     for (const PaceCase& c : kPaceCases) {
         SCOPED_TRACE("software " + std::to_string(c.software) + ", delay " + std::to_string(c.delay_us));
-        x11_override_software_renderer(c.software);
-        x11_set_frame_delay(c.delay_us);
-        BDirectGLWindow* w = open_current();
-        x11_override_software_renderer(-1);
-        x11_set_frame_delay(0);
+        GLWindowOptions options;
+        options.software_renderer = c.software;
+        options.frame_delay_us = c.delay_us;
+        BDirectGLWindow* w = open_current(options);
         EXPECT_EQ(w->FramePeriod(), c.period_us);
         const double cpu0 = thread_cpu_ms();
         const double wall = time_ms([&] {
@@ -225,9 +223,9 @@ TEST_F(GLWindow, SwapsKeepTheRenderersPaceOrTheDelayAndSleepBetween) {
 // Frames over their period's worth of CPU are shown as soon as they are
 // drawn: the pacing adds no wait of its own to a late frame.
 TEST_F(GLWindow, LateFramesAreShownWithoutWaiting) {
-    x11_override_software_renderer(1);
-    BDirectGLWindow* w = open_current();
-    x11_override_software_renderer(-1);
+    GLWindowOptions software;
+    software.software_renderer = 1;
+    BDirectGLWindow* w = open_current(software);
     for (int i = 0; i < 3; ++i) {
         burn_cpu(40);
         w->SwapBuffers();
@@ -242,9 +240,9 @@ TEST_F(GLWindow, LateFramesAreShownWithoutWaiting) {
 }
 
 TEST_F(GLWindow, StopPacingEndsAPacingWaitAtOnce) {
-    x11_set_frame_delay(5000000);  // 5 s between frames
-    BDirectGLWindow* w = open_current();
-    x11_set_frame_delay(0);
+    GLWindowOptions slow;
+    slow.frame_delay_us = 5000000;  // 5 s between frames
+    BDirectGLWindow* w = open_current(slow);
     w->SwapBuffers();  // the first frame: no wait
     std::thread stopper([w] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -286,13 +284,18 @@ protected:
         XSelectInput(viewer, parent, KeyPressMask | StructureNotifyMask);
         XMapWindow(viewer, parent);
         XSync(viewer, False);
-        x11_set_parent_window(parent);
+    }
+    // Options that embed a window in `parent`.
+    GLWindowOptions inside() const {
+        GLWindowOptions o;
+        o.parent_xid = parent;
+        return o;
     }
     Window parent = 0;
 };
 
 TEST_F(Embedded, IsAnUndecoratedChildThatLeavesInputToTheParent) {
-    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 399, 299));
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 399, 299), nullptr, ShowSeams(), inside());
     ASSERT_TRUE(w->RenderThreadStarted());
     w->Sync();
     Window root, up, *children = nullptr;
@@ -318,7 +321,7 @@ TEST_F(Embedded, IsAnUndecoratedChildThatLeavesInputToTheParent) {
 }
 
 TEST_F(Embedded, FollowsTheParentsSize) {
-    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 399, 299));
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 399, 299), nullptr, ShowSeams(), inside());
     ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 2; }, kEventBudgetMs));
     XResizeWindow(viewer, parent, 640, 200);
     XSync(viewer, False);
@@ -334,7 +337,7 @@ TEST_F(Embedded, FollowsTheParentsSize) {
 }
 
 TEST_F(Embedded, ParentDestroyedMidShowAsksToQuitAndStillQuitsQuickly) {
-    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 399, 299));
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 399, 299), nullptr, ShowSeams(), inside());
     w->speed = 1.5f;
     ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 5; }, kEventBudgetMs));
     XDestroyWindow(viewer, parent);
@@ -353,7 +356,7 @@ TEST_F(Embedded, MissingParentFailsCleanly) {
     XDestroyWindow(viewer, parent);
     XSync(viewer, False);
     testing::internal::CaptureStdout();
-    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 399, 299));
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 399, 299), nullptr, ShowSeams(), inside());
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(w->RenderThreadStarted());
     EXPECT_TRUE(w->IsDisconnected());

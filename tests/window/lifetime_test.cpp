@@ -12,7 +12,6 @@ protected:
     void SetUp() override {
         if (!getenv("DISPLAY")) GTEST_SKIP() << "needs $DISPLAY (scripts/test starts Xvfb)";
     }
-    void TearDown() override { GLCubeWindow::SetShowSeams(nullptr); }
     // Quits the window as the module does and returns how long it took.
     double quit(ProbeWindow* w) {
         return time_ms([w] {
@@ -24,8 +23,8 @@ protected:
 };
 
 TEST_F(Lifetime, QuitDuringThePauseEndsAtOnce) {
-    ProbeWindow::NextMove() = 1;  // the first step is the 2 s pause
-    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239));
+    ShowState pause_first{1};  // the first step is the 2 s pause
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239), &pause_first);
     ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 1; }, 60000));
     // In the pause no frame is drawn.
     const uint64 swaps = w->SwapCount();
@@ -36,9 +35,10 @@ TEST_F(Lifetime, QuitDuringThePauseEndsAtOnce) {
 }
 
 TEST_F(Lifetime, QuitDuringATurnEndsAtOnceWithTheActionThread) {
-    ProbeWindow::NextMove() = 7;  // one random turn ...
-    GLCubeWindow::SetShowSeams([] { return 4; });  // ... the front layer clockwise
-    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239));
+    ShowState random_turn{7};  // one random turn ...
+    ShowSeams seams;
+    seams.random = [] { return 4; };  // ... the front layer clockwise
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239), &random_turn, std::move(seams));
     w->speed = 0.05f;  // a quarter turn takes 10 s
     ASSERT_TRUE(wait_until([&] { return w->Cube()->GetCurrentAction() == 16; }, 60000));
     const uint64 swaps = w->SwapCount();
@@ -51,8 +51,7 @@ TEST_F(Lifetime, QuitDuringATurnEndsAtOnceWithTheActionThread) {
 }
 
 TEST_F(Lifetime, QuitDuringAScrambleEndsAtOnce) {
-    ProbeWindow::NextMove() = 3;
-    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239));
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239));  // a new show: the scramble first
     w->speed = 1.5f;
     ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 20; }, 60000));
     EXPECT_NE(w->Cube()->GetCurrentAction(), 0);

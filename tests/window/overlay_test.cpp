@@ -18,11 +18,6 @@ constexpr int kCornerWidth = 160, kCornerHeight = 48;
 class Overlay : public PrivateScreen {
 protected:
     Overlay() : PrivateScreen(800, 600) {}
-    void TearDown() override {
-        x11_set_frame_rate_overlay(false);
-        x11_set_parent_window(0);
-        PrivateScreen::TearDown();
-    }
     // White pixels in the window's bottom-left corner.
     size_t corner_text_pixels(unsigned long xid) {
         const Image img = capture_window(viewer, Window(xid));
@@ -54,12 +49,11 @@ TEST_F(Overlay, TextInTheBottomLeftCornerOnlyWhenOn) {
             XMapWindow(viewer, parent);
             XSync(viewer, False);
         }
-        x11_set_parent_window(parent);
-        x11_set_frame_rate_overlay(c.on);
-        ProbeWindow::NextMove() = 3;  // the scramble: frames all the time
-        ProbeWindow* w = new ProbeWindow(BRect(0, 0, kWidth - 1, kHeight - 1));
-        x11_set_frame_rate_overlay(false);
-        x11_set_parent_window(0);
+        GLWindowOptions options;
+        options.parent_xid = parent;
+        options.frame_rate_overlay = c.on;
+        // A new show starts with the scramble: frames all the time.
+        ProbeWindow* w = new ProbeWindow(BRect(0, 0, kWidth - 1, kHeight - 1), nullptr, ShowSeams(), options);
         ASSERT_TRUE(w->RenderThreadStarted());
         if (c.on) {
             ASSERT_TRUE(wait_until([&] { return !w->OverlayText().empty(); }, 10000)) << "figures after a second";
@@ -81,10 +75,9 @@ TEST_F(Overlay, TextInTheBottomLeftCornerOnlyWhenOn) {
 // The figures: frames per second as counted at the swap over the same
 // seconds, and a CPU load between 0 and all the machine's cores.
 TEST_F(Overlay, FiguresMatchTheFramesShown) {
-    x11_set_frame_rate_overlay(true);
-    ProbeWindow::NextMove() = 3;
-    ProbeWindow* w = new ProbeWindow(BRect(0, 0, kWidth - 1, kHeight - 1));
-    x11_set_frame_rate_overlay(false);
+    GLWindowOptions overlay;
+    overlay.frame_rate_overlay = true;
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, kWidth - 1, kHeight - 1), nullptr, ShowSeams(), overlay);
     ASSERT_TRUE(wait_until([&] { return !w->OverlayText().empty(); }, 10000));
     // Count the frames over the overlay's next three figures.
     std::string text = w->OverlayText();

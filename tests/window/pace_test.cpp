@@ -22,9 +22,6 @@ protected:
     }
     void TearDown() override {
         if (keep_server) XCloseDisplay(keep_server);
-        GLCubeWindow::SetShowSeams(nullptr);
-        x11_override_software_renderer(-1);
-        x11_set_frame_delay(0);
     }
     BApplication app{"application/x-vnd.quindle-test"};
     Display* keep_server = nullptr;
@@ -47,11 +44,13 @@ TEST_F(Pace, QuarterTurnTakesTheSameRealTimeAt10_30And60FramesASecond) {
     constexpr double kTurnSeconds = 0.5 / kSpeed;
     for (const RateCase& c : kRateCases) {
         SCOPED_TRACE(std::to_string(c.fps) + " frames a second");
-        x11_override_software_renderer(c.software);
-        x11_set_frame_delay(c.delay_us);
-        ProbeWindow::NextMove() = 7;                   // one random turn ...
-        GLCubeWindow::SetShowSeams([] { return 4; });  // ... the front layer clockwise
-        ProbeWindow* w = new ProbeWindow(BRect(0, 0, 199, 149));
+        GLWindowOptions options;
+        options.software_renderer = c.software;
+        options.frame_delay_us = c.delay_us;
+        ShowState random_turn{7};  // one random turn ...
+        ShowSeams seams;
+        seams.random = [] { return 4; };  // ... the front layer clockwise
+        ProbeWindow* w = new ProbeWindow(BRect(0, 0, 199, 149), &random_turn, std::move(seams), options);
         ASSERT_TRUE(w->RenderThreadStarted());
         w->speed = kSpeed;
         ASSERT_TRUE(wait_until([&] { return w->Cube()->GetCurrentAction() == 16; }, kEventBudgetMs));

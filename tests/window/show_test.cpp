@@ -18,7 +18,6 @@ protected:
         ASSERT_TRUE(server.ok()) << "could not start Xvfb -extension GLX";
         setenv("DISPLAY", server.name().c_str(), 1);
     }
-    void TearDown() override { GLCubeWindow::SetShowSeams(nullptr); }
     PrivateXServer server{320, 240, {"-extension", "GLX"}};
     BApplication app{"application/x-vnd.quindle-test"};
 };
@@ -74,7 +73,7 @@ protected:
         testing::internal::CaptureStdout();
         window = new ProbeWindow(BRect(0, 0, 319, 239));
         testing::internal::GetCapturedStdout();
-        GLCubeWindow::SetShowSeams([this] { return script.next(); }, 1000);
+        window->SetShowSeams([this] { return script.next(); }, 1000);
         window->Cube()->SetDrawStep([](GLCube&) {});
     }
     void TearDown() override {
@@ -102,34 +101,34 @@ protected:
 };
 
 TEST_F(Show, ScrambleSolvePauseThenDrawnStep) {
-    ProbeWindow::NextMove() = 3;
+    window->NextMove() = 3;
     GLCube* cube = window->Cube();
 
     window->SelectAction();
     EXPECT_EQ(cube->GetCurrentAction(), 2) << "the first step is a scramble";
-    EXPECT_EQ(ProbeWindow::NextMove(), 2);
+    EXPECT_EQ(window->NextMove(), 2);
     for (int i = 0; i < 5; ++i) window->SelectAction();  // changes nothing while it runs
     EXPECT_EQ(cube->GetCurrentAction(), 2);
-    EXPECT_EQ(ProbeWindow::NextMove(), 2);
+    EXPECT_EQ(window->NextMove(), 2);
     ASSERT_TRUE(run_action_to_end());
     EXPECT_FALSE(cube->IsSolved());
 
     window->SelectAction();
     EXPECT_EQ(cube->GetCurrentAction(), 3) << "a scramble is followed by a solve";
-    EXPECT_EQ(ProbeWindow::NextMove(), 1);
+    EXPECT_EQ(window->NextMove(), 1);
     window->SelectAction();
-    EXPECT_EQ(ProbeWindow::NextMove(), 1) << "nothing changes while the solve runs";
+    EXPECT_EQ(window->NextMove(), 1) << "nothing changes while the solve runs";
     ASSERT_TRUE(run_action_to_end());
     EXPECT_TRUE(cube->IsSolved());
 
     window->SelectAction();
     EXPECT_EQ(cube->GetCurrentAction(), 0) << "the solve is followed by a pause";
-    EXPECT_EQ(ProbeWindow::NextMove(), 0);
+    EXPECT_EQ(window->NextMove(), 0);
 
     script.values = {2};
     window->SelectAction();
     EXPECT_EQ(cube->GetCurrentAction(), 25) << "after the pause a drawn step: 2 % 5 + 3 = pattern 2";
-    EXPECT_EQ(ProbeWindow::NextMove(), 1);
+    EXPECT_EQ(window->NextMove(), 1);
     EXPECT_EQ(script.taken, 1) << "no random number before the pause ended";
 }
 
@@ -156,12 +155,12 @@ const DrawnCase kDrawnCases[] = {
 
 TEST_F(Show, DrawnStepsStartTheirActions) {
     for (const DrawnCase& c : kDrawnCases) {
-        ProbeWindow::NextMove() = 0;
+        window->NextMove() = 0;
         script.values = c.randoms;
         script.taken = 0;
         window->SelectAction();
         EXPECT_EQ(window->Cube()->GetCurrentAction(), c.action) << "randoms " << c.randoms.front();
-        EXPECT_EQ(ProbeWindow::NextMove(), c.next_move) << "randoms " << c.randoms.front();
+        EXPECT_EQ(window->NextMove(), c.next_move) << "randoms " << c.randoms.front();
         EXPECT_EQ(script.taken, int(c.randoms.size())) << "randoms " << c.randoms.front();
         drop_action();
     }
@@ -171,7 +170,7 @@ TEST_F(Show, NeverStartsResetPattern4CompositeTurnsOrOtherLayerTurns) {
     std::set<int> started;
     for (int step = 0; step < 5; ++step)
         for (int turn = 0; turn < 6; ++turn) {
-            ProbeWindow::NextMove() = 0;
+            window->NextMove() = 0;
             script.values = {step + 5 * turn, turn + 6 * step};
             window->SelectAction();
             const int code = window->Cube()->GetCurrentAction();

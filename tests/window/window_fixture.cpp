@@ -130,11 +130,11 @@ Image reference_frame(int width, int height, GLCube& cube) {
 }
 
 Image first_show_frame(Display* viewer, int width, int height, std::function<GLCube*()> make) {
-    ProbeWindow::NextMove() = 1;
-    GLCubeWindow::SetShowSeams(nullptr, 60000000);
-    GLCubeWindow::SetCubeSeam(std::move(make));
-    ProbeWindow* w = new ProbeWindow(BRect(0, 0, float(width - 1), float(height - 1)));
-    GLCubeWindow::SetCubeSeam(nullptr);
+    ShowState pause_first{1};
+    ShowSeams seams;
+    seams.pause_us = 60000000;
+    seams.make_cube = std::move(make);
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, float(width - 1), float(height - 1)), &pause_first, std::move(seams));
     w->speed = 0;
     Image img;
     if (w->RenderThreadStarted() && wait_until([&] { return w->SwapCount() >= 1; }, 10000)) {
@@ -143,7 +143,6 @@ Image first_show_frame(Display* viewer, int width, int height, std::function<GLC
     }
     w->Lock();
     w->Quit();
-    GLCubeWindow::SetShowSeams(nullptr);
     return img;
 }
 

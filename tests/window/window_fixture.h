@@ -17,14 +17,18 @@
 // A GLCubeWindow whose cube, show state and resize calls tests may see.
 class ProbeWindow : public GLCubeWindow {
 public:
-    ProbeWindow(BRect frame, const char* title = "Quindle 2.0") : GLCubeWindow(frame, title) {}
+    // The show's place is *state when given (the caller keeps it alive as
+    // long as the window), else the window's own.
+    explicit ProbeWindow(BRect frame, ShowState* state = nullptr, ShowSeams seams = ShowSeams(),
+                         const GLWindowOptions& options = GLWindowOptions(), const char* title = "Quindle 2.0")
+        : GLCubeWindow(frame, title, options, state, std::move(seams)) {}
     GLCube* Cube() { return cube; }
     void ReplaceCube(GLCube* fresh) {
         delete cube;
         cube = fresh;
     }
     bool RenderThreadStarted() const { return render_started; }
-    static int32& NextMove() { return next_move; }
+    int32& NextMove() { return show_state->next_move; }
     void FrameResized(float width, float height) override {
         resized_width = width;
         resized_height = height;
