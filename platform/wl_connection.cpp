@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -80,8 +81,11 @@ struct WlConnection::Impl {
     wl_fixed_t pointer_x = 0, pointer_y = 0;
 
     // The protocol error's own words, from libwayland's log (see
-    // capture_log).
+    // capture_wayland_log).
     std::string protocol_message;
+    // sync()'s queue, made on its first use.
+    std::mutex sync_mutex;
+    wl_event_queue* sync_queue = nullptr;
 
     // Passes one input event on.
     void report(const WlInput& input) {
@@ -388,6 +392,7 @@ struct WlConnection::Impl {
         if (subcompositor) wl_subcompositor_destroy(subcompositor);
         if (compositor) wl_compositor_destroy(compositor);
         if (registry) wl_registry_destroy(registry);
+        if (sync_queue) wl_event_queue_destroy(sync_queue);
         if (display) {
             wl_display_flush(display);
             wl_display_disconnect(display);
@@ -480,6 +485,13 @@ bool WlConnection::roundtrip() {
     const bool ok = wl_display_roundtrip(p_->display) >= 0;
     take_protocol_message(&p_->protocol_message);
     return ok && !failed();
+}
+
+bool WlConnection::sync() {
+    if (!p_->display) return false;
+    std::lock_guard<std::mutex> g(p_->sync_mutex);
+    if (!p_->sync_queue) p_->sync_queue = wl_display_create_queue(p_->display);
+    return wl_display_roundtrip_queue(p_->display, p_->sync_queue) >= 0 && !failed();
 }
 
 bool WlConnection::failed() const { return !p_->display || wl_display_get_error(p_->display) != 0; }

@@ -91,8 +91,12 @@ public:
     bool dispatch(bigtime_t timeout_us, int wake_fd = -1);
     // Sends what is buffered; false once the connection has failed.
     bool flush();
-    // Waits until the compositor has handled every request sent so far.
+    // Waits until the compositor has handled every request sent so far,
+    // dispatching the default queue (only while no other thread does).
     bool roundtrip();
+    // The same from any thread while another one dispatches the default
+    // queue: only a queue of its own is dispatched meanwhile.
+    bool sync();
 
     // True once the compositor has gone or reported a protocol error.
     bool failed() const;
