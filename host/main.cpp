@@ -4,6 +4,7 @@
 #include "host/module_loader.h"
 #include "host/monitors.h"
 #include "host/options.h"
+#include "host/saver_host.h"
 #include "host/settings.h"
 #include "host/x_target.h"
 #include "platform/glwindow.h"
@@ -12,6 +13,7 @@
 #include "platform/message.h"
 #include "platform/screensaver.h"
 #include "platform/text.h"
+#include "quindle_version.h"
 
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -37,7 +39,7 @@
 
 namespace {
 
-constexpr const char* kVersionText = "quindle 2.0\n";
+constexpr const char* kVersionText = "quindle " QUINDLE_VERSION "\n";
 constexpr const char* kSignature = "application/x-vnd.quindle";
 constexpr const char* kRotsName = "Rots";
 // The longest the loop waits before it looks at X events again.
@@ -192,49 +194,18 @@ private:
     std::thread thread_;
 };
 
-// The first of the candidates beside the program for the file `name` that
-// exists; false with *error naming every place tried when there is none.
-bool find_beside_program(const char* name, const char* what, std::string* path, std::string* error) {
-    const std::vector<std::string> candidates = module_candidates(program_path(), name);
-    for (const std::string& c : candidates)
-        if (access(c.c_str(), R_OK) == 0) {
-            *path = c;
-            return true;
-        }
-    *error = std::string("cannot find ") + what + " " + name;
-    for (size_t i = 0; i < candidates.size(); ++i) *error += (i ? " or " : " at ") + printable(candidates[i]);
-    return false;
-}
-
-// The module file to load: --module, else the first candidate beside the
-// program that exists.  False with *error set when there is none.
-bool choose_module(const Options& options, std::string* path, std::string* error, int* status) {
-    if (!options.module_path.empty()) {
-        if (access(options.module_path.c_str(), R_OK) != 0) {
-            *status = kExitUsage;
-            *error = "bad value \"" + printable(options.module_path) + "\" for --module: expected a readable module file";
-            return false;
-        }
-        *path = options.module_path;
-        return true;
-    }
-    *status = kExitFailure;
-    return find_beside_program(kModuleFile, "the module", path, error);
-}
-
-// The settings message for the module.  When XScreenSaver runs us (--root
-// with $XSCREENSAVER_WINDOW set) the command line alone decides, so that the
-// show runs at the speed its settings dialog shows, which leaves --rots out
-// at the slider's default: --rots, else kRotsDefault; the stored file is not
-// read.  Otherwise the stored settings, with --rots (when given) in place of
-// a stored "Rots" of whatever type.
+// The settings message for the module: under XScreenSaver (its saver
+// window or its dialog's preview) the command line alone decides, so that
+// the show runs at the speed its settings dialog shows; under every other
+// host and mode the stored settings, with --rots (when given) in place of
+// a stored "Rots" of whatever type (see host/saver_host.h).
 BMessage settings_for(const Options& options) {
+    const SpeedChoice choice = choose_speed(options.rots, handed_by_xscreensaver(options));
     BMessage settings;
-    if (!options.root_from_env) load_settings(settings_path(), &settings);
-    const int32 rots = options.rots != 0 ? options.rots : options.root_from_env ? kRotsDefault : 0;
-    if (rots != 0) {
+    if (choice.read_stored) load_settings(settings_path(), &settings);
+    if (choice.rots != 0) {
         settings.RemoveName(kRotsName);
-        settings.AddInt32(kRotsName, rots);
+        settings.AddInt32(kRotsName, choice.rots);
     }
     return settings;
 }
@@ -417,9 +388,8 @@ int main(int argc, char** argv) {
     else
         signals.emplace();
 
-    int status = kExitFailure;
     std::string module_path;
-    if (!choose_module(options, &module_path, &error, &status)) return fail(status, error);
+    if (!choose_module(options.module_path, program_path(), &module_path, &error)) return fail(kExitFailure, error);
 
     LoadedModule module;
     if (!module.load(module_path, &error)) return fail(kExitFailure, error);
@@ -431,8 +401,11 @@ int main(int argc, char** argv) {
         std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
         if (!saver || saver->InitCheck() != B_OK)
             return fail(kExitFailure, "the module " + printable(module.path()) + " failed to start");
+        // Said here as the show says it, before the panel and its toolkit
+        // are loaded for a display that cannot be opened.
+        if (!can_open_display(options, &error)) return fail(kExitFailure, error);
         std::string panel_path;
-        if (!find_beside_program(kPanelFile, "the settings panel", &panel_path, &error))
+        if (!find_beside_program(program_path(), kPanelFile, "the settings panel", &panel_path, &error))
             return fail(kExitFailure, error);
         config_panel_func panel = load_config_panel(panel_path, &error);
         if (!panel) return fail(kExitFailure, error);
@@ -445,6 +418,7 @@ int main(int argc, char** argv) {
     XInitThreads();
     install_x_error_handlers();
     XTarget target;
+    int status = kExitFailure;
     if (!target.open(options, &error, &status)) return fail(status, error);
 
     BApplication app(kSignature);

@@ -2,8 +2,12 @@
 
 #include "platform/text.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef QUINDLE_MODULE_RELDIR
@@ -20,7 +24,78 @@ const char* const kConfigPanelSymbol = "quindle_config_panel";
 namespace {
 constexpr const char* kFactorySymbol = "instantiate_screen_saver";
 constexpr const char* kVersionSymbol = "saverVersionID";
+
+// What a file of mode `mode` is, for "not a regular file" messages.
+const char* file_kind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+// A file descriptor, closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The path dlopen is given for `path`: a name without a slash would make it
+// search the library path.
+std::string as_dlopen_path(const std::string& path) {
+    return path.find('/') == std::string::npos ? "./" + path : path;
+}
 }  // namespace
+
+bool is_readable_regular_file(const std::string& path, std::string* why) {
+    struct stat st;
+    auto refuse = [why](const std::string& text) {
+        if (why) *why = text;
+        return false;
+    };
+    if (::stat(path.c_str(), &st) != 0) return refuse(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return refuse(file_kind(st.st_mode));
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) return refuse(std::strerror(errno));
+    if (::fstat(fd.get(), &st) != 0) return refuse(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return refuse(file_kind(st.st_mode));
+    return true;
+}
+
+bool find_beside_program(const std::string& program, const char* name, const char* what, std::string* path,
+                         std::string* error) {
+    const std::vector<std::string> candidates = module_candidates(program, name);
+    for (const std::string& c : candidates)
+        if (is_readable_regular_file(c)) {
+            *path = c;
+            return true;
+        }
+    *error = std::string("cannot find ") + what + " " + name;
+    for (size_t i = 0; i < candidates.size(); ++i) *error += (i ? " or " : " at ") + printable(candidates[i]);
+    return false;
+}
+
+bool choose_module(const std::string& module_option, const std::string& program, std::string* path,
+                   std::string* error) {
+    if (module_option.empty()) return find_beside_program(program, kModuleFile, "the module", path, error);
+    std::string why;
+    if (!is_readable_regular_file(module_option, &why)) {
+        *error = "bad value \"" + printable(module_option) + "\" for --module (" + why +
+                 "): expected a readable module file";
+        return false;
+    }
+    *path = module_option;
+    return true;
+}
 
 std::string program_path() {
     char buf[PATH_MAX];
@@ -37,7 +112,12 @@ std::vector<std::string> module_candidates(const std::string& program, const cha
 }
 
 config_panel_func load_config_panel(const std::string& path, std::string* error) {
-    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    const std::string file = as_dlopen_path(path);
+    std::string why;
+    if (!is_readable_regular_file(file, &why)) {
+        *error = "cannot load the settings panel " + printable(file) + ": " + why;
+        return nullptr;
+    }
     dlerror();
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
@@ -60,8 +140,13 @@ LoadedModule::~LoadedModule() {
 }
 
 bool LoadedModule::load(const std::string& path, std::string* error) {
-    // A name without a slash would make dlopen search the library path.
-    path_ = path.find('/') == std::string::npos ? "./" + path : path;
+    path_ = as_dlopen_path(path);
+    // dlopen would wait for ever on a FIFO.
+    std::string why;
+    if (!is_readable_regular_file(path_, &why)) {
+        *error = "cannot load the module " + printable(path_) + ": " + why;
+        return false;
+    }
     dlerror();
     handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {

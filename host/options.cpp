@@ -4,6 +4,7 @@
 #include "host/settings.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <getopt.h>
 #include <vector>
 
@@ -70,8 +71,47 @@ std::string bad_value(const std::string& value, const std::string& where, const 
     return "bad value " + quoted(value) + " for " + where + ": expected " + expected;
 }
 
+// The edit distance between a and b, compared without case: insertions,
+// deletions, substitutions and swaps of two neighbours count one each.
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const std::size_t n = a.size(), m = b.size();
+    std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
+    for (std::size_t i = 0; i <= n; ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= m; ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= n; ++i)
+        for (std::size_t j = 1; j <= m; ++j) {
+            const bool same = lower(a[i - 1]) == lower(b[j - 1]);
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[n][m];
+}
+
+// The options `name` (without dashes and value) is a likely misspelling
+// of: those nearest to it, when they are at most one edit away (two for a
+// name of five letters or more), as "--a or --b"; "" when none is.
+std::string near_options(const std::string& name) {
+    constexpr std::size_t kLongName = 5;
+    const std::size_t budget = name.size() >= kLongName ? 2 : 1;
+    // Longer names than this cannot be within the budget of any option.
+    if (name.size() > 32) return "";
+    std::size_t best = budget;
+    std::string out;
+    for (const OptionRow& row : kOptions) {
+        const std::size_t d = edit_distance(name, row.name);
+        if (d > best) continue;
+        if (d < best) out.clear();
+        best = d;
+        out += (out.empty() ? "" : " or ") + long_name(row);
+    }
+    return out;
+}
+
 // The message for an argument getopt did not take: an unambiguous prefix
-// of no option, a prefix of several, or not an option at all.
+// of no option, a prefix of several, or not an option at all (naming the
+// option it is probably a misspelling of, if any).
 std::string not_an_option(const std::string& arg) {
     std::string name = arg.substr(arg.find_first_not_of('-') == std::string::npos ? arg.size()
                                                                                   : arg.find_first_not_of('-'));
@@ -84,7 +124,9 @@ std::string not_an_option(const std::string& arg) {
                 matches += (count++ ? ", " : "") + long_name(row);
             }
     if (count > 1) return "ambiguous option " + quoted(arg) + ": expected one of " + matches;
-    return "unknown option " + quoted(arg) + ": expected one of the options of --help";
+    const std::string near = name.empty() ? "" : near_options(name);
+    return "unknown option " + quoted(arg) + (near.empty() ? "" : " (did you mean " + near + "?)") +
+           ": expected one of the options of --help";
 }
 
 // A whole number of decimal digits only (no spaces, signs or other junk)
@@ -275,9 +317,10 @@ std::string usage_text() {
         "\nEvery option also works with one dash (-root, -delay 20000), takes its value\n"
         "after '=' too (--rots=3), and may be shortened while it stays unambiguous\n"
         "(-full for --fullscreen).\n"
-        "\nSpeed: when XScreenSaver runs quindle (--root with $XSCREENSAVER_WINDOW set),\n"
-        "the command line alone decides: --rots N, else 6. Otherwise --rots N beats\n"
-        "the stored setting, which --config edits.\n"
+        "\nSpeed: in a window XScreenSaver hands over (its saver window or its settings\n"
+        "dialog's preview) the command line alone decides: --rots N, else 6, as its\n"
+        "dialog shows. Everywhere else (MATE's screen saver, xsecurelock, the other\n"
+        "modes) --rots N beats the stored setting, which --config edits.\n"
         "\nSettings are read from $XDG_CONFIG_HOME/quindle/settings "
         "(default ~/.config/quindle/settings).\n";
     text += module_location_text();

@@ -2,6 +2,7 @@
 
 #include "host/monitors.h"
 #include "platform/text.h"
+#include "quindle_version.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int kWindowWidth = 1024;
 constexpr int kWindowHeight = 768;
-constexpr const char* kWindowTitle = "Quindle 2.0";
+constexpr const char* kWindowTitle = "Quindle " QUINDLE_VERSION;
 // How long we wait for our window to be mapped before going on anyway.
 constexpr auto kMapWait = std::chrono::seconds(2);
 
@@ -65,6 +66,23 @@ std::string hex_id(unsigned long id) {
 
 }  // namespace
 
+std::string display_failure(const Options& options) {
+    const char* env = std::getenv("DISPLAY");
+    const char* source = options.display.empty() ? "$DISPLAY" : "--display";
+    return env && *env ? "cannot open the X display \"" + printable(env) + "\" named by " + source
+                       : std::string("no X display: $DISPLAY is not set");
+}
+
+bool can_open_display(const Options& options, std::string* error) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        *error = display_failure(options);
+        return false;
+    }
+    XCloseDisplay(display);
+    return true;
+}
+
 void install_x_error_handlers() {
     XSetErrorHandler(on_x_error);
     XSetIOErrorHandler(on_x_io_error);
@@ -84,13 +102,10 @@ XTarget::~XTarget() {
 }
 
 bool XTarget::open(const Options& options, std::string* error, int* status) {
-    const char* env = std::getenv("DISPLAY");
     display_ = XOpenDisplay(nullptr);
     if (!display_) {
         *status = 1;
-        const char* source = options.display.empty() ? "$DISPLAY" : "--display";
-        *error = env && *env ? "cannot open the X display \"" + printable(env) + "\" named by " + source
-                             : std::string("no X display: $DISPLAY is not set");
+        *error = display_failure(options);
         return false;
     }
     g_host_display.store(display_);

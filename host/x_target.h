@@ -26,6 +26,16 @@ enum class XEnd {
 // the process at once with status 1 and one line on standard error.
 void install_x_error_handlers();
 
+// The line that says the X display cannot be opened, naming it as
+// $DISPLAY has it and where the name came from (--display, which the
+// program puts in $DISPLAY, or $DISPLAY itself).
+std::string display_failure(const Options& options);
+
+// Whether the X display $DISPLAY names can be opened (a connection opened
+// and closed again); false with *error set to display_failure's line.  For
+// --config, whose panel opens the display itself.
+bool can_open_display(const Options& options, std::string* error);
+
 class XTarget {
 public:
     XTarget() = default;

@@ -91,6 +91,8 @@ constexpr Composite composites[] = {
 };
 static_assert(sizeof composites / sizeof composites[0] == ACTION_COUNTERCLOCKWISE - ACTION_CLOCKWISE + 1,
               "one row per composite rotation");
+static_assert(composites[0].code == ACTION_CLOCKWISE && composites[1].code == ACTION_COUNTERCLOCKWISE,
+              "composite rows out of code order");
 
 // Scramble candidates: a draw from 0 to 17 picks a row; the row is refused
 // directly after the candidate that makes its opposite move.
@@ -236,10 +238,10 @@ void Cube::turn_composite(int code) {
 }
 
 void Cube::make_move(int code) {
-    if (code >= ACTION_CLOCKWISE)
-        turn_composite(code);
-    else
+    if (code >= FIRST_TABLE_MOVE && code <= LAST_TABLE_MOVE)
         turn(code);
+    else if (code >= ACTION_CLOCKWISE && code <= ACTION_COUNTERCLOCKWISE)
+        turn_composite(code);
 }
 
 void Cube::rotate_top_left() { turn(ACTION_TOP_LEFT); }

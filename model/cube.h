@@ -106,6 +106,9 @@ public:
     void rotate_right();
     void rotate_clockwise();
     void rotate_counterclockwise();
+    // The move of movement code `code` (4..23), exactly as the operation of
+    // that name makes it; any other code makes no move and reports nothing.
+    void make_move(int code);
 
     // Twenty random layer turns drawn from rand(), never undoing the last
     // move.  The second form draws from the given source instead.
@@ -145,8 +148,6 @@ private:
     // Makes the composite whole-cube rotation `code` (22 or 23): one report
     // for the whole, its three parts silent.
     void turn_composite(int code);
-    // Makes the move `code` (4..23) through turn or turn_composite.
-    void make_move(int code);
     // Plays demonstration pattern `number` (1..4) move by move.
     void play_pattern(int number);
 };

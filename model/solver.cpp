@@ -25,25 +25,6 @@ constexpr int8_t CW = ACTION_CLOCKWISE, CCW = ACTION_COUNTERCLOCKWISE;
 // Not a move: stands for the whole of swap_bottom_corners inside a turn list.
 constexpr int8_t SWAP = 1;
 
-// The operation behind every movement code 4..23, in code order.
-using Move = void (Cube::*)();
-constexpr Move move_of_code[] = {
-    &Cube::rotate_top_left,        &Cube::rotate_center_left,
-    &Cube::rotate_bottom_left,     &Cube::rotate_top_right,
-    &Cube::rotate_center_right,    &Cube::rotate_bottom_right,
-    &Cube::rotate_left_up,         &Cube::rotate_center_up,
-    &Cube::rotate_right_up,        &Cube::rotate_left_down,
-    &Cube::rotate_center_down,     &Cube::rotate_right_down,
-    &Cube::rotate_front_clockwise, &Cube::rotate_front_counterclockwise,
-    &Cube::rotate_up,              &Cube::rotate_down,
-    &Cube::rotate_left,            &Cube::rotate_right,
-    &Cube::rotate_clockwise,       &Cube::rotate_counterclockwise,
-};
-constexpr int FIRST_MOVE = ACTION_TOP_LEFT;
-static_assert(sizeof move_of_code / sizeof move_of_code[0] ==
-                  ACTION_COUNTERCLOCKWISE - ACTION_TOP_LEFT + 1,
-              "one operation per movement code");
-
 // A turn list: movement codes in order, ended by 0 or by the end of the array.
 constexpr std::size_t MAX_TURNS = 14;
 struct Turns {
@@ -75,13 +56,8 @@ void play(Cube& cube, const Turns& turns) {
             return;
         if (code == SWAP)
             play(cube, SWAP_BOTTOM_CORNERS);
-        else {
-            // Named first: GCC 12 under -fsanitize=bounds miscompiles the
-            // one-expression call `(cube.*move_of_code[i])()` into a
-            // false out-of-bounds report and a bad load.
-            const Move& move = move_of_code[code - FIRST_MOVE];
-            (cube.*move)();
-        }
+        else
+            cube.make_move(code);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/controls.h"
 #include "platform/message.h"
+#include "quindle_version.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ struct TextLine {
     const char* text;
 };
 constexpr TextLine kTextLines[] = {
-    {BRect(10, 0, 200, 20),  "Quindle Version 2.0"},
+    {BRect(10, 0, 200, 20),  "Quindle Version " QUINDLE_VERSION},
     {BRect(10, 20, 240, 40), "A self-solving cube for Linux"},
 };
 static_assert(sizeof(kTextLines) / sizeof(kTextLines[0]) == 2, "the title line and the credit line");

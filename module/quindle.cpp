@@ -7,15 +7,13 @@
 #include "platform/window.h"
 #include "window/glcubewindow.h"
 
-int32 saverVersionID = 0;
-
-BScreenSaver* instantiate_screen_saver(BMessage* message, image_id image) { return new Quindle(message, image); }
-
-Quindle::Quindle(BMessage* message, image_id image)
+Quindle::Quindle(BMessage* message, image_id image, ShowState start, ShowSeams show_seams)
     : BScreenSaver(message, image),
       settings(message ? new BMessage(*message) : new BMessage),
       window(nullptr),
-      preview(false) {
+      preview(false),
+      show_state(start),
+      seams(std::move(show_seams)) {
     int32 rots;
     if (settings->FindInt32(kRotsField, &rots) != B_OK)
         settings->AddInt32(kRotsField, kRotsDefault);
@@ -43,7 +41,7 @@ void Quindle::Draw(BView* view, int32 frame) {
     BWindow* host = view->Window();
     const GLWindowOptions options = host ? host->GLOptions() : GLWindowOptions();
     if (host) host->Hide();
-    window = new GLCubeWindow(view->Bounds(), kWindowTitle, options, &show_state);
+    window = new GLCubeWindow(view->Bounds(), kWindowTitle, options, &show_state, seams);
     int32 rots;
     if (settings->FindInt32(kRotsField, &rots) != B_OK) rots = kRotsDrawFallback;
     window->speed = rots_to_speed(rots);

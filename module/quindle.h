@@ -6,6 +6,7 @@
 
 #include "platform/defs.h"
 #include "platform/screensaver.h"
+#include "quindle_version.h"
 #include "window/glcubewindow.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ constexpr const char* kRotsField = "Rots";
 constexpr int32 kRotsDefault = 6;
 constexpr int32 kRotsDrawFallback = 5;
 constexpr int32 kRotsSaveFallback = 9;
-constexpr const char* kWindowTitle = "Quindle 2.0";
+constexpr const char* kWindowTitle = "Quindle " QUINDLE_VERSION;
 
 // The range of "Rots" the module runs at: any other int32 it is given (by
 // a host that does not check, or a hand-made message) is clamped into it,
@@ -35,8 +36,10 @@ inline float rots_to_speed(int32 rots) { return float(clamp_rots(rots) / 10.0 + 
 class Quindle : public BScreenSaver {
 public:
     // Keeps a copy of `message` (none: empty), adding "Rots" = 6 when it
-    // has no int32 "Rots" and clamping one outside 1..10.
-    Quindle(BMessage* message, image_id image);
+    // has no int32 "Rots" and clamping one outside 1..10.  The show starts
+    // at `start` in its cycle (by default the scramble); `seams` go to every
+    // display window it opens (tests).
+    Quindle(BMessage* message, image_id image, ShowState start = ShowState(), ShowSeams seams = ShowSeams());
     // Deletes the settings copy; the window was closed by StopSaver.
     ~Quindle() override;
     // B_OK, always.
@@ -66,6 +69,7 @@ private:
     bool preview;
     // The show's place in its cycle, kept from one start to the next.
     ShowState show_state;
+    ShowSeams seams;
 };
 
 extern "C" {

@@ -1,4 +1,5 @@
-// GL window: a window with one OpenGL context, on Xlib and GLX (Mesa).
+// GL window: a window with one OpenGL context, on a display back end
+// (platform/gl_backend.h; today Xlib and GLX with Mesa, platform/x11_window.h).
 //
 // The context is handed between threads: the render thread holds it for
 // its whole life and yields it once per frame, which is when another thread

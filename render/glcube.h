@@ -115,6 +115,11 @@ protected:
     // that overrides status calls it first in its own destructor, so that
     // the action thread never calls into a half-destroyed object.
     void stop_action();
+    // Multiplies the current matrix by small cube `index`'s placement (the
+    // rows of cube_tables::small_cubes) as both drawings set it: with
+    // `turned`, its slices' rotations by `angles` (rows, columns, sections,
+    // three of each), then its place and the orientation of its template.
+    void place_small_cube(int index, bool turned, const float* angles);
 
     sem_id draw_sem;
     thread_id action_thread_id;
@@ -143,14 +148,11 @@ private:
     // Draws a small cube at the origin with stickers of `colours` on its
     // first `sides` faces (front, top, left) and black everywhere else.
     void draw_small_cube(const int* colours, int sides);
-    // draw_cube's drawing of the slices that turn as one rigid body.
-    struct Bodies;
-    void draw_body(Bodies& bodies, int body, bool cover);
-    // Multiplies the current matrix by small cube `index`'s placement as the
-    // reference sets it: with `turned`, its slices' rotations by `angles`
-    // (rows, columns, sections, three of each), then its place and the
-    // orientation of its template.
-    void place_small_cube(int index, bool turned, const float* angles);
+    // draw_cube's decisions for one frame.
+    struct ShowFrame;
+    // draw_cube's drawing of rigid body `body`; with `cover`, also its black
+    // faces that may cover a sticker drawn before them.
+    void draw_body(ShowFrame& frame, int body, bool cover);
     // setColor, skipped when colour c is already the material.
     void use_material(int c);
     // The material draw_cube set last in this frame; -1 at its start.

@@ -1,12 +1,19 @@
-# Sourced by scripts/run, scripts/test and scripts/bench: installs the Debian
-# packages that building, running and testing Quindle need, only when some
-# are missing.  Usage: quindle_install_deps PACKAGE...
-# scripts/package and the package tests need these besides the build packages.
+# Sourced by the scripts: installs the Debian packages that building,
+# running and testing Quindle need, only when some are missing.
+# Usage: quindle_install_deps PACKAGE...
+#
+# quindle_build_packages: what building the program (with its module and
+#   settings panel) and showing it needs, and no more (scripts/run);
+# quindle_test_packages: what the tests add: GoogleTest and Google
+#   Benchmark, Xvfb and the X tools, desktop-file-utils, and the real
+#   screen-saver daemons (XScreenSaver, MATE's screen saver with its D-Bus
+#   session and settings store, xsecurelock);
+# quindle_package_packages: what scripts/package and the package tests add.
+quindle_build_packages="cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libx11-xcb-dev libxrandr-dev libxinerama-dev libgtk-3-dev libgl1-mesa-dri"
+quindle_test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev libpng-dev xvfb xauth x11-utils xdotool desktop-file-utils xscreensaver xscreensaver-gl mate-screensaver dbus-daemon libglib2.0-bin dconf-service dconf-gsettings-backend xsecurelock"
 quindle_package_packages="debhelper dpkg-dev lintian"
-quindle_build_packages="cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libgtk-3-dev libgl1-mesa-dri libx11-xcb-dev libxrandr-dev libxinerama-dev"
 # The native Wayland back end (built where these are found).
 quindle_build_packages="$quindle_build_packages libwayland-dev libegl-dev libopengl-dev libxkbcommon-dev wayland-protocols"
-quindle_test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev libpng-dev xvfb xauth x11-utils xdotool desktop-file-utils xscreensaver xscreensaver-gl"
 # Headless compositors and their tools for the Wayland tests and bench/wayland.
 quindle_test_packages="$quindle_test_packages sway weston grim wtype xwayland"
 
@@ -21,4 +28,16 @@ quindle_install_deps() {
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq || return 1
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+}
+
+# Configures build/ for the show alone: a folder configured before (by
+# scripts/test, with the tests) keeps its options, so that nothing is
+# built twice; a new one is configured without the tests and benchmarks,
+# which then need neither GoogleTest nor Google Benchmark.
+quindle_configure_show_build() {
+  if [ -f build/CMakeCache.txt ]; then
+    cmake -S . -B build >/dev/null
+  else
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINDLE_TESTS=OFF -DQUINDLE_BENCH=OFF >/dev/null
+  fi
 }

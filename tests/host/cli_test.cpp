@@ -1,17 +1,24 @@
-// quindle's command line: help and version, bad options and window ids
-// (exit 2), XScreenSaver's standard hack options in all their forms, the
-// speed rule, no display (exit 1), and where the module is looked for.
+// quindle's command line end to end, for what only a run of the program
+// shows (the parser and the loader are tested in process): the exit status
+// and the one line of each kind of failure, outside text in every message
+// path beyond the parser, XScreenSaver's standard hack options starting the
+// show, no display (exit 1), and where the module is looked for (the speed
+// rule has speed_rule_test.cpp).
 #include <gtest/gtest.h>
 
+#include "cli_cases.h"
+#include "host/options.h"
+#include "quindle_version.h"
 #include "session.h"
 #include "terminal_text.h"
 
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,71 +42,19 @@ bool one_line(const std::string& text) {
     return !text.empty() && text.find('\n') == text.size() - 1;
 }
 
-struct BadCase {
-    std::vector<std::string> args;
-    const char* xscreensaver_window;  // null: unset
-    const char* named;                // what the message must quote
-};
+// Bad input, one case of each kind of message the parser gives (every
+// case of every kind is in the parser's own tests): status 2, one line on
+// standard error naming the value, what was expected and where to look.
 const BadCase kBadCases[] = {
-    {{"--bogus"},                    nullptr,     "--bogus"},
-    {{"-bogus", "--root"},           nullptr,     "-bogus"},
-    {{"extra"},                      nullptr,     "extra"},
-    {{"--root", "extra"},            nullptr,     "extra"},
-    {{"--fps", "--", "extra"},       nullptr,     "extra"},
-    {{"-"},                          nullptr,     "\"-\""},
-    {{"-+"},                         nullptr,     "-+"},
-    {{"-:x"},                        nullptr,     "-:x"},
-    {{"-w"},                         nullptr,     "--window-id"},  // ambiguous: both are named
-    {{"-r", "3"},                    nullptr,     "--rots"},
-    {{"--window=yes"},               nullptr,     "yes"},
-    {{"-fps=1"},                     nullptr,     "\"1\""},
-    {{"--no-fps=0"},                 nullptr,     "\"0\""},
-    {{"--rots", "0"},                nullptr,     "\"0\""},
-    {{"--rots", "11"},               nullptr,     "\"11\""},
-    {{"--rots", "-3"},               nullptr,     "\"-3\""},
-    {{"--rots", "+3"},               nullptr,     "\"+3\""},
-    {{"--rots", " 3"},               nullptr,     "\" 3\""},
-    {{"--rots", "3 "},               nullptr,     "\"3 \""},
-    {{"--rots", "5.5"},              nullptr,     "\"5.5\""},
-    {{"--rots", "fast"},             nullptr,     "\"fast\""},
-    {{"--rots=99"},                  nullptr,     "\"99\""},
-    {{"-rots", "99999999999999999999"}, nullptr,  "\"99999999999999999999\""},
-    {{"--rots"},                     nullptr,     "--rots"},
-    {{"-delay", "-1"},               nullptr,     "\"-1\""},
-    {{"-delay", "10000001"},         nullptr,     "\"10000001\""},
-    {{"--delay=1e3"},                nullptr,     "\"1e3\""},
-    {{"--delay", "0x10"},            nullptr,     "\"0x10\""},
-    {{"--delay", ""},                nullptr,     "\"\""},
-    {{"-delay"},                     nullptr,     "--delay"},
-    {{"-display"},                   nullptr,     "--display"},
-    {{"--display="},                 nullptr,     "--display"},
-    {{"-geometry", "640"},           nullptr,     "\"640\""},
-    {{"-geometry", "0x480"},         nullptr,     "\"0x480\""},
-    {{"-geometry", "640x480+10"},    nullptr,     "\"640x480+10\""},
-    {{"-geometry", "640x480+10+"},   nullptr,     "\"640x480+10+\""},
-    {{"--geometry=640x480+1+2junk"}, nullptr,     "\"640x480+1+2junk\""},
-    {{"-geometry", " 640x480"},      nullptr,     "\" 640x480\""},
-    {{"-geometry"},                  nullptr,     "--geometry"},
-    {{"-visual"},                    nullptr,     "--visual"},
-    {{"-install=yes"},               nullptr,     "\"yes\""},
-    {{"--bogus\x1b[2J"},             nullptr,     "--bogus\\x1b[2J"},  // shown escaped
-    {{"--window-id", "0xZZ"},        nullptr,     "\"0xZZ\""},
-    {{"--window-id", "abc"},         nullptr,     "\"abc\""},
-    {{"--window-id", "0"},           nullptr,     "\"0\""},
-    {{"--window-id", "-5"},          nullptr,     "\"-5\""},
-    {{"--window-id", "0x-5"},        nullptr,     "\"0x-5\""},
-    {{"--window-id", "0x+5"},        nullptr,     "\"0x+5\""},
-    {{"--window-id", "0x 5"},        nullptr,     "\"0x 5\""},
-    {{"--window-id", " 0x12"},       nullptr,     "\" 0x12\""},
-    {{"-window-id", "12x"},          nullptr,     "\"12x\""},
-    {{"-window-id", "0x"},           nullptr,     "\"0x\""},
-    {{"--window-id", "0x1ffffffff"}, nullptr,     "\"0x1ffffffff\""},
-    {{"--window-id=4294967296"},     nullptr,     "\"4294967296\""},
-    {{"--window-id"},                nullptr,     "--window-id"},
-    {{"--root"},                     "junk",      "\"junk\""},
-    {{"-root"},                      "0x12g",     "\"0x12g\""},
-    {{"-root"},                      "0x-12",     "\"0x-12\""},
-    {{"--module", "/nonexistent/quindle.so"}, nullptr, "/nonexistent/quindle.so"},
+    {{"--bogus"},           nullptr, "--bogus"},
+    {{"--fulscreen"},       nullptr, "did you mean --fullscreen?"},
+    {{"--root", "extra"},   nullptr, "extra"},
+    {{"-w"},                nullptr, "--window-id"},  // ambiguous: both are named
+    {{"-fps=1"},            nullptr, "\"1\""},
+    {{"--rots", "11"},      nullptr, "\"11\""},
+    {{"--rots"},            nullptr, "--rots"},
+    {{"--bogus\x1b[2J"},    nullptr, "--bogus\\x1b[2J"},  // shown escaped
+    {{"--root"},            "junk",  "\"junk\""},
 };
 
 TEST(CliTest, BadInputNamesTheValueAndExitsTwo) {
@@ -112,6 +67,7 @@ TEST(CliTest, BadInputNamesTheValueAndExitsTwo) {
         EXPECT_TRUE(one_line(o.err)) << o.err;
         EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
         EXPECT_NE(o.err.find("expected"), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("(see quindle --help)"), std::string::npos) << o.err;
         EXPECT_EQ(o.out, "");
     }
 }
@@ -160,45 +116,47 @@ TEST(CliTest, InputOnlyWindowIsRefusedWithExitTwo) {
     }
 }
 
-// Text from outside that a terminal would act on.
-const std::string kHostile[] = {
-    "\x1b]0;PWNED\x07",            // sets the terminal's title
-    "\x1b[2J\x1b[H",               // clears the screen
-    "\x9b" "6n",                    // raw C1 CSI: asks the terminal to answer
-    "a\xc2\x9b" "31mb",            // the same CSI in UTF-8
-    "\xff\xfe\xc0\xaf\xed\xa0\x80", // invalid UTF-8, overlong '/', a surrogate
-    "line\rover\nnext\tx\x7f",   // CR, LF, TAB, DEL
-    [] {                           // 10 kB of escapes
-        std::string s;
-        while (s.size() < 10 * 1024) s += "\x1b[31m\x9b";
-        return s;
-    }(),
-};
 
-// Where a hostile text reaches a message.
-enum class Into { RotsValue, ScreensaverWindow, Display, ModulePath, SettingsFolder, SettingsLine };
+// Where a hostile text reaches a message beyond the parser (whose every
+// path has its own test): a parser message as the program prints it, the
+// display named by $DISPLAY or --display in each mode, --config included,
+// $XSCREENSAVER_WINDOW, paths of files, and the settings file.
+enum class Into {
+    RotsValue, ScreensaverWindow, DisplayVariable, DisplayOption, ModulePath, ModuleFile, ProgramFolder,
+    SettingsFolder, SettingsLine,
+};
 struct IntoCase {
+    const char* name;  // the test's name
     Into into;
-    const char* name;
+    std::vector<std::string> args;  // the mode and its arguments
+    const char* xscreensaver_window;
+    int lines;  // failures, each one line: the settings file's, then the display's
 };
-constexpr IntoCase kInto[] = {
-    {Into::RotsValue,         "--rots value"},
-    {Into::ScreensaverWindow, "$XSCREENSAVER_WINDOW"},
-    {Into::Display,           "$DISPLAY"},
-    {Into::ModulePath,        "--module path"},
-    {Into::SettingsFolder,    "settings path from $XDG_CONFIG_HOME"},
-    {Into::SettingsLine,      "a line of the settings file"},
+const IntoCase kInto[] = {
+    {"RotsValue",                Into::RotsValue,         {},                          "", 1},
+    {"ScreensaverWindow",        Into::ScreensaverWindow, {"--root"},                  "", 1},
+    {"DisplayVariableWindow",    Into::DisplayVariable,   {"--window"},                "", 1},
+    {"DisplayVariableFull",      Into::DisplayVariable,   {"--fullscreen"},            "", 1},
+    {"DisplayVariableRoot",      Into::DisplayVariable,   {"--root"},                  "", 1},
+    {"DisplayVariableXss",       Into::DisplayVariable,   {"--root"},                  "0x12", 1},
+    {"DisplayVariableWindowId",  Into::DisplayVariable,   {"--window-id", "0x12"},     "", 1},
+    {"DisplayVariableConfig",    Into::DisplayVariable,   {"--config"},                "", 1},
+    {"DisplayOptionWindow",      Into::DisplayOption,     {"--window"},                "", 1},
+    {"DisplayOptionFull",        Into::DisplayOption,     {"--fullscreen"},            "", 1},
+    {"DisplayOptionRoot",        Into::DisplayOption,     {"--root"},                  "", 1},
+    {"DisplayOptionXss",         Into::DisplayOption,     {"--root"},                  "0x12", 1},
+    {"DisplayOptionWindowId",    Into::DisplayOption,     {"--window-id", "0x12"},     "", 1},
+    {"DisplayOptionConfig",      Into::DisplayOption,     {"--config"},                "", 1},
+    {"ModulePath",               Into::ModulePath,        {},                          "", 1},
+    {"ModulePathConfig",         Into::ModulePath,        {"--config"},                "", 1},
+    {"ModuleFile",               Into::ModuleFile,        {},                          "", 1},
+    {"ProgramFolder",            Into::ProgramFolder,     {"--window"},                "", 1},
+    {"SettingsFolder",           Into::SettingsFolder,    {"--config"},                "", 2},
+    {"SettingsLine",             Into::SettingsLine,      {"--config"},                "", 2},
 };
 
-// Bytes as hex, for a failure message that must not print them raw.
-std::string hex(const std::string& bytes) {
-    std::string out;
-    char buf[4];
-    for (unsigned char b : bytes) std::snprintf(buf, sizeof buf, "%02x ", b), out += buf;
-    return out;
-}
 
-// The text as one path component: no slash, no NUL, at most NAME_MAX.
+// The text as one path component: no slash, no NUL, at most 200 bytes.
 std::string as_file_name(const std::string& text) {
     std::string out;
     for (char c : text)
@@ -206,52 +164,85 @@ std::string as_file_name(const std::string& text) {
     return out.substr(0, 200);
 }
 
+// The lines of `text`, which must end with a newline.
+size_t line_count(const std::string& text) {
+    if (text.empty() || text.back() != '\n') return 0;
+    return size_t(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A case by its name, in test output.
+void PrintTo(const IntoCase& c, std::ostream* os) { *os << c.name; }
+
+class UntrustedText : public testing::TestWithParam<IntoCase> {};
+
 // Every message that quotes outside text quotes it escaped: standard error
-// holds one line per message, with no control byte but its newlines, no C1
-// control and only valid UTF-8.
-TEST(CliTest, UntrustedTextReachesStandardErrorEscaped) {
-    const fs::path root = fs::temp_directory_path() / ("quindle-hostile-" + std::to_string(getpid()));
+// holds exactly one line per failure, with no control byte but its
+// newlines, no C1 control and only valid UTF-8.
+TEST_P(UntrustedText, ReachesStandardErrorEscaped) {
+    const IntoCase& into = GetParam();
+    const fs::path root =
+        fs::temp_directory_path() / ("quindle-hostile-" + std::to_string(getpid()) + "-" + into.name);
     fs::remove_all(root);
-    for (const IntoCase& into : kInto) {
-        for (size_t k = 0; k < std::size(kHostile); ++k) {
-            const std::string& text = kHostile[k];
-            SCOPED_TRACE(std::string(into.name) + ", text " + std::to_string(k));
-            std::vector<std::string> args;
-            std::map<std::string, std::string> env{{"DISPLAY", ""}, {"XSCREENSAVER_WINDOW", ""}};
-            const fs::path folder = root / std::to_string(k);
-            switch (into.into) {
-                case Into::RotsValue: args = {"--rots", text}; break;
-                case Into::ScreensaverWindow: args = {"--root"}, env["XSCREENSAVER_WINDOW"] = text; break;
-                case Into::Display: args = {"--window"}, env["DISPLAY"] = text; break;
-                case Into::ModulePath: args = {"--module", "/nonexistent/" + text}; break;
-                case Into::SettingsFolder:
-                case Into::SettingsLine: {
-                    // The panel reads the settings before it needs a display.
-                    args = {"--config"};
-                    const fs::path config = into.into == Into::SettingsFolder ? folder / as_file_name(text) : folder;
-                    fs::create_directories(config / "quindle");
-                    std::ofstream(config / "quindle" / "settings")
-                        << (into.into == Into::SettingsLine ? text : "not a settings line") << "\n";
-                    env["XDG_CONFIG_HOME"] = config.string();
-                    break;
-                }
+    for (size_t k = 0; k < hostile_texts().size(); ++k) {
+        const std::string& text = hostile_texts()[k];
+        SCOPED_TRACE("text " + std::to_string(k));
+        std::vector<std::string> args = into.args;
+        const fs::path folder = root / std::to_string(k);
+        fs::create_directories(folder);
+        std::map<std::string, std::string> env{{"DISPLAY", ""},
+                                               {"XSCREENSAVER_WINDOW", into.xscreensaver_window},
+                                               {"XDG_CONFIG_HOME", (folder / "no-settings").string()}};
+        std::string program = quindle_program();
+        switch (into.into) {
+            case Into::RotsValue: args.insert(args.end(), {"--rots", text}); break;
+            case Into::ScreensaverWindow: env["XSCREENSAVER_WINDOW"] = text; break;
+            case Into::DisplayVariable: env["DISPLAY"] = text; break;
+            case Into::DisplayOption: args.insert(args.end(), {"--display", text}); break;
+            case Into::ModulePath: args.insert(args.end(), {"--module", "/nonexistent/" + text}); break;
+            case Into::ModuleFile: {
+                const fs::path file = folder / as_file_name(text);
+                std::ofstream(file) << "not a module\n";
+                args.insert(args.end(), {"--module", file.string()});
+                break;
             }
-            Outcome o = run_to_end(args, env);
-            ASSERT_NE(o.status, -100) << "did not end";
-            EXPECT_NE(o.status, 0);
-            ASSERT_EQ(o.err.rfind("quindle: ", 0), 0u) << "no message: " << o.err;
-            size_t where = 0;
-            EXPECT_TRUE(terminal_safe(o.err, true, &where))
-                << "raw byte at " << where << " of " << o.err.size() << ": " << hex(o.err.substr(where, 16));
-            if (into.into != Into::SettingsFolder && into.into != Into::SettingsLine) {
-                EXPECT_TRUE(one_line(o.err)) << hex(o.err.substr(0, 200));
+            case Into::ProgramFolder: {
+                // No module beside the program: the message names the
+                // places it looked, in the program's own folder.
+                const fs::path bin = folder / as_file_name(text);
+                fs::create_directories(bin);
+                fs::copy_file(quindle_program(), bin / "quindle");
+                program = (bin / "quindle").string();
+                break;
             }
-            EXPECT_LT(o.err.size(), 2000u) << "a long value is cut";
+            case Into::SettingsFolder:
+            case Into::SettingsLine: {
+                // The panel reads the settings before it needs a display.
+                const fs::path config = into.into == Into::SettingsFolder ? folder / as_file_name(text) : folder;
+                fs::create_directories(config / "quindle");
+                std::ofstream(config / "quindle" / "settings")
+                    << (into.into == Into::SettingsLine ? text : "not a settings line") << "\n";
+                env["XDG_CONFIG_HOME"] = config.string();
+                break;
+            }
         }
+        Outcome o = run_to_end(args, env, program);
+        ASSERT_NE(o.status, -100) << "did not end";
+        EXPECT_NE(o.status, 0);
+        ASSERT_EQ(o.err.rfind("quindle: ", 0), 0u) << "no message: " << o.err;
+        size_t where = 0;
+        EXPECT_TRUE(terminal_safe(o.err, true, &where))
+            << "raw byte at " << where << " of " << o.err.size() << ": " << hex(o.err.substr(where, 16));
+        EXPECT_EQ(line_count(o.err), size_t(into.lines)) << hex(o.err.substr(0, 400));
+        EXPECT_LT(o.err.size(), 2000u) << "a long value is cut";
     }
     fs::remove_all(root);
 }
 
+INSTANTIATE_TEST_SUITE_P(Paths, UntrustedText, testing::ValuesIn(kInto),
+                         [](const testing::TestParamInfo<IntoCase>& info) { return std::string(info.param.name); });
+
+// No display: status 1 and one line naming the display and where its name
+// came from, the same line in every mode (the settings panel's included).
 TEST(CliTest, NoDisplayExitsOneNamingDisplay) {
     struct Case {
         std::vector<std::string> args;
@@ -260,95 +251,93 @@ TEST(CliTest, NoDisplayExitsOneNamingDisplay) {
         const char* source;   // where the message says the name came from
     };
     const Case cases[] = {
-        {{"--window"}, "", nullptr, "$DISPLAY"},
-        {{"--window"}, ":1234", ":1234", "$DISPLAY"},
-        {{"--root", "-display", ":1235"}, "", ":1235", "--display"},
+        {{}, "", nullptr, "$DISPLAY"},
+        {{}, ":1234", ":1234", "$DISPLAY"},
+        {{"-display", ":1235"}, "", ":1235", "--display"},
         {{"--display=:1236"}, ":1234", ":1236", "--display"},  // the option beats $DISPLAY
     };
+    const std::string config = (fs::temp_directory_path() / "quindle-cli-no-config").string();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.back() + " with DISPLAY=" + c.display);
-        Outcome o = run_to_end(c.args, {{"DISPLAY", c.display}, {"XSCREENSAVER_WINDOW", ""}});
-        EXPECT_EQ(o.status, 1);
-        EXPECT_TRUE(one_line(o.err)) << o.err;
-        EXPECT_NE(o.err.find(c.source), std::string::npos) << o.err;
-        if (c.named) {
-            EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
+        std::string first;
+        // "": no mode given (a window).
+        for (const std::string mode : {"", "--window", "--root", "--fullscreen", "--config"}) {
+            std::vector<std::string> args = c.args;
+            if (!mode.empty()) args.insert(args.begin(), mode);
+            SCOPED_TRACE(mode + " " + (c.args.empty() ? "" : c.args.back()) + " with DISPLAY=" + c.display);
+            Outcome o = run_to_end(args, {{"DISPLAY", c.display}, {"XSCREENSAVER_WINDOW", ""},
+                                          {"XDG_CONFIG_HOME", config}});
+            EXPECT_EQ(o.status, 1);
+            EXPECT_TRUE(one_line(o.err)) << o.err;
+            EXPECT_NE(o.err.find(c.source), std::string::npos) << o.err;
+            if (c.named) {
+                EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
+            }
+            if (first.empty()) first = o.err;
+            EXPECT_EQ(o.err, first) << "said otherwise than with no mode given";
         }
     }
 }
 
-TEST(CliTest, HelpAndVersionInEveryForm) {
-    std::string first_help;
-    for (const char* form : {"--help", "-help", "-h", "--he"}) {
-        SCOPED_TRACE(form);
-        Outcome help = run_to_end({"--root", form}, {{"DISPLAY", ""}});
-        EXPECT_EQ(help.status, 0);
-        EXPECT_EQ(help.err, "");
-        if (first_help.empty()) first_help = help.out;
-        EXPECT_EQ(help.out, first_help);
-    }
-    for (const char* option : {"--window", "--fullscreen", "--root", "-root", "--window-id", "--rots", "--fps",
-                               "--no-fps", "--delay", "--display", "--geometry", "--visual", "--install",
-                               "--noinstall", "--mono", "--pair", "--module", "--config", "--help", "--version",
-                               "XSCREENSAVER_WINDOW", "quindle/settings", "--rots N, else 6"})
-        EXPECT_NE(first_help.find(option), std::string::npos) << option;
-    for (const char* form : {"--version", "-version", "--version=", "-vers"}) {
-        SCOPED_TRACE(form);
-        Outcome version = run_to_end({form}, {{"DISPLAY", ""}});
-        if (std::string(form) == "--version=") {
-            EXPECT_EQ(version.status, 2) << "a switch takes no value";
-            continue;
-        }
-        EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out, "quindle 2.0\n");
-    }
+// --help and --version print what they should on standard output; their
+// every form is in the parser's tests.
+TEST(CliTest, HelpAndVersion) {
+    Outcome help = run_to_end({"--root", "--help"}, {{"DISPLAY", ""}});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out, usage_text());
+    Outcome version = run_to_end({"-vers"}, {{"DISPLAY", ""}});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out, "quindle " QUINDLE_VERSION "\n");
 }
 
-// Every form of XScreenSaver's standard hack options, each with --root and
-// with --window: the show starts and shows the cube, and SIGTERM ends it
-// with status 0 and nothing on standard error.  "@" stands for the test's
+// Each of XScreenSaver's standard hack options once, in --root or
+// --window mode (every form of each, in each mode, is in the parser's
+// tests): the show starts and shows the cube, and SIGTERM ends it with
+// status 0 and nothing on standard error.  "@" stands for the test's
 // display (and $DISPLAY is then unset, so only the option can name it).
 TEST(CliTest, StandardHackOptionsStartTheShow) {
-    const std::vector<std::vector<std::string>> forms = {
-        {"-fps"}, {"--fps"}, {"-no-fps"}, {"--no-fps"},
-        {"-delay", "20000"}, {"--delay", "0"}, {"--delay=20000"},
-        {"-display", "@"}, {"--display", "@"}, {"--display=@"},
-        {"-geometry", "640x480+10+20"}, {"--geometry", "800x600"}, {"--geometry=320x240-0-0"},
-        {"-visual", "default"}, {"--visual", "best"}, {"--visual=TrueColor"},
-        {"-install"}, {"--install"}, {"-noinstall"}, {"--noinstall"},
-        {"-mono"}, {"--mono"}, {"-pair"}, {"--pair"},
-        {"-rots", "3"}, {"--rots", "10"}, {"--rots=1"},
+    const std::vector<std::vector<std::string>> runs = {
+        {"--root", "-fps"},
+        {"--window", "--no-fps"},
+        {"--root", "--delay=20000"},
+        {"--window", "--display", "@"},
+        {"--window", "-geometry", "640x480+10+20"},
+        {"--root", "-visual", "default"},
+        {"--root", "--install"},
+        {"--window", "-noinstall"},
+        {"--root", "-mono"},
+        {"--window", "--pair"},
+        {"--root", "--rots=1"},
     };
     Session s(1024, 768);
     ASSERT_TRUE(s.ok());
     const std::string config = (fs::temp_directory_path() / "quindle-cli-no-config").string();
-    for (const char* mode : {"--root", "--window"}) {
-        for (std::vector<std::string> args : forms) {
-            std::map<std::string, std::string> env{
-                {"DISPLAY", s.display_name()}, {"XSCREENSAVER_WINDOW", ""}, {"XDG_CONFIG_HOME", config}};
-            std::string trace = mode;
-            for (std::string& a : args) {
-                trace += " " + a;
-                for (std::string::size_type at; (at = a.find('@')) != std::string::npos;) {
-                    a.replace(at, 1, s.display_name());
-                    env["DISPLAY"] = "";
-                }
+    for (std::vector<std::string> args : runs) {
+        std::map<std::string, std::string> env{
+            {"DISPLAY", s.display_name()}, {"XSCREENSAVER_WINDOW", ""}, {"XDG_CONFIG_HOME", config}};
+        std::string trace;
+        for (std::string& a : args) {
+            trace += " " + a;
+            for (std::string::size_type at; (at = a.find('@')) != std::string::npos;) {
+                a.replace(at, 1, s.display_name());
+                env["DISPLAY"] = "";
             }
-            SCOPED_TRACE(trace);
-            args.insert(args.begin(), mode);
-            Child q(quindle_program(), args, env);
-            Window w = 0;
-            if (std::string(mode) == "--window") {
-                ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle 2.0")) != 0; }, 20s)) << q.err();
-            }
-            EXPECT_TRUE(wait_for_cube(s, w, "hack_option")) << q.err();
-            EXPECT_LE(q.signal_and_wait(SIGTERM, 10s), 10s);
-            EXPECT_TRUE(q.exited());
-            EXPECT_EQ(q.status(), 0);
-            EXPECT_EQ(q.err(), "");
-            // The next run starts on a screen without this one's cube.
-            ASSERT_TRUE(wait_until([&] { return !shows_cube(census(s.shot())); }, 10s));
         }
+        SCOPED_TRACE(trace);
+        Child q(quindle_program(), args, env);
+        Window w = 0;
+        if (args[0] == "--window") {
+            ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle " QUINDLE_VERSION)) != 0; }, 20s))
+                << q.err();
+        }
+        EXPECT_TRUE(wait_for_cube(s, w, "hack_option")) << q.err();
+        EXPECT_LE(q.signal_and_wait(SIGTERM, 10s), 10s);
+        EXPECT_TRUE(q.exited());
+        EXPECT_EQ(q.status(), 0);
+        EXPECT_EQ(q.err(), "");
+        // The next run starts on a screen without this one's cube.
+        ASSERT_TRUE(wait_until([&] { return !shows_cube(census(s.shot())); }, 10s));
     }
 }
 
@@ -371,7 +360,7 @@ TEST(CliTest, GeometryPlacesTheWindow) {
         SCOPED_TRACE(c.geometry);
         auto q = s.run({"-geometry", c.geometry});
         Window w = 0;
-        ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle 2.0")) != 0; }, 20s)) << q->err();
+        ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle " QUINDLE_VERSION)) != 0; }, 20s)) << q->err();
         XWindowAttributes a;
         ASSERT_TRUE(XGetWindowAttributes(s.display(), w, &a));
         EXPECT_EQ(a.width, c.width);
@@ -381,76 +370,41 @@ TEST(CliTest, GeometryPlacesTheWindow) {
             EXPECT_EQ(a.y, c.y);
         }
         EXPECT_EQ(q->signal_and_wait(SIGTERM, 10s) <= 10s && q->exited() ? q->status() : -1, 0) << q->err();
-        wait_until([&] { return s.find_named("Quindle 2.0") == 0; }, 10s);
+        wait_until([&] { return s.find_named("Quindle " QUINDLE_VERSION) == 0; }, 10s);
     }
 }
 
-// The speed rule: under XScreenSaver (--root with $XSCREENSAVER_WINDOW set)
-// the command line alone decides, and no --rots means the default of the
-// slider in XScreenSaver's description; otherwise --rots beats the stored
-// setting.  A probe module reports the "Rots" the host hands it.
-TEST(CliTest, SpeedComesFromOneSourceUnderXScreenSaver) {
-    std::ifstream xml_file(QUINDLE_XML);
-    const std::string xml((std::istreambuf_iterator<char>(xml_file)), std::istreambuf_iterator<char>());
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(xml, m, std::regex("<number\\s+id=\"rots\"[^>]*\\sdefault=\"([0-9]+)\"")));
-    const std::string slider_default = m[1];
-
-    Session s(320, 240);
-    ASSERT_TRUE(s.ok());
-    const Window given = s.make_window(0, 0, 200, 150, 0x000000);
-    const std::string given_id = std::to_string(given);
-    const fs::path config = fs::temp_directory_path() / ("quindle-speed-" + std::to_string(getpid()));
-    fs::create_directories(config / "quindle");
-    std::ofstream(config / "quindle" / "settings") << "int32 Rots = 2\n";
-    const fs::path no_config = config / "none";
-
+// A --module that cannot be loaded, whatever the reason, is one line naming
+// it and status 1 (the module cannot be loaded); a FIFO is refused at once
+// instead of holding the program in dlopen for ever.
+TEST(CliTest, ModuleThatCannotBeLoadedExitsOne) {
+    const fs::path root = fs::temp_directory_path() / ("quindle-bad-module-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "folder.so");
+    const std::string fifo = (root / "fifo.so").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
-        std::vector<std::string> args;
-        bool under_xscreensaver;  // $XSCREENSAVER_WINDOW names the given window
-        bool stored;              // the settings file holds Rots = 2
-        std::string rots;         // what the module is handed
+        std::string path;
+        const char* says;  // part of the message besides the path
     };
     const Case cases[] = {
-        {{"--root"},                      true,  true,  slider_default},
-        {{"-root", "-rots", "3"},         true,  true,  "3"},
-        {{"--root", "--rots=10"},         true,  true,  "10"},
-        {{"--root"},                      true,  false, slider_default},
-        {{"--root"},                      false, true,  "2"},
-        {{"--root", "--rots", "3"},       false, true,  "3"},
-        {{"--window"},                    true,  true,  "2"},
-        {{"--window", "-rots", "9"},      false, true,  "9"},
-        {{"--window-id", given_id},       true,  true,  "2"},
-        {{"--window"},                    false, false, "none"},  // the module adds its default
+        {QUINDLE_NOFACTORY_MODULE, "instantiate_screen_saver"},
+        {QUINDLE_PROGRAM_SOURCE, "cannot load the module"},
+        {"/nonexistent/quindle.so", "expected"},
+        {fifo, "a FIFO"},
+        {(root / "folder.so").string(), "a folder"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--module", QUINDLE_PROBE_MODULE});
-        std::string trace;
-        for (const std::string& a : c.args) trace += a + " ";
-        SCOPED_TRACE(trace + (c.under_xscreensaver ? "with" : "without") + " $XSCREENSAVER_WINDOW, " +
-                     (c.stored ? "stored 2" : "nothing stored"));
-        Child q(quindle_program(), args,
-                {{"DISPLAY", s.display_name()},
-                 {"XSCREENSAVER_WINDOW", c.under_xscreensaver ? given_id : ""},
-                 {"XDG_CONFIG_HOME", (c.stored ? config : no_config).string()}});
-        EXPECT_TRUE(wait_until([&] { return q.out().find('\n') != std::string::npos || q.wait(0ms); }, 20s));
-        EXPECT_EQ(q.out(), "Rots " + c.rots + "\n") << q.err();
-        EXPECT_LE(q.signal_and_wait(SIGTERM, 10s), 10s);
-        EXPECT_EQ(q.exited() ? q.status() : -1, 0) << q.err();
+        SCOPED_TRACE(c.path);
+        Outcome o = run_to_end({"--module", c.path}, {{"DISPLAY", ""}});
+        ASSERT_NE(o.status, -100) << "did not end";
+        EXPECT_EQ(o.status, 1);
+        EXPECT_TRUE(one_line(o.err)) << o.err;
+        EXPECT_NE(o.err.find(c.path), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, "");
     }
-    fs::remove_all(config);
-}
-
-TEST(CliTest, ModuleWithoutFactoryIsNamed) {
-    Outcome o = run_to_end({"--module", QUINDLE_NOFACTORY_MODULE}, {{"DISPLAY", ""}});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_TRUE(one_line(o.err)) << o.err;
-    EXPECT_NE(o.err.find(QUINDLE_NOFACTORY_MODULE), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("instantiate_screen_saver"), std::string::npos) << o.err;
-    Outcome not_module = run_to_end({"--module", QUINDLE_PROGRAM_SOURCE}, {{"DISPLAY", ""}});
-    EXPECT_EQ(not_module.status, 1);
-    EXPECT_NE(not_module.err.find(QUINDLE_PROGRAM_SOURCE), std::string::npos) << not_module.err;
+    fs::remove_all(root);
 }
 
 // A copy of the program in a folder of its own, run from a working folder

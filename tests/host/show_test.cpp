@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "session.h"
+#include "quindle_version.h"
 
 #include <X11/keysym.h>
 #include <algorithm>
@@ -21,7 +22,7 @@ namespace {
 // The --window show's own window, once it is there.
 Window show_window(Session& s) {
     Window w = 0;
-    wait_until([&] { return (w = s.find_named("Quindle 2.0")) != 0; }, 60s);
+    wait_until([&] { return (w = s.find_named("Quindle " QUINDLE_VERSION)) != 0; }, 60s);
     return w;
 }
 
@@ -64,12 +65,13 @@ TEST(ShowTest, WindowShowsTheCubeMovingAndEndsOnSigterm) {
 TEST(ShowTest, SignalsEndTheShowDuringItsPause) {
     Session s;
     ASSERT_TRUE(s.ok());
-    auto q = s.run({"--window", "--rots", "10"});
+    // The real module, whose show starts with its pause (made long).
+    auto q = s.run({"--window", "--rots", "10", "--module", QUINDLE_PAUSE_MODULE});
     Window w = show_window(s);
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(wait_for_cube(s, w, "pause_cube"));
-    // After the scramble and the solve the show pauses for 2 s: the
-    // picture stands still (frames during moves always differ).
+    // In the pause the picture stands still (frames during moves always
+    // differ).
     Image last = s.shot(w);
     auto still_since = std::chrono::steady_clock::now();
     const bool paused = wait_until([&] {
@@ -81,7 +83,7 @@ TEST(ShowTest, SignalsEndTheShowDuringItsPause) {
             return false;
         }
         return t - still_since > 400ms;
-    }, 150s, 40ms);
+    }, 60s, 40ms);
     ASSERT_TRUE(paused) << keep_picture(last, "pause_never");
     // A solved cube shows three faces of one colour each.
     Census c = census(last);
@@ -144,7 +146,7 @@ TEST(ShowTest, SighupEndsTheShowLikeSigterm) {
     EXPECT_LE(q->signal_and_wait(SIGHUP, 10s), kSignalBound);
     EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
     EXPECT_EQ(q->status(), 0) << q->err();
-    EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle 2.0") == 0; }, 10s)) << "window left behind";
+    EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle " QUINDLE_VERSION) == 0; }, 10s)) << "window left behind";
 }
 
 // Whether `sig` is blocked in every thread of process `pid` now (the
@@ -231,7 +233,7 @@ TEST(ShowTest, WindowEndsOnQEscapeOrClose) {
         ASSERT_TRUE(q->wait(10s));
         EXPECT_TRUE(q->exited());
         EXPECT_EQ(q->status(), 0) << q->err();
-        EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle 2.0") == 0; }, 10s)) << "window left behind";
+        EXPECT_TRUE(wait_until([&] { return s.find_named("Quindle " QUINDLE_VERSION) == 0; }, 10s)) << "window left behind";
     }
 }
 

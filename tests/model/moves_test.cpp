@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,14 +27,8 @@ constexpr Vec face_normal[6] = {
 // The small cube that carries position (row, column) of `face`, read with
 // the face seen from outside the cube.
 Vec small_cube(int face, int row, int col) {
-    switch (face) {
-    case FRONT: return {col - 1, 1 - row, 1};
-    case RIGHT: return {1, 1 - row, 1 - col};
-    case BACK: return {1 - col, 1 - row, -1};
-    case LEFT: return {-1, 1 - row, col - 1};
-    case TOP: return {col - 1, 1, row - 1};
-    default: return {col - 1, -1, 1 - row};  // BOTTOM
-    }
+    const std::array<int, 3> c = facelet_cell(face, row, col);
+    return {c[0], c[1], c[2]};
 }
 
 // Where a facelet sits: its small cube and the outward normal of its face.
@@ -123,7 +118,7 @@ TEST_P(MoveGeometry, CarriesEveryFaceletWhereTheQuarterTurnTakesIt) {
     const Geometry g = GetParam();
     OpenCube cube;
     cube.label();
-    make(cube, g.code);
+    cube.make_move(g.code);
     for (int i = 0; i < 54; ++i) {
         const Place from = place_of(i);
         int to = i;
@@ -139,6 +134,70 @@ INSTANTIATE_TEST_SUITE_P(AllMoves, MoveGeometry, testing::ValuesIn(move_geometry
                          [](const testing::TestParamInfo<Geometry>& info) {
                              return "code" + std::to_string(info.param.code);
                          });
+
+// Each operation by its name makes the move of its code, with the same
+// facelets, count and reports as make_move.
+TEST(MoveNames, EachNamedOperationIsTheMoveOfItsCode) {
+    struct Named {
+        int code;
+        void (Cube::*operation)();
+        const char* name;
+    };
+    const Named named[] = {
+        {ACTION_TOP_LEFT,               &Cube::rotate_top_left,               "rotate_top_left"},
+        {ACTION_CENTER_LEFT,            &Cube::rotate_center_left,            "rotate_center_left"},
+        {ACTION_BOTTOM_LEFT,            &Cube::rotate_bottom_left,            "rotate_bottom_left"},
+        {ACTION_TOP_RIGHT,              &Cube::rotate_top_right,              "rotate_top_right"},
+        {ACTION_CENTER_RIGHT,           &Cube::rotate_center_right,           "rotate_center_right"},
+        {ACTION_BOTTOM_RIGHT,           &Cube::rotate_bottom_right,           "rotate_bottom_right"},
+        {ACTION_LEFT_UP,                &Cube::rotate_left_up,                "rotate_left_up"},
+        {ACTION_CENTER_UP,              &Cube::rotate_center_up,              "rotate_center_up"},
+        {ACTION_RIGHT_UP,               &Cube::rotate_right_up,               "rotate_right_up"},
+        {ACTION_LEFT_DOWN,              &Cube::rotate_left_down,              "rotate_left_down"},
+        {ACTION_CENTER_DOWN,            &Cube::rotate_center_down,            "rotate_center_down"},
+        {ACTION_RIGHT_DOWN,             &Cube::rotate_right_down,             "rotate_right_down"},
+        {ACTION_FRONT_CLOCKWISE,        &Cube::rotate_front_clockwise,        "rotate_front_clockwise"},
+        {ACTION_FRONT_COUNTERCLOCKWISE, &Cube::rotate_front_counterclockwise, "rotate_front_counterclockwise"},
+        {ACTION_UP,                     &Cube::rotate_up,                     "rotate_up"},
+        {ACTION_DOWN,                   &Cube::rotate_down,                   "rotate_down"},
+        {ACTION_LEFT,                   &Cube::rotate_left,                   "rotate_left"},
+        {ACTION_RIGHT,                  &Cube::rotate_right,                  "rotate_right"},
+        {ACTION_CLOCKWISE,              &Cube::rotate_clockwise,              "rotate_clockwise"},
+        {ACTION_COUNTERCLOCKWISE,       &Cube::rotate_counterclockwise,       "rotate_counterclockwise"},
+    };
+    static_assert(sizeof named / sizeof named[0] == ACTION_COUNTERCLOCKWISE - ACTION_TOP_LEFT + 1,
+                  "one row per move");
+    for (const Named& n : named) {
+        RecordingCube by_name, by_code;
+        by_name.label();
+        by_code.label();
+        // Named first: GCC 12 under -fsanitize=bounds miscompiles the
+        // one-expression call through a table element's member pointer.
+        const auto& operation = n.operation;
+        (by_name.*operation)();
+        by_code.make_move(n.code);
+        EXPECT_EQ(by_name.state(), by_code.state()) << n.name;
+        EXPECT_EQ(by_name.GetMoves(), by_code.GetMoves()) << n.name;
+        EXPECT_EQ(by_name.reports, by_code.reports) << n.name;
+        EXPECT_EQ(by_name.codes(), (std::vector<int>{n.code, 0})) << n.name;
+    }
+}
+
+// A code that is no move makes none: the state, the count and the reports
+// stay as they were.
+TEST(MoveNames, CodesThatAreNoMoveMakeNone) {
+    const int not_moves[] = {-1, ACTION_NONE, ACTION_RESET, ACTION_SCRAMBLE, ACTION_SOLVE,
+                             ACTION_PATTERN1, ACTION_PATTERN4, 100};
+    for (int code : not_moves) {
+        RecordingCube cube;
+        cube.label();
+        const auto before = cube.state();
+        cube.make_move(code);
+        EXPECT_EQ(cube.state(), before) << code;
+        EXPECT_EQ(cube.GetMoves(), 0) << code;
+        EXPECT_TRUE(cube.reports.empty()) << code;
+    }
+}
 
 // The layout itself: every place on the surface holds exactly one facelet.
 TEST(Layout, EverySurfacePlaceHoldsOneFacelet) {
@@ -184,7 +243,7 @@ protected:
 TEST_P(MoveAlgebra, FourEqualMovesGiveBackTheState) {
     for (int code : {GetParam().code, GetParam().opposite}) {
         for (int n = 0; n < 4; ++n) {
-            make(cube, code);
+            cube.make_move(code);
             if (n < 3) {
                 EXPECT_NE(cube.state(), before) << "code " << code << " after " << n + 1;
             }
@@ -196,11 +255,11 @@ TEST_P(MoveAlgebra, FourEqualMovesGiveBackTheState) {
 
 // A move followed by its opposite, either way round, gives back the state.
 TEST_P(MoveAlgebra, AMoveAndItsOppositeGiveBackTheState) {
-    make(cube, GetParam().code);
-    make(cube, GetParam().opposite);
+    cube.make_move(GetParam().code);
+    cube.make_move(GetParam().opposite);
     EXPECT_EQ(cube.state(), before);
-    make(cube, GetParam().opposite);
-    make(cube, GetParam().code);
+    cube.make_move(GetParam().opposite);
+    cube.make_move(GetParam().code);
     EXPECT_EQ(cube.state(), before);
     EXPECT_EQ(cube.GetMoves(), GetParam().counted ? 4 : 0);
 }
@@ -210,7 +269,7 @@ TEST_P(MoveAlgebra, AMoveAndItsOppositeGiveBackTheState) {
 TEST_P(MoveAlgebra, LayerTurnsUnsolveAndCountRotationsDoNeither) {
     for (int code : {GetParam().code, GetParam().opposite}) {
         OpenCube fresh;
-        make(fresh, code);
+        fresh.make_move(code);
         EXPECT_EQ(fresh.IsSolved(), !GetParam().counted) << "code " << code;
         EXPECT_EQ(fresh.GetMoves(), GetParam().counted ? 1 : 0) << "code " << code;
     }
@@ -237,9 +296,9 @@ TEST(MoveAlgebra, SingleRotationEqualsItsThreeLayerTurns) {
         OpenCube whole, layered;
         whole.label();
         layered.label();
-        make(whole, c.rotation);
+        whole.make_move(c.rotation);
         for (int code : c.layers)
-            make(layered, code);
+            layered.make_move(code);
         EXPECT_EQ(whole.state(), layered.state()) << "code " << c.rotation;
     }
 }

@@ -47,7 +47,7 @@ protected:
 // seeing the new facelets and the raised count (composites included).
 TEST_P(Notification, ReportsCodeBeforeAndZeroAfter) {
     const MoveCase m = GetParam();
-    make(cube, m.code);
+    cube.make_move(m.code);
     const int32_t after = m.counted ? 8 : 7;
     ASSERT_EQ(cube.reports.size(), 2u);
     EXPECT_EQ(cube.reports[0], (Report{m.code, 7, 1}));
@@ -66,13 +66,13 @@ TEST_P(Notification, SilentWhileNotifyIsNotOne) {
     OpenCube loud;
     loud.label();
     loud.moves = 7;
-    make(loud, m.code);
+    loud.make_move(m.code);
     for (int flag : {0, 2}) {
         RecordingCube quiet;
         quiet.label();
         quiet.moves = 7;
         quiet.notify = static_cast<uint8_t>(flag);
-        make(quiet, m.code);
+        quiet.make_move(m.code);
         EXPECT_TRUE(quiet.reports.empty()) << "notify " << flag;
         EXPECT_EQ(quiet.state(), loud.state()) << "notify " << flag;
         EXPECT_EQ(quiet.GetMoves(), loud.GetMoves()) << "notify " << flag;
@@ -100,7 +100,7 @@ public:
 TEST(Notification, FlagIsReadAfterTheFirstReport) {
     for (int code : {ACTION_TOP_LEFT, ACTION_LEFT, ACTION_CLOCKWISE}) {
         SilencingCube cube;
-        make(cube, code);
+        cube.make_move(code);
         EXPECT_EQ(cube.codes(), (std::vector<int>{code})) << "code " << code;
         EXPECT_FALSE(cube.state() == OpenCube().state()) << "code " << code;
         EXPECT_EQ(cube.notify, 0);

@@ -107,7 +107,7 @@ TEST_P(ScrambleDraws, MakesThePickedMovesUpToTwentyTurns) {
     OpenCube direct;
     direct.label();
     for (int code : expected)
-        make(direct, code);
+        direct.make_move(code);
     EXPECT_EQ(cube.state(), direct.state());
 }
 

@@ -1,6 +1,6 @@
 // Helpers shared by the cube model tests: a cube whose state the test can
-// set and read directly, a cube that records its notifications, and the
-// moves as a table of member functions by movement code.
+// set and read directly, a cube that records its notifications, and where
+// each facelet sits.
 #ifndef QUINDLE_TESTS_MODEL_TEST_CUBE_H
 #define QUINDLE_TESTS_MODEL_TEST_CUBE_H
 
@@ -32,6 +32,20 @@ public:
     }
 };
 
+// The small cube (x, y, z, each -1..1; x toward RIGHT, y toward TOP, z
+// toward FRONT) that carries position (row, col) of `face`, the face read
+// from outside the cube as in the net of cube.h.
+inline std::array<int, 3> facelet_cell(int face, int row, int col) {
+    switch (face) {
+    case FRONT: return {col - 1, 1 - row, 1};
+    case RIGHT: return {1, 1 - row, 1 - col};
+    case BACK: return {1 - col, 1 - row, -1};
+    case LEFT: return {-1, 1 - row, col - 1};
+    case TOP: return {col - 1, 1, row - 1};
+    default: return {col - 1, -1, 1 - row};  // BOTTOM
+    }
+}
+
 // One call of status as an observer saw it: the code and the counter and
 // flag at that moment.
 struct Report {
@@ -58,29 +72,5 @@ public:
         return c;
     }
 };
-
-using Move = void (Cube::*)();
-
-// The twenty moves, indexed by movement code - ACTION_TOP_LEFT.
-constexpr Move move_by_code[] = {
-    &Cube::rotate_top_left,        &Cube::rotate_center_left,  &Cube::rotate_bottom_left,
-    &Cube::rotate_top_right,       &Cube::rotate_center_right, &Cube::rotate_bottom_right,
-    &Cube::rotate_left_up,         &Cube::rotate_center_up,    &Cube::rotate_right_up,
-    &Cube::rotate_left_down,       &Cube::rotate_center_down,  &Cube::rotate_right_down,
-    &Cube::rotate_front_clockwise, &Cube::rotate_front_counterclockwise,
-    &Cube::rotate_up,              &Cube::rotate_down,
-    &Cube::rotate_left,            &Cube::rotate_right,
-    &Cube::rotate_clockwise,       &Cube::rotate_counterclockwise,
-};
-static_assert(sizeof move_by_code / sizeof move_by_code[0] == ACTION_COUNTERCLOCKWISE - ACTION_TOP_LEFT + 1,
-              "one entry per move");
-
-// Makes the move with movement code `code` (4..23) on `cube`.
-inline void make(Cube& cube, int code) {
-    // Named first: see the same call in model/solver.cpp (a GCC 12
-    // -fsanitize=bounds miscompile of the one-expression form).
-    const auto& move = move_by_code[code - ACTION_TOP_LEFT];
-    (cube.*move)();
-}
 
 #endif

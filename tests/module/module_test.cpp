@@ -3,6 +3,7 @@
 // program exports the platform (as the host does), so the module's
 // references to be_app and the rest bind to the test's copy.
 #include "module/quindle.h"
+#include "quindle_version.h"
 #include "platform/looper.h"
 #include "platform/message.h"
 #include "platform/screensaver.h"
@@ -169,7 +170,7 @@ TEST_F(ModuleTest, FrameZeroOpensTheWindowAtTheSettingsSpeed) {
         q->Draw(view, 0);
         ASSERT_NE(q->Window(), nullptr);
         EXPECT_FLOAT_EQ(q->Window()->speed.load(), c.speed);
-        EXPECT_STREQ(q->Window()->Title(), "Quindle 2.0");
+        EXPECT_STREQ(q->Window()->Title(), "Quindle " QUINDLE_VERSION);
         EXPECT_EQ(q->Window()->Bounds(), view->Bounds());
         q->StopSaver();
         EXPECT_EQ(q->Window(), nullptr);

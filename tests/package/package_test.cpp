@@ -2,11 +2,13 @@
 // quindle_package_build): its name and control fields, its file list, and
 // the program run from the package's files unpacked into a throw-away root
 // with dpkg -x: --version, --help and the manual naming the multiarch
-// module folder, and a two-second show in a window that SIGTERM ends with
-// status 0.
+// module folder, the desktop entries, and a two-second show in a window
+// that SIGTERM ends with status 0.
 #include <gtest/gtest.h>
 
+#include "command.h"
 #include "session.h"
+#include "quindle_version.h"
 
 #include <csignal>
 #include <filesystem>
@@ -20,21 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kModuleDir = std::string("/usr/lib/") + MULTIARCH + "/quindle";
-
-struct Ran {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs a command found on the PATH to its end.
-Ran run(const std::vector<std::string>& command, const std::map<std::string, std::string>& env = {}) {
-    Child c("/usr/bin/env", command, env);
-    Ran r;
-    if (c.wait(120s) && c.exited()) r.status = c.status();
-    r.out = c.out();
-    r.err = c.err();
-    return r;
-}
 
 std::string trimmed(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
@@ -98,6 +85,15 @@ TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElsewhere) {
         "/usr/share/xscreensaver/config/quindle.xml",
         "/usr/share/man/man6/quindle.6.gz",  // compressed, as dh does
         "/usr/share/doc/quindle/copyright",
+        "/usr/share/applications/quindle.desktop",
+        "/usr/share/applications/screensavers/quindle.desktop",
+        "/usr/share/icons/hicolor/scalable/apps/quindle.svg",
+        "/usr/share/icons/hicolor/16x16/apps/quindle.png",
+        "/usr/share/icons/hicolor/32x32/apps/quindle.png",
+        "/usr/share/icons/hicolor/48x48/apps/quindle.png",
+        "/usr/share/icons/hicolor/64x64/apps/quindle.png",
+        "/usr/share/icons/hicolor/128x128/apps/quindle.png",
+        "/usr/share/icons/hicolor/256x256/apps/quindle.png",
     };
     for (const std::string& path : expected)
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root_.string() + path))) << path;
@@ -111,7 +107,8 @@ TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElsewhere) {
                              "|/usr/share/xscreensaver/config/quindle\\.xml"
                              "|/usr/share/man/man6/quindle\\.6\\.gz"
                              "|/usr/share/doc/quindle/(copyright|changelog\\.gz)"
-                             "|/usr/share/applications/screensavers/quindle\\.desktop"
+                             "|/usr/share/applications/(screensavers/)?quindle\\.desktop"
+                             "|/usr/share/icons/hicolor/(scalable/apps/quindle\\.svg|[0-9]+x[0-9]+/apps/quindle\\.png)"
                              "|/usr/libexec/xscreensaver/quindle");
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_)) {
         if (entry.is_directory() && !entry.is_symlink()) continue;
@@ -159,6 +156,42 @@ TEST_F(Package, HoldsEveryFileTheBuildInstallsAndItsLinksResolve) {
     }
 }
 
+// The launcher and the screen savers' entry pass desktop-file-validate
+// (hints allowed) and run, by absolute paths, files of the package: the
+// program, and the link in XScreenSaver's hack folder, the one folder of
+// the package that MATE's screen saver runs hacks from.
+TEST_F(Package, DesktopEntriesAreValidAndRunThePackagedProgram) {
+    struct Case {
+        const char* entry;
+        const char* exec;
+        const char* runs;  // what TryExec names
+    } const cases[] = {
+        {"/usr/share/applications/quindle.desktop", "/usr/bin/quindle --window", "/usr/bin/quindle"},
+        {"/usr/share/applications/screensavers/quindle.desktop", "/usr/libexec/xscreensaver/quindle --root",
+         "/usr/libexec/xscreensaver/quindle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const fs::path entry = root_.string() + c.entry;
+        Ran v = run({"desktop-file-validate", entry.string()});
+        EXPECT_EQ(v.status, 0) << v.out << v.err;
+        EXPECT_EQ((v.out + v.err).find("error:"), std::string::npos) << v.out << v.err;
+        EXPECT_EQ((v.out + v.err).find("warning:"), std::string::npos) << v.out << v.err;
+        std::ifstream in(entry);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find(std::string("\nExec=") + c.exec + "\n"), std::string::npos) << text.str();
+        EXPECT_NE(text.str().find(std::string("\nTryExec=") + c.runs + "\n"), std::string::npos) << text.str();
+        // Within the unpacked root the path leads to the packaged program.
+        fs::path at = root_.string() + c.runs;
+        for (int links = 0; fs::is_symlink(at) && links < 8; ++links) {
+            const fs::path target = fs::read_symlink(at);
+            at = target.is_absolute() ? root_ / target.relative_path() : at.parent_path() / target;
+        }
+        EXPECT_TRUE(fs::equivalent(at, program())) << c.runs << " leads to " << at;
+    }
+}
+
 TEST_F(Package, ProgramHelpAndManualNameTheMultiarchModuleFolder) {
     Ran version = quindle({"--version"});
     EXPECT_EQ(version.status, 0) << version.err;
@@ -185,7 +218,7 @@ TEST_F(Package, ShowRunsFromThePackagedFilesAndEndsOnSigterm) {
     // found: none lies beside the unpacked program.
     Child q(program(), {"--window"}, {{"DISPLAY", s.display_name()}, {"XDG_CONFIG_HOME", config}});
     Window w = 0;
-    ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle 2.0")) != 0 || !q.running() || q.wait(0ms); },
+    ASSERT_TRUE(wait_until([&] { return (w = s.find_named("Quindle " QUINDLE_VERSION)) != 0 || !q.running() || q.wait(0ms); },
                            30s));
     ASSERT_NE(w, Window(0)) << q.err();
     EXPECT_TRUE(wait_for_cube(s, w, "package_cube")) << q.err();

@@ -3,6 +3,7 @@
 // bad settings file stays untouched until the user changes something, and
 // failures end with a message instead of a crash.
 #include "xvfb.h"
+#include "quindle_version.h"
 
 #include <gtest/gtest.h>  // before X11's macros
 
@@ -210,7 +211,7 @@ TEST_F(ConfigPanel, UnwritableSettingsFolderGivesAMessageAndStatusOne) {
 // neither, --config both.
 TEST_F(ConfigPanel, OnlyThePanelMapsGtk) {
     start(nullptr, "--window");
-    ASSERT_FALSE(on_display("xdotool search --sync --onlyvisible --name 'Quindle 2.0'")) << stderr_text();
+    ASSERT_FALSE(on_display("xdotool search --sync --onlyvisible --name 'Quindle " QUINDLE_VERSION "'")) << stderr_text();
     std::string show = maps_once_holding("/quindle.so");
     ASSERT_NE(show, "") << "the show's module is not mapped";
     EXPECT_EQ(show.find("libgtk"), std::string::npos) << "the show maps GTK";

@@ -6,6 +6,7 @@
 // manual agree with the program.
 #include "platform/message.h"
 #include "platform/screensaver.h"
+#include "quindle_version.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +149,7 @@ TEST_F(Installed, StagedInstallKeepsTheLinkInsideDestdir) {
 
 // The desktop screen savers' entry passes desktop-file-validate (hints,
 // which Debian's own hacks get too, are allowed) and runs the program as
-// XScreenSaver does.
+// XScreenSaver does, by the hack link's absolute path.
 TEST_F(Installed, DesktopEntryIsValidAndNamesTheProgram) {
     Finished v = run({"/bin/sh", "-c", "command -v desktop-file-validate"}, elsewhere_);
     ASSERT_EQ(v.status, 0) << "desktop-file-validate is missing: scripts/test installs desktop-file-utils";
@@ -159,8 +160,13 @@ TEST_F(Installed, DesktopEntryIsValidAndNamesTheProgram) {
         EXPECT_EQ(line.find("warning:"), std::string::npos) << line;
     }
     const std::string entry = read_text(desktop_entry());
-    for (const char* must : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Quindle\n", "\nComment=",
-                             "\nExec=quindle --root\n", "\nTryExec=quindle\n", "\nCategories=Screensaver;\n"})
+    // The program by its absolute path, through the link in XScreenSaver's
+    // hack folder (MATE's screen saver runs hacks only from such folders).
+    const std::string exec = "\nExec=" + hack_link().string() + " --root\n";
+    const std::string try_exec = "\nTryExec=" + hack_link().string() + "\n";
+    for (const std::string& must : {std::string("[Desktop Entry]\n"), std::string("\nType=Application\n"),
+                                    std::string("\nName=Quindle\n"), std::string("\nComment="), exec, try_exec,
+                                    std::string("\nCategories=Screensaver;\n")})
         EXPECT_NE(entry.find(must), std::string::npos) << must;
     EXPECT_EQ(quindle({"--root", "--version"}).status, 0);
 }
@@ -168,7 +174,7 @@ TEST_F(Installed, DesktopEntryIsValidAndNamesTheProgram) {
 TEST_F(Installed, VersionAnswersFromAnotherWorkingDirectory) {
     Finished r = quindle({"--version"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "quindle 2.0\n");
+    EXPECT_EQ(r.out, "quindle " QUINDLE_VERSION "\n");
 }
 
 // The installed program, and the link in XScreenSaver's hack folder, run

@@ -6,6 +6,7 @@
 #include "platform/controls.h"
 #include "platform/gtk_panel.h"
 #include "platform/message.h"
+#include "quindle_version.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
@@ -200,7 +201,7 @@ TEST_F(Panel, ViewsAreLaidOutByTheirFrames) {
                   (Placement{10, int(text_frames[i].top), int(text_frames[i].Width()) + 1,
                              int(text_frames[i].Height()) + 1}));
     }
-    EXPECT_STREQ(dynamic_cast<BStringView*>(config->ChildAt(0))->Text(), "Quindle Version 2.0");
+    EXPECT_STREQ(dynamic_cast<BStringView*>(config->ChildAt(0))->Text(), "Quindle Version " QUINDLE_VERSION);
     // The credit line fits its frame.
     GtkWidget* credit = static_cast<GtkWidget*>(config->ChildAt(1)->peer);
     int natural = 0;

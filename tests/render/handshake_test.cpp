@@ -2,6 +2,7 @@
 // thread calls Update and Draw, and a recording drawing step notes, frame by
 // frame, the facelets and angles that the real drawing would have shown.
 #include "probe_cube.h"
+#include "thread_state.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int FRAME_MS = 40;                 // scaled time per frame: 7.2 degrees
 constexpr auto ACTION_TIMEOUT = std::chrono::seconds(120);
-constexpr bigtime_t SETTLE = 30000;          // lets the action thread reach its wait (µs)
+// The cube's action thread, as the kernel names it.
+constexpr const char* ACTION_THREAD = "action_thread";
 
 // What one frame showed.
 struct Frame {
@@ -229,11 +231,15 @@ TEST_F(Handshake, ResetShowsItsResultAndKeepsTheSemaphoreAtOne) {
 
     ASSERT_EQ(acquire_sem(cube.semaphore()), B_OK);
     std::atomic<bool> second{false};
+    std::atomic<pid_t> other_tid{0};
     std::thread other([&] {
+        other_tid = thread_state::current_tid();
         acquire_sem(cube.semaphore());
         second = true;
     });
-    snooze(SETTLE * 2);
+    // The other thread either queues for a second unit or gets one.
+    EXPECT_TRUE(thread_state::wait_for(
+        [&] { return second || (other_tid != 0 && thread_state::state_of(other_tid) == 'S'); }));
     EXPECT_FALSE(second) << "draw_sem held two units after a reset";
     release_sem(cube.semaphore());
     other.join();
@@ -246,7 +252,8 @@ TEST_F(Handshake, StartActionWhileBusyIsIgnored) {
     cube.StartAction(ACTION_PATTERN1);
     cube.StartAction(ACTION_SCRAMBLE);
     EXPECT_EQ(cube.GetCurrentAction(), ACTION_PATTERN1);
-    snooze(SETTLE);
+    // Once the pattern's first move is announced its thread surely runs.
+    ASSERT_TRUE(thread_state::wait_for([&] { return !cube.announced().empty(); }));
     cube.StartAction(ACTION_SOLVE);
     EXPECT_EQ(cube.GetCurrentAction(), ACTION_PATTERN1);
     auto end = Clock::now() + ACTION_TIMEOUT;
@@ -294,7 +301,9 @@ protected:
 
 TEST_F(Destruction, WhileAnnouncedAndNoFrameDrawn) {
     cube->StartAction(ACTION_PATTERN3);
-    snooze(SETTLE);
+    // The first move announces itself, then waits for a frame to take it.
+    ASSERT_TRUE(thread_state::wait_for([&] { return cube->is_animating(); }));
+    ASSERT_TRUE(thread_state::wait_until_named_sleeps(ACTION_THREAD));
     ASSERT_TRUE(cube->is_animating());
     destroy_quietly(cube, "announced, before any frame");
 }
@@ -315,7 +324,7 @@ TEST_F(Destruction, WhileWaitingForTheResultFrame) {
     // thread wakes at once on the hand-over, so the picture at 90 degrees
     // is gone before a test could see it.)
     draw_until(*cube, 100, [&] { return cube->is_frame_pending(); });
-    snooze(SETTLE);
+    ASSERT_TRUE(thread_state::wait_until_named_sleeps(ACTION_THREAD));
     ASSERT_TRUE(cube->is_frame_pending());
     destroy_quietly(cube, "waiting for the result frame");
 }
@@ -323,7 +332,9 @@ TEST_F(Destruction, WhileWaitingForTheResultFrame) {
 TEST_F(Destruction, WhileAResetWaitsForTheSemaphore) {
     ASSERT_EQ(acquire_sem(cube->semaphore()), B_OK);  // as a frame being drawn
     cube->StartAction(ACTION_RESET);
-    snooze(SETTLE);
+    // Resumed before StartAction returned, so the sleep is the queue of
+    // acquire_sem.
+    ASSERT_TRUE(thread_state::wait_until_named_sleeps(ACTION_THREAD));
     ASSERT_EQ(cube->GetCurrentAction(), ACTION_RESET);
     destroy_quietly(cube, "a reset waits for the semaphore");
 }

@@ -5,17 +5,24 @@
 // rest after a reset and after a scramble, every move turned to angles
 // from 1 to 90 degrees either way, and the fallback for slices of two axes
 // turned at once, over viewports of several sizes and shapes.  A failing
-// case writes both frames as PNGs.
+// case writes both frames as PNGs.  Then the view geometry's choices (the
+// eye, the faces drawn, the order of the bodies) against what the depth
+// test shows when the reference's small cubes are drawn in colours that
+// name each face.
 #include <gtest/gtest.h>  // before Xlib, whose macros clash with it
 
+#include "cpu_camera.h"
 #include "image.h"
 #include "pbuffer.h"
 #include "probe_cube.h"
+#include "render/cube_tables.h"
+#include "render/view_geometry.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -170,6 +177,20 @@ int compare_all(const Viewport& v, float tilt, float turn, const std::string& st
     return compared;
 }
 
+// A camera of the show's kind: tilted about x, turned about y.
+struct View {
+    float tilt, turn;
+};
+// The show's camera, then others that put the eye beside, below and behind
+// the cube and in line with the planes between slices, where the order of
+// the slices changes.
+constexpr View SHOW_VIEW{20, -20};
+constexpr View OTHER_VIEWS[] = {{0, 0}, {-35, 160}, {89, 0}, {-60, -100}, {5, 93}};
+
+std::string camera_name(const View& view) {
+    return "camera " + std::to_string(int(view.tilt)) + "," + std::to_string(int(view.turn));
+}
+
 class Identity : public ::testing::TestWithParam<Viewport> {
 protected:
     void SetUp() override {
@@ -184,7 +205,7 @@ std::string viewport_name(const Viewport& v) {
 
 TEST_P(Identity, ShowCameraMatchesReference) {
     const Viewport v = GetParam();
-    EXPECT_EQ(compare_all(v, 20, -20, "identity_" + viewport_name(v)), 2 * (2 + 20 * 11));
+    EXPECT_EQ(compare_all(v, SHOW_VIEW.tilt, SHOW_VIEW.turn, "identity_" + viewport_name(v)), 2 * (2 + 20 * 11));
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewports, Identity,
@@ -192,20 +213,182 @@ INSTANTIATE_TEST_SUITE_P(Viewports, Identity,
                                            Viewport{400, 1600}),
                          [](const ::testing::TestParamInfo<Viewport>& info) { return viewport_name(info.param); });
 
-// Other cameras put the eye beside, below and behind the cube and in line
-// with the planes between slices, where the order of the slices changes.
 TEST(IdentityViews, OtherCamerasMatchReference) {
     const Viewport v{300, 200};
     OffscreenGL gl(v.width, v.height, 24);
     ASSERT_TRUE(gl.ok()) << gl.error();
-    struct View {
-        float tilt, turn;
-    };
-    for (View view : {View{0, 0}, View{-35, 160}, View{89, 0}, View{-60, -100}, View{5, 93}}) {
-        SCOPED_TRACE("camera " + std::to_string(int(view.tilt)) + "," + std::to_string(int(view.turn)));
+    for (View view : OTHER_VIEWS) {
+        SCOPED_TRACE(camera_name(view));
         compare_all(v, view.tilt, view.turn,
                     "identity_view_" + std::to_string(int(view.tilt)) + "_" + std::to_string(int(view.turn)));
     }
+}
+
+// ---------------------------------------------------------------------------
+// The view geometry against the depth test
+
+using namespace view_geometry;
+
+// The colour naming face `face` of small cube `index`, or its sticker; 0
+// (black) is the background.
+int face_id(int index, int face, bool sticker) {
+    return 1 + 2 * (index * FACE_COUNT + face) + (sticker ? 1 : 0);
+}
+void set_id_colour(int id) {
+    glColor3ub(GLubyte(id & 0xff), GLubyte(id >> 8), 0);
+}
+int id_at(const Image& img, size_t k) {
+    return img.pixels[k].r | img.pixels[k].g << 8;
+}
+
+// True when the pixel at (x, y) and its four neighbours show the same
+// face.  Neighbouring small cubes are placed by different matrices, so
+// their shared edges leave cracks a pixel wide in which a face behind them
+// shows (black on black in the real drawing, whichever face it is); only
+// solid pixels count.
+bool solid(const Image& img, int x, int y) {
+    if (x == 0 || y == 0 || x == img.width - 1 || y == img.height - 1) return false;
+    const size_t k = size_t(y) * img.width + x;
+    const int id = id_at(img, k);
+    return id_at(img, k - 1) == id && id_at(img, k + 1) == id && id_at(img, k - img.width) == id &&
+           id_at(img, k + img.width) == id;
+}
+
+// The small cubes of body `only` (every body when -1) with the reference's
+// placement, every face and sticker in its own colour, unlit, the depth
+// test deciding what shows.
+Image id_frame(ProbeCube& cube, const Viewport& v, float tilt, float turn, const Bodies& bodies, int only) {
+    set_fixed_state();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DITHER);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    set_camera(v, tilt, turn);
+    const float s = cube.drawing_scale();
+    glScalef(s, s, s);
+    const Angles angles = cube.angles();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, cube_tables::cube_vertices);
+    for (int i = 0; i < SMALL_CUBE_COUNT; ++i) {
+        if (only >= 0 && body_of_cube(bodies, i) != only) continue;
+        glPushMatrix();
+        cube.place_small_cube(i, cube.is_animating(), angles.data());
+        for (int f = 0; f < FACE_COUNT; ++f) {
+            const cube_tables::Face& face = cube_tables::faces[f];
+            set_id_colour(face_id(i, f, false));
+            glDrawElements(GL_QUADS, 4, GL_UNSIGNED_BYTE, face.indices);
+            if (f >= cube_tables::small_cubes[i].sides) continue;
+            glPushMatrix();
+            glScalef(face.sticker_scale[0], face.sticker_scale[1], face.sticker_scale[2]);
+            set_id_colour(face_id(i, f, true));
+            glDrawElements(GL_QUADS, 4, GL_UNSIGNED_BYTE, face.indices);
+            glPopMatrix();
+        }
+        glPopMatrix();
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glFinish();
+    Image img = read_gl_frame(v.width, v.height);
+    glDisable(GL_DEPTH_TEST);
+    return img;
+}
+
+// What the geometry checks found over many cases, to show they had teeth.
+struct GeometryTally {
+    size_t visible_faces = 0;    // faces and stickers that showed somewhere
+    size_t culled_faces = 0;     // faces the geometry left out
+    size_t contested_pixels = 0; // pixels covered by more than one body
+};
+
+// The geometry's eye, faces and order for the cube as posed, checked
+// against the depth test: every face or sticker that shows is one the
+// geometry draws, and at every solid pixel the body that the depth test
+// shows is the last drawn of the bodies that cover it.
+void check_geometry(ProbeCube& cube, const Viewport& v, float tilt, float turn, const std::string& name,
+                    GeometryTally& tally) {
+    // The eye from GL's own matrix, and from the same camera on the CPU.
+    set_camera(v, tilt, turn);
+    const float s = cube.drawing_scale();
+    glScalef(s, s, s);
+    Matrix gl_modelview;
+    glGetDoublev(GL_MODELVIEW_MATRIX, gl_modelview.data());
+    Vec3 eye{}, cpu_eye{};
+    ASSERT_TRUE(eye_of_modelview(gl_modelview, eye)) << name;
+    ASSERT_TRUE(eye_of_modelview(cpu_camera::modelview(tilt, turn, 20, s), cpu_eye)) << name;
+    for (int k = 0; k < 3; ++k) ASSERT_NEAR(eye[k], cpu_eye[k], 1e-4) << name << ": coordinate " << k;
+
+    const Angles angles = cube.angles();
+    Bodies bodies{};
+    ASSERT_TRUE(find_bodies(cube.is_animating(), angles.data(), bodies)) << name;
+    const ShownFaces shown = shown_faces(bodies, eye);
+    int order[3];
+    order_bodies(bodies, eye, order);
+    int rank[3] = {0, 0, 0};  // by body: its place in the drawing order
+    for (int k = 0; k < bodies.count; ++k) rank[order[k]] = k;
+
+    const Image all = id_frame(cube, v, tilt, turn, bodies, -1);
+    std::vector<bool> seen(face_id(SMALL_CUBE_COUNT, 0, false), false);
+    for (int y = 0; y < all.height; ++y)
+        for (int x = 0; x < all.width; ++x)
+            if (solid(all, x, y)) seen[id_at(all, size_t(y) * all.width + x)] = true;
+    for (int i = 0; i < SMALL_CUBE_COUNT; ++i)
+        for (int f = 0; f < FACE_COUNT; ++f) {
+            if (!shown.face[i][f]) ++tally.culled_faces;
+            for (bool sticker : {false, true}) {
+                if (!seen[face_id(i, f, sticker)]) continue;
+                ++tally.visible_faces;
+                EXPECT_TRUE(shown.face[i][f]) << name << ": small cube " << i << (sticker ? " sticker " : " face ")
+                                              << f << " shows but is not drawn";
+            }
+        }
+
+    std::vector<Image> body_frames;
+    for (int b = 0; b < bodies.count; ++b) body_frames.push_back(id_frame(cube, v, tilt, turn, bodies, b));
+    size_t wrong = 0;
+    for (size_t k = 0; k < all.pixels.size(); ++k) {
+        const int id = id_at(all, k);
+        if (id == 0 || !solid(all, int(k % all.width), int(k / all.width))) continue;
+        const int shown_body = body_of_cube(bodies, (id - 1) / 2 / FACE_COUNT);
+        int last = -1, covering = 0;
+        for (int b = 0; b < bodies.count; ++b) {
+            if (id_at(body_frames[b], k) == 0) continue;
+            ++covering;
+            if (last < 0 || rank[b] > rank[last]) last = b;
+        }
+        if (covering > 1) ++tally.contested_pixels;
+        if (last != shown_body) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << name << ": pixels where a body drawn later is behind the one the depth test shows";
+}
+
+TEST(IdentityGeometry, ChoicesAgreeWithTheDepthTest) {
+    const Viewport v{300, 200};
+    OffscreenGL gl(v.width, v.height, 24);
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    std::vector<View> views{SHOW_VIEW};
+    views.insert(views.end(), std::begin(OTHER_VIEWS), std::end(OTHER_VIEWS));
+    ProbeCube cube;
+    GeometryTally tally;
+    int checked = 0;
+    for (const View& view : views) {
+        const std::string camera = camera_name(view);
+        for (const Case& c : cases()) {
+            // The choices do not depend on the colours, and slices of two
+            // axes are drawn by the reference itself.
+            if (c.name.rfind("reset", 0) != 0 || c.code == TWO_AXES) continue;
+            pose(cube, c);
+            check_geometry(cube, v, view.tilt, view.turn, camera + " " + c.name, tally);
+            ++checked;
+            if (HasFatalFailure()) return;
+        }
+    }
+    EXPECT_EQ(checked, int(views.size()) * (1 + 20 * 11));
+    EXPECT_GT(tally.visible_faces, size_t(checked) * 9) << "the frames showed hardly any face";
+    EXPECT_GT(tally.culled_faces, size_t(checked) * SMALL_CUBE_COUNT) << "the geometry culled hardly any face";
+    EXPECT_GT(tally.contested_pixels, size_t(checked) * 100) << "the bodies hardly ever overlapped";
+    std::printf("geometry: %d cases, %zu faces seen, %zu culled, %zu pixels under more than one body\n", checked,
+                tally.visible_faces, tally.culled_faces, tally.contested_pixels);
 }
 
 }  // namespace

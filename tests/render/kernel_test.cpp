@@ -1,47 +1,49 @@
 // The kernel kit: counting semaphores with first-come first-served hand-off,
 // suspended threads, sleeps and the clock.
 #include "platform/kernel.h"
+#include "thread_state.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr bigtime_t SETTLE = 30000;  // lets a started thread reach its wait (µs)
-constexpr auto GENEROUS = std::chrono::seconds(5);
+using thread_state::wait_for;
 
 // Runs fn on a std::thread and tells whether it has returned yet.
 class Background {
 public:
     explicit Background(std::function<void()> fn)
         : thread_([this, fn] {
+              tid_ = thread_state::current_tid();
               fn();
               done_ = true;
           }) {}
     ~Background() { thread_.join(); }
     bool done() const { return done_; }
-    // Waits up to GENEROUS for fn to return; true if it did.
+    // Waits until fn sleeps in the kernel (fn's first wait: the thread does
+    // nothing else before it) or has returned; false when neither came.
+    bool waits_or_ends() const {
+        return wait_for([this] { return done_ || (tid_ != 0 && thread_state::state_of(tid_) == 'S'); });
+    }
+    // Waits for fn to return; true if it did within the budget.
     bool finishes() const {
-        auto end = std::chrono::steady_clock::now() + GENEROUS;
-        while (!done_ && std::chrono::steady_clock::now() < end) snooze(1000);
-        return done_;
+        return wait_for([this] { return bool(done_); });
     }
 
 private:
     std::atomic<bool> done_{false};
+    std::atomic<pid_t> tid_{0};
     std::thread thread_;
 };
 
@@ -51,7 +53,7 @@ TEST(Semaphore, CountsUnitsAndBlocksAtZero) {
     EXPECT_EQ(acquire_sem(sem), B_OK);
     EXPECT_EQ(acquire_sem(sem), B_OK);
     Background third([sem] { EXPECT_EQ(acquire_sem(sem), B_OK); });
-    snooze(SETTLE);
+    ASSERT_TRUE(third.waits_or_ends());
     EXPECT_FALSE(third.done()) << "a third acquire of a count-2 semaphore returned";
     EXPECT_EQ(release_sem(sem), B_OK);
     EXPECT_TRUE(third.finishes());
@@ -89,14 +91,18 @@ TEST(Semaphore, ReleaseHandsTheUnitToTheWaiterNotALaterCaller) {
         std::lock_guard<std::mutex> hold(order_lock);
         order.push_back(who);
     };
+    const pid_t releaser = thread_state::current_tid();
+    std::atomic<bool> acquiring{false};
     Background waiter([&] {
         ASSERT_EQ(acquire_sem(sem), B_OK);
         note("waiter");
-        snooze(SETTLE);
+        // Holds the unit until the releaser has queued behind it.
+        EXPECT_TRUE(wait_for([&] { return acquiring && thread_state::state_of(releaser) == 'S'; }));
         release_sem(sem);
     });
-    snooze(SETTLE);
+    ASSERT_TRUE(waiter.waits_or_ends());
     ASSERT_EQ(release_sem(sem), B_OK);
+    acquiring = true;
     ASSERT_EQ(acquire_sem(sem), B_OK);
     note("releaser");
     ASSERT_TRUE(waiter.finishes());
@@ -107,27 +113,9 @@ TEST(Semaphore, ReleaseHandsTheUnitToTheWaiterNotALaterCaller) {
 }
 
 // Waits until thread `tid` (0 until the thread has stored it) sleeps in the
-// kernel, as it does once queued in acquire_sem; false after GENEROUS.
+// kernel, as it does once queued in acquire_sem; false when the budget ran out.
 bool blocks(const std::atomic<pid_t>& tid) {
-    auto end = std::chrono::steady_clock::now() + GENEROUS;
-    while (std::chrono::steady_clock::now() < end) {
-        if (tid != 0) {
-            std::string path = "/proc/self/task/" + std::to_string(tid.load()) + "/stat";
-            std::FILE* f = std::fopen(path.c_str(), "r");
-            char state = 0;
-            if (f) {
-                // pid (comm) state ...: the state follows the last ')'.
-                char line[512] = {};
-                size_t n = std::fread(line, 1, sizeof line - 1, f);
-                std::fclose(f);
-                const char* close = std::strrchr(line, ')');
-                if (close && close + 2 < line + n) state = close[2];
-            }
-            if (state == 'S') return true;
-        }
-        snooze(200);
-    }
-    return false;
+    return wait_for([&] { return tid != 0 && thread_state::state_of(tid) == 'S'; });
 }
 
 TEST(Semaphore, WaitersAreServedInArrivalOrder) {
@@ -143,7 +131,7 @@ TEST(Semaphore, WaitersAreServedInArrivalOrder) {
     };
     for (int i = 0; i < WAITERS; ++i) {
         waiters.push_back(std::make_unique<Background>([&, i] {
-            tids[i] = pid_t(syscall(SYS_gettid));
+            tids[i] = thread_state::current_tid();
             ASSERT_EQ(acquire_sem(sem), B_OK);
             std::lock_guard<std::mutex> hold(order_lock);
             order.push_back(i);
@@ -154,8 +142,7 @@ TEST(Semaphore, WaitersAreServedInArrivalOrder) {
     for (int i = 0; i < WAITERS; ++i) {
         release_sem(sem);
         // One unit serves one waiter; see it served before the next unit.
-        auto end = std::chrono::steady_clock::now() + GENEROUS;
-        while (served() < size_t(i + 1) && std::chrono::steady_clock::now() < end) snooze(200);
+        wait_for([&] { return served() >= size_t(i + 1); });
         ASSERT_EQ(served(), size_t(i + 1));
     }
     for (auto& w : waiters) ASSERT_TRUE(w->finishes());
@@ -170,7 +157,8 @@ TEST(Semaphore, DeletingWakesEveryWaiterWithAnError) {
         if (acquire_sem(sem) == B_BAD_SEM_ID) ++errors;
     };
     Background a(wait), b(wait);
-    snooze(SETTLE);
+    ASSERT_TRUE(a.waits_or_ends());
+    ASSERT_TRUE(b.waits_or_ends());
     EXPECT_FALSE(a.done());
     EXPECT_EQ(delete_sem(sem), B_OK);
     EXPECT_TRUE(a.finishes());
@@ -195,7 +183,8 @@ TEST(Thread, SpawnedThreadWaitsUntilResumed) {
     ran = 0;
     thread_id t = spawn_thread(count_and_return_7, "counter", B_NORMAL_PRIORITY, nullptr);
     ASSERT_GT(t, 0);
-    snooze(SETTLE);
+    // Sleeping, and still there: it waits to be resumed.
+    EXPECT_TRUE(thread_state::wait_until_named_sleeps("counter"));
     EXPECT_EQ(ran, 0) << "the thread ran before resume_thread";
     EXPECT_EQ(resume_thread(t), B_OK);
     status_t result = 0;

@@ -1,5 +1,6 @@
 // Test access to a GLCube: its angles and flags, its semaphore, direct
-// facelet states, and a record of every status call the model makes.
+// facelet states, the placement of its small cubes, and a record of every
+// status call the model makes.
 #ifndef QUINDLE_TESTS_RENDER_PROBE_CUBE_H
 #define QUINDLE_TESTS_RENDER_PROBE_CUBE_H
 
@@ -14,22 +15,6 @@ using Facelets = std::array<int, 54>;
 using Angles = std::array<float, 9>;
 enum : int { ROW0 = 0, COLUMN0 = 3, SECTION0 = 6 };
 
-// The move of one movement code (4..23) as a Cube member.
-using MoveFn = void (Cube::*)();
-inline MoveFn move_of(int code) {
-    static constexpr MoveFn moves[] = {
-        &Cube::rotate_top_left,    &Cube::rotate_center_left,    &Cube::rotate_bottom_left,
-        &Cube::rotate_top_right,   &Cube::rotate_center_right,   &Cube::rotate_bottom_right,
-        &Cube::rotate_left_up,     &Cube::rotate_center_up,      &Cube::rotate_right_up,
-        &Cube::rotate_left_down,   &Cube::rotate_center_down,    &Cube::rotate_right_down,
-        &Cube::rotate_front_clockwise, &Cube::rotate_front_counterclockwise,
-        &Cube::rotate_up,          &Cube::rotate_down,           &Cube::rotate_left,
-        &Cube::rotate_right,       &Cube::rotate_clockwise,      &Cube::rotate_counterclockwise,
-    };
-    static_assert(sizeof moves / sizeof moves[0] == 20, "twenty moves");
-    return moves[code - ACTION_TOP_LEFT];
-}
-
 // The facelets after move `code` from `before`, by the model alone.
 inline Facelets apply_move(const Facelets& before, int code) {
     struct Model : Cube {
@@ -38,7 +23,7 @@ inline Facelets apply_move(const Facelets& before, int code) {
         }
     } m;
     m.set(before);
-    (m.*move_of(code))();
+    m.make_move(code);
     Facelets after;
     m.GetState(after.data());
     return after;
@@ -92,6 +77,9 @@ public:
         animating = true;
     }
     void set_animating(bool on) { animating = on; }
+    // The drawings' placement of one small cube, for drawings of the test's own.
+    using GLCube::place_small_cube;
+    float drawing_scale() const { return scale; }
     bool is_animating() const { return animating; }
     bool is_turn_done() const { return turn_done; }
     bool is_frame_pending() const { return frame_pending; }
@@ -110,7 +98,7 @@ public:
     void silent_move(int code) {
         uint8_t saved = notify;
         notify = 0;
-        (this->*move_of(code))();
+        make_move(code);
         notify = saved;
     }
 

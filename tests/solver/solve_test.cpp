@@ -29,7 +29,7 @@ public:
                 ++faults;  // a 0 without a move before it
                 return;
             }
-            make(shadow, pending);
+            shadow.make_move(pending);
             pending = 0;
         } else {
             if (pending != 0 || code < ACTION_TOP_LEFT || code > ACTION_COUNTERCLOCKWISE)
@@ -93,7 +93,7 @@ TEST(Solve, SolvedOrTurnedCubeReportsNothing) {
     for (const std::vector<int>& setup : setups) {
         RecordingCube cube;
         for (int code : setup)
-            make(cube, code);
+            cube.make_move(code);
         cube.reports.clear();
         const auto before = cube.state();
         cube.solve();

@@ -25,7 +25,7 @@ inline void random_moves(OpenCube& cube, std::mt19937& rng, int max_length = 60)
     const int length = std::uniform_int_distribution<int>(0, max_length)(rng);
     std::uniform_int_distribution<int> code(ACTION_TOP_LEFT, ACTION_COUNTERCLOCKWISE);
     for (int i = 0; i < length; ++i)
-        make(cube, code(rng));
+        cube.make_move(code(rng));
     cube.notify = saved;
 }
 

@@ -64,7 +64,7 @@ TEST(SolveTop, BringsBlueToTopFirst) {
     for (const Case& c : cases) {
         RecordingCube cube;
         for (int code : c.setup)
-            make(cube, code);
+            cube.make_move(code);
         cube.reports.clear();
         cube.solve_top();
         std::vector<int> expected = c.first;
@@ -91,7 +91,7 @@ TEST(SolveTop, CornerTablesUndoOneTurn) {
     };
     for (const Case& c : cases) {
         RecordingCube cube;
-        make(cube, c.setup);
+        cube.make_move(c.setup);
         cube.reports.clear();
         cube.solve_top();
         EXPECT_EQ(up_to_nth_left(moves_reported(cube), 4), c.corner_steps) << "setup " << c.setup;

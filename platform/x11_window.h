@@ -1,0 +1,140 @@
+// The GL window's X11 back end: the X window (covering the frame in black,
+// with the GL drawable and the overlay as child windows), embedding in a
+// parent X window, the event thread that reads the window's events, and
+// the GLX context drawn with on it.
+//
+// Threads and X connections: we do not rely on XInitThreads.  Each window
+// opens two connections of its own, and each is used by one thread at a
+// time:
+//   - `ctl` carries the window's requests (create, map, unmap, resize,
+//     sync, destroy, the overlay's text) and its events.  The event thread
+//     reads it; Show, Hide, Sync, SetDrawableFrame, ShowOverlay and the
+//     constructor and destructor use it from other threads.  Every use
+//     holds `x_mutex`.
+//   - `gl` carries GLX: the context, MakeCurrent and SwapBuffers.  Only the
+//     thread that holds the context (see ContextHandover) touches it, so
+//     the hand-over of the context serialises it.
+// The host's own connection is its own.  We install no process-wide Xlib
+// error handler: requests that may meet a vanished window (the parent's
+// existence check, creating and destroying our window, selecting the
+// parent's events) go through XCB as checked requests, whose errors come
+// back here instead of reaching the process's handler; a broken connection
+// is caught per connection with XSetIOErrorExitHandler.
+#ifndef QUINDLE_PLATFORM_X11_WINDOW_H
+#define QUINDLE_PLATFORM_X11_WINDOW_H
+
+#include "platform/gl_backend.h"
+#include "platform/glx_context.h"
+#include "platform/x11_overlay.h"
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class X11Window : public GLBackend {
+public:
+    explicit X11Window(GLBackendClient& client);
+    // Ends the event thread, destroys the context and the X window (never a
+    // parent) and closes the connections.
+    ~X11Window() override;
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
+
+    bool Open(BRect frame, const char* title, const GLWindowOptions& options) override;
+    status_t CreateContext(bool preferred) override;
+    bool HasContext() const override { return context_.Exists(); }
+    bool Bind() override;
+    void Unbind() override;
+    bool SwapBuffers() override;
+    void Show() override;
+    void Hide() override;
+    void Sync() override;
+    BRect SetDrawableFrame(BRect frame) override;
+    bool OverlayOn() const override { return overlay_on_.load(); }
+    void ShowOverlay(const std::string& first, const std::string& second) override;
+    unsigned long NativeWindowId() const override;
+    bool Lost() const override { return window_gone_.load() || conn_dead_.load(); }
+    void StopEvents() override;
+    void StopEventsFromEventThread() override;
+    bool OnEventThread() const override { return events_.get_id() == std::this_thread::get_id(); }
+
+private:
+    // Called by Xlib when a connection breaks: remember and report the loss;
+    // returning keeps the process alive.
+    static void on_io_exit(Display* d, void* self);
+    // Opens one connection with the broken-connection hook; null on failure.
+    Display* open_connection();
+    // True while the X window can still be drawn on and asked for things.
+    bool usable() const { return win_ != 0 && !window_gone_.load() && !conn_dead_.load(); }
+    // Marks the window gone and reports it.
+    void lose_window();
+    // Wakes the event thread from its wait on the connection.
+    void wake_events();
+
+    // Creates the X window on ctl (x_mutex held) with the given visual and
+    // depth (0: the parent's) over `frame`; false when the parent has gone.
+    bool create_window(VisualID vis, int depth, BRect frame);
+    // Creates the GL drawable (showing the window's black through it until
+    // GL draws) and, with the overlay on, the overlay above it, as mapped
+    // children of win with its visual; x_mutex held.
+    void create_children(Visual* xvis, int depth, int width, int height);
+    // Moves the children to their places in a window of this size; x_mutex
+    // held.
+    void place_children(int width, int height);
+    // Destroys our X window (never the parent) on ctl, x_mutex held.
+    void destroy_window();
+
+    // Applies a new window size (event thread): updates the frame, moves
+    // the children and tells the client, when the size really changed.
+    void size_changed(int width, int height);
+    // Handles one event on the event thread, without x_mutex.
+    void dispatch(const XEvent& ev);
+    // The event thread: reads ctl until asked to stop or the connection dies.
+    void event_loop();
+
+    GLBackendClient& client_;
+
+    // --- X (ctl guarded by x_mutex_; gl by the context hand-over) ---
+    mutable std::mutex x_mutex_;
+    Display* ctl_ = nullptr;
+    Display* gl_ = nullptr;
+    Window win_ = 0;     // covers the frame; black where GL does not draw
+    Window glwin_ = 0;   // child of win: the GL drawable
+    Window parent_ = 0;  // 0 for a managed top-level window
+    bool embedded_ = false;
+    bool mapped_ = false;
+    VisualID visual_ = 0;
+    Colormap colormap_ = 0;
+    Atom wm_protocols_ = 0, wm_delete_ = 0;
+    std::string title_;
+    // The window's frame (x_mutex): its position as given, its size as the
+    // server last said.
+    BRect frame_;
+    // The GL drawable's part of the window (x_mutex): all of it unless
+    // SetDrawableFrame limited it.
+    bool drawable_limited_ = false;
+    BRect drawable_;
+
+    // --- losses ---
+    std::atomic<bool> window_gone_{false};
+    std::atomic<bool> conn_dead_{false};
+
+    // --- the context (holder thread only) ---
+    GlxContext context_;
+    bool unbound_after_loss_ = false;
+
+    // --- the frame-rate overlay (x_mutex) ---
+    std::atomic<bool> overlay_on_{false};
+    X11Overlay overlay_;
+
+    // --- the event thread ---
+    std::thread events_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> done_hook_{false};
+    int wake_[2] = {-1, -1};
+};
+
+#endif
