@@ -17,6 +17,12 @@
 namespace {
 
 constexpr uint32_t kBlack = 0xff000000;
+// The window's black is a buffer this many times smaller than the window,
+// scaled up by wp_viewporter by exactly this factor: a power of two keeps
+// the scale exact in the compositor's fixed-point arithmetic (a one-pixel
+// buffer scaled to 1080 rows leaves the last 6 uncovered with wlroots'
+// software renderer).
+constexpr int kBlackScale = 8;
 // The layer surface's namespace, which compositors show to the user.
 constexpr const char* kLayerNamespace = "quindle";
 constexpr uint32 kAllEdges = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
@@ -48,7 +54,7 @@ struct WlWindowSurfaces::Impl {
     bool configured = false;   // the current role's configure acknowledged
     bool committed = false;    // the initial commit (no buffer) made since the last unmap
     bool mapped = false;       // a buffer attached
-    std::unique_ptr<WlShmBuffer> black;     // 1 x 1, or the window's size without viewporter
+    std::unique_ptr<WlShmBuffer> black;     // an eighth of the window's size, or all of it without viewporter
     std::unique_ptr<WlShmBuffer> overlay;   // the overlay's picture
     int overlay_height = 0;
 
@@ -78,11 +84,15 @@ struct WlWindowSurfaces::Impl {
 
     // The black picture for a window of the current size; mutex held.
     bool attach_black() {
+        const int scale = viewport ? kBlackScale : 1;
+        const int bw = (width + scale - 1) / scale, bh = (height + scale - 1) / scale;
+        if (!black || black->width() != bw || black->height() != bh)
+            black = WlShmBuffer::create(c.shm(), bw, bh, kBlack);
         if (viewport) {
-            if (!black) black = WlShmBuffer::create(c.shm(), 1, 1, kBlack);
+            // The source, width / scale by height / scale buffer pixels, is
+            // exact in wl_fixed's 8 fraction bits.
+            wp_viewport_set_source(viewport, 0, 0, wl_fixed_t(width * 256 / scale), wl_fixed_t(height * 256 / scale));
             wp_viewport_set_destination(viewport, width, height);
-        } else if (!black || black->width() != width || black->height() != height) {
-            black = WlShmBuffer::create(c.shm(), width, height, kBlack);
         }
         if (!black) return false;
         wl_surface_attach(base, black->buffer(), 0, 0);
@@ -232,10 +242,11 @@ bool WlWindowSurfaces::create(std::string* error) {
     if (p.c.viewporter()) p.viewport = wp_viewporter_get_viewport(p.c.viewporter(), p.base);
     p.gl = p.input_free_surface();
     p.set_opaque(p.gl);
+    // A synchronised subsurface: each frame shows with the window's commit
+    // that follows it (present()).  Compositors repaint for a commit of the
+    // window's own surface; sway 1.7 does not for one of a layer surface's
+    // desynchronised subsurface, whose frames would then not be seen.
     p.gl_sub = wl_subcompositor_get_subsurface(p.c.subcompositor(), p.gl, p.base);
-    // The drawable shows each frame when it is swapped, not with the
-    // window's next commit.
-    wl_subsurface_set_desync(p.gl_sub);
     if (!p.make_role(error)) return false;
     {
         std::lock_guard<std::mutex> g(p.mutex);
@@ -301,6 +312,16 @@ void WlWindowSurfaces::place_drawable(int x, int y) {
     p.c.flush();
 }
 
+void WlWindowSurfaces::present() {
+    Impl& p = *p_;
+    {
+        std::lock_guard<std::mutex> g(p.mutex);
+        if (!p.configured) return;
+        wl_surface_commit(p.base);
+    }
+    p.c.flush();
+}
+
 void WlWindowSurfaces::set_overlay(const TextPicture& picture) {
     Impl& p = *p_;
     {
@@ -315,7 +336,6 @@ void WlWindowSurfaces::set_overlay(const TextPicture& picture) {
             if (!p.ov) {
                 p.ov = p.input_free_surface();
                 p.ov_sub = wl_subcompositor_get_subsurface(p.c.subcompositor(), p.ov, p.base);
-                wl_subsurface_set_desync(p.ov_sub);
             }
             std::unique_ptr<WlShmBuffer> b = WlShmBuffer::create(p.c.shm(), picture.width, picture.height, 0);
             if (!b) return;
@@ -325,7 +345,7 @@ void WlWindowSurfaces::set_overlay(const TextPicture& picture) {
             wl_surface_attach(p.ov, b->buffer(), 0, 0);
             wl_surface_damage_buffer(p.ov, 0, 0, INT32_MAX, INT32_MAX);
             wl_surface_commit(p.ov);
-            // The overlay's new place comes with the window's commit.
+            // The overlay's picture and place come with the window's commit.
             if (p.configured) wl_surface_commit(p.base);
             p.overlay = std::move(b);
         }

@@ -1,9 +1,11 @@
-// The surfaces of a GL window on Wayland: a black window surface (one
-// black pixel scaled to the window's size with wp_viewporter) in the role
+// The surfaces of a GL window on Wayland: a black window surface (a small
+// black buffer scaled to the window's size with wp_viewporter) in the role
 // of an overlay-layer surface (full screen where the layer shell is
 // offered), a full-screen or ordinary xdg_toplevel; above it the GL
 // drawable as a subsurface of the cube's square, and the frame-rate
-// overlay as a second subsurface in the bottom-left corner.
+// overlay as a second subsurface in the bottom-left corner.  Both
+// subsurfaces are synchronised: what they are given shows with the
+// window's next commit.
 //
 // Threads: the compositor's configure and close events arrive on the
 // thread that dispatches the connection's default queue (the window's
@@ -68,6 +70,9 @@ public:
     void size(int* width, int* height) const;
     // Puts the drawable's top-left corner at (x, y) of the window.
     void place_drawable(int x, int y);
+    // Shows what the drawable's last commit holds (a frame just swapped):
+    // the drawable changes with the window's commits.
+    void present();
     // Shows `picture` in the window's bottom-left corner (an empty one
     // removes it).
     void set_overlay(const TextPicture& picture);

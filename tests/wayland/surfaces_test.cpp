@@ -30,6 +30,8 @@ namespace {
 
 // Generous for a busy machine; a healthy run takes a fraction of a second.
 constexpr auto kBudget = 60s;
+// The compositors' one output.
+constexpr int kWidth = 1920, kHeight = 1080;
 
 // Points this process's Wayland clients at the compositor.
 void use_compositor(const HeadlessCompositor& c) {
@@ -115,6 +117,7 @@ public:
         clock->request();
         egl.Swap();
         egl.Release();
+        surfaces->present();
     }
     void size(int* w, int* h) {
         std::lock_guard<std::mutex> g(m_);
@@ -146,7 +149,7 @@ protected:
     void SetUp() override {
         if (!HeadlessCompositor::installed(GetParam()))
             GTEST_SKIP() << HeadlessCompositor::name(GetParam()) << " is not installed";
-        compositor = std::make_unique<HeadlessCompositor>(GetParam(), CompositorSetup{1024, 768});
+        compositor = std::make_unique<HeadlessCompositor>(GetParam(), CompositorSetup{kWidth, kHeight});
         ASSERT_TRUE(compositor->ok()) << compositor->log();
         use_compositor(*compositor);
     }
@@ -164,8 +167,8 @@ TEST_P(Surfaces, ListsTheOutputsWithTheirPlaceInTheLayout) {
     ASSERT_EQ(outputs.size(), 1u);
     EXPECT_EQ(outputs[0].x, 0);
     EXPECT_EQ(outputs[0].y, 0);
-    EXPECT_EQ(outputs[0].width, 1024);
-    EXPECT_EQ(outputs[0].height, 768);
+    EXPECT_EQ(outputs[0].width, kWidth);
+    EXPECT_EQ(outputs[0].height, kHeight);
     EXPECT_NE(c.conn.output(outputs[0].global), nullptr);
     if (!sway()) return;
     EXPECT_EQ(outputs[0].name, "HEADLESS-1");
@@ -180,7 +183,7 @@ TEST_P(Surfaces, ListsTheOutputsWithTheirPlaceInTheLayout) {
     outputs = c.conn.outputs();
     ASSERT_EQ(outputs.size(), 2u);
     EXPECT_EQ(outputs[1].name, "HEADLESS-2");
-    EXPECT_EQ(outputs[1].x, 1024);
+    EXPECT_EQ(outputs[1].x, kWidth);
     EXPECT_EQ(outputs[1].y, 0);
     EXPECT_GT(outputs[1].width, 0);
 }
@@ -195,8 +198,8 @@ TEST_P(Surfaces, FullScreenWindowIsBlackWithTheDrawableWhereItIsPlaced) {
     options.role = WlRole::Fullscreen;
     options.title = "Quindle 2.0";
     options.output = outputs[0].global;
-    options.width = 1024;
-    options.height = 768;
+    options.width = 640;
+    options.height = 480;
     TestWindow w(c, options);
     ASSERT_TRUE(w.create(200, 100, &error)) << error;
     // The layer shell where it is offered (sway), a full-screen toplevel
@@ -208,27 +211,30 @@ TEST_P(Surfaces, FullScreenWindowIsBlackWithTheDrawableWhereItIsPlaced) {
     int width = 0, height = 0;
     ASSERT_TRUE(wait_for([&] {
         w.size(&width, &height);
-        return width == 1024 && height == 768;
-    })) << width << "x" << height;
+        return width == kWidth && height == kHeight;
+    })) << "the output's size is not the window's: " << width << "x" << height;
 
     // Until the window is drawn the screenshot may show what the output
-    // held before (weston's first shots are of undrawn memory).
+    // held before (weston's first shots are of undrawn memory).  Every
+    // pixel counts: the last rows of a black picture scaled up are the
+    // first to go missing.
     Image shot;
-    const Pixel inside[] = {{300, 200}, {499, 299}, {400, 250}};
-    const Pixel outside[] = {{0, 0}, {1023, 767}, {299, 250}, {500, 250}, {400, 199}, {400, 300}, {10, 700}};
+    size_t wrong = 0;
     const bool shown = wait_for([&] {
         w.frame(1, 0, 0);
         w.clock->wait();
         shot = compositor->screenshot(sway() ? "HEADLESS-1" : "");
-        if (shot.width != 1024 || shot.height != 768) return false;
-        for (const Pixel& p : inside)
-            if (!near(shot.at(p.x, p.y), 255, 0, 0)) return false;
-        for (const Pixel& p : outside)
-            if (!near(shot.at(p.x, p.y), 0, 0, 0)) return false;
-        return true;
+        if (shot.width != kWidth || shot.height != kHeight) return false;
+        wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool inside = x >= 300 && x < 500 && y >= 200 && y < 300;
+                wrong += !near(shot.at(x, y), inside ? 255 : 0, 0, 0);
+            }
+        return wrong == 0;
     });
-    EXPECT_TRUE(shown) << "no red drawable at 300,200 on black in a " << shot.width << "x" << shot.height
-                       << " shot: " << keep_shot(shot, "fullscreen");
+    EXPECT_TRUE(shown) << wrong << " pixels are not a red drawable at 300,200 on black: "
+                       << keep_shot(shot, "fullscreen");
     c.stop_events();
 }
 
@@ -297,8 +303,8 @@ TEST_P(Surfaces, OverlayPictureShowsInTheBottomLeftCorner) {
     WlSurfaceOptions options;
     options.role = WlRole::Fullscreen;
     options.output = c.conn.outputs().at(0).global;
-    options.width = 1024;
-    options.height = 768;
+    options.width = kWidth;
+    options.height = kHeight;
     TestWindow w(c, options);
     ASSERT_TRUE(w.create(100, 100, &error)) << error;
     c.start_events();
@@ -309,16 +315,16 @@ TEST_P(Surfaces, OverlayPictureShowsInTheBottomLeftCorner) {
     // The corner holds exactly the picture's white dots.
     size_t ink = 0;
     for (uint32_t p : text.pixels) ink += p == 0xffffffff;
-    const int top = 768 - text.height;
+    const int top = kHeight - text.height;
     Image shot;
     size_t white = 0;
     const bool shown = wait_for([&] {
         w.frame(0, 0, 0);
         w.clock->wait();
         shot = compositor->screenshot(sway() ? "HEADLESS-1" : "");
-        if (shot.width != 1024 || shot.height != 768) return false;
+        if (shot.width != kWidth || shot.height != kHeight) return false;
         white = 0;
-        for (int y = top; y < 768; ++y)
+        for (int y = top; y < kHeight; ++y)
             for (int x = 0; x < text.width; ++x) white += near(shot.at(x, y), 255, 255, 255);
         // The first dot of 'F' sits at the inset from the picture's corner.
         return white == ink && near(shot.at(6, top + 6), 255, 255, 255);
