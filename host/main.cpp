@@ -6,6 +6,7 @@
 #include "host/options.h"
 #include "host/saver_host.h"
 #include "host/settings.h"
+#include "host/wayland_show.h"
 #include "host/x_target.h"
 #include "platform/glwindow.h"
 #include "platform/kernel.h"
@@ -415,6 +416,14 @@ int main(int argc, char** argv) {
     // The settings are read before anything is mapped or grabbed, so that
     // no file, however slow, can hold a grabbed screen.
     BMessage settings = settings_for(options);
+    if (wayland_show_wanted(options, std::getenv("WAYLAND_DISPLAY"))) {
+        BApplication app(kSignature);
+        SignalWatcher::Attach attach(*signals, &app);
+        error.clear();
+        const int shown = run_wayland_show(app, module, settings, options, gl_options,
+                                           [&signals] { return signals->signalled() != 0; }, &error);
+        return error.empty() ? shown : fail(shown, error);
+    }
     XInitThreads();
     install_x_error_handlers();
     XTarget target;
