@@ -19,8 +19,10 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 // The longest the loop waits before it looks at the compositor's events
-// again.
-constexpr bigtime_t kEventPoll = 20000;
+// again; it also wakes for every screen saver's tick (50 ms by default).
+// Every wake-up costs: a show that the compositor does not show uses the
+// processor for nothing but these.
+constexpr bigtime_t kEventPoll = 100000;
 // The --window size when --geometry gives none.
 constexpr int kWindowWidth = 1024, kWindowHeight = 768;
 
@@ -193,7 +195,7 @@ int WaylandShow::run(const std::function<bool()>& signalled, std::string* error)
     for (;;) {
         const bigtime_t wait = draw_due();
         if (!conn_.dispatch(0)) break;
-        if (outputs_changed_) {
+        if (fullscreen_ && outputs_changed_) {
             outputs_changed_ = false;
             if (!follow_outputs(error)) return kExitFailure;
         }

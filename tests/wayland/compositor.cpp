@@ -203,6 +203,10 @@ bool HeadlessCompositor::wait_ready() {
 }
 
 HeadlessCompositor::~HeadlessCompositor() {
+    if (keyboard_pid_ > 0) {
+        kill(keyboard_pid_, SIGKILL);
+        waitpid(keyboard_pid_, nullptr, 0);
+    }
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + kEndGrace;
@@ -232,34 +236,29 @@ std::map<std::string, std::string> HeadlessCompositor::client_env() const {
 
 std::string HeadlessCompositor::log() const { return read_text(runtime_dir_ + "/compositor.log"); }
 
-int HeadlessCompositor::run_tool(const std::vector<std::string>& argv, std::string* output,
-                                 const std::map<std::string, std::string>& extra_env) const {
-    int pipe_fds[2] = {-1, -1};
-    if (output && pipe(pipe_fds) != 0) return -1;
+pid_t HeadlessCompositor::spawn_tool(const std::vector<std::string>& argv, int stdout_fd) const {
     const pid_t pid = fork();
-    if (pid == 0) {
-        for (const auto& [k, v] : client_env()) {
-            if (v.empty()) unsetenv(k.c_str());
-            else setenv(k.c_str(), v.c_str(), 1);
-        }
-        for (const auto& [k, v] : extra_env) setenv(k.c_str(), v.c_str(), 1);
-        if (!sway_socket_.empty()) setenv("SWAYSOCK", sway_socket_.c_str(), 1);
-        const int null = open("/dev/null", O_RDWR);
-        if (output) {
-            dup2(pipe_fds[1], 1);
-            close(pipe_fds[0]);
-            close(pipe_fds[1]);
-        } else if (null >= 0) {
-            dup2(null, 1);
-        }
-        if (null >= 0) dup2(null, 2);
-        if (chdir(runtime_dir_.c_str()) != 0) _exit(126);
-        std::vector<char*> a;
-        for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-        a.push_back(nullptr);
-        execvp(a[0], a.data());
-        _exit(127);
+    if (pid != 0) return pid;
+    for (const auto& [k, v] : client_env()) {
+        if (v.empty()) unsetenv(k.c_str());
+        else setenv(k.c_str(), v.c_str(), 1);
     }
+    if (!sway_socket_.empty()) setenv("SWAYSOCK", sway_socket_.c_str(), 1);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(stdout_fd >= 0 ? stdout_fd : null, 1);
+    if (null >= 0) dup2(null, 2);
+    if (chdir(runtime_dir_.c_str()) != 0) _exit(126);
+    std::vector<char*> a;
+    for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    execvp(a[0], a.data());
+    _exit(127);
+}
+
+int HeadlessCompositor::run_tool(const std::vector<std::string>& argv, std::string* output) const {
+    int pipe_fds[2] = {-1, -1};
+    if (output && pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = spawn_tool(argv, output ? pipe_fds[1] : -1);
     if (output) {
         close(pipe_fds[1]);
         output->clear();
@@ -272,6 +271,20 @@ int HeadlessCompositor::run_tool(const std::vector<std::string>& argv, std::stri
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
+bool HeadlessCompositor::hold_keyboard() {
+    if (kind_ != CompositorKind::Sway) return false;
+    if (keyboard_pid_ < 0) keyboard_pid_ = spawn_tool({"wtype", "-s", "86400000"});
+    // The seat's capabilities: 2 is the keyboard's bit.
+    const auto deadline = std::chrono::steady_clock::now() + kStartBudget;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string seats = sway_query("get_seats");
+        const size_t at = seats.find("\"capabilities\": ");
+        if (at != std::string::npos && (std::atoi(seats.c_str() + at + 16) & 2)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 bool HeadlessCompositor::swaymsg(const std::string& command, std::string* output) const {
     std::string out;
     const int status = run_tool({"swaymsg", command}, &out);
@@ -279,11 +292,16 @@ bool HeadlessCompositor::swaymsg(const std::string& command, std::string* output
     return status == 0 && out.find("\"success\": false") == std::string::npos;
 }
 
+std::string HeadlessCompositor::sway_query(const std::string& type) const {
+    std::string out;
+    if (kind_ != CompositorKind::Sway || run_tool({"swaymsg", "-t", type, "-r"}, &out) != 0) return std::string();
+    return out;
+}
+
 std::vector<std::string> HeadlessCompositor::outputs() const {
     std::vector<std::string> names;
     if (kind_ != CompositorKind::Sway) return {"headless"};
-    std::string out;
-    if (run_tool({"swaymsg", "-t", "get_outputs", "-r"}, &out) != 0) return names;
+    const std::string out = sway_query("get_outputs");
     // Each output's object has "name": "HEADLESS-n".
     for (size_t at = 0; (at = out.find("\"name\": \"", at)) != std::string::npos;) {
         at += 9;

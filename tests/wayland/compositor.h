@@ -46,6 +46,8 @@ public:
 
     // sway: runs `swaymsg <command>`; true when sway reports success.
     bool swaymsg(const std::string& command, std::string* output = nullptr) const;
+    // sway: the answer to `swaymsg -t <type> -r` (get_tree, get_outputs).
+    std::string sway_query(const std::string& type) const;
     // The names of the outputs (sway: from its IPC; weston: its one).
     std::vector<std::string> outputs() const;
     // A screenshot of one output (sway: by name; weston: its one output).
@@ -54,6 +56,11 @@ public:
     // sway: types the key named by its keysym name ("q", "Escape") on a
     // virtual keyboard.
     bool key(const std::string& keysym_name) const;
+    // sway: gives the seat a keyboard that stays (a virtual one held open)
+    // and waits until the seat has it, so that a client has its keyboard
+    // before key() types: each key() makes a keyboard of its own, whose
+    // first key reaches only the clients that had a keyboard already.
+    bool hold_keyboard();
 
     // Ends the compositor at once, as a crash would.
     void kill_now();
@@ -61,8 +68,9 @@ public:
 private:
     // Runs a tool as a client of this compositor; its exit status (-1 when
     // it did not run).  Its standard output goes to *output when given.
-    int run_tool(const std::vector<std::string>& argv, std::string* output = nullptr,
-                 const std::map<std::string, std::string>& extra_env = {}) const;
+    int run_tool(const std::vector<std::string>& argv, std::string* output = nullptr) const;
+    // Starts a tool as a client of this compositor and returns its pid.
+    pid_t spawn_tool(const std::vector<std::string>& argv, int stdout_fd = -1) const;
     bool wait_ready();
 
     CompositorKind kind_;
@@ -72,6 +80,7 @@ private:
     std::string runtime_dir_;
     std::string socket_;
     std::string sway_socket_;
+    pid_t keyboard_pid_ = -1;  // hold_keyboard's tool
 };
 
 #endif

@@ -13,12 +13,14 @@
 #include "platform/wl_window_surfaces.h"
 
 #include <GL/gl.h>
+#include <wayland-client.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -332,6 +334,34 @@ TEST_P(Surfaces, OverlayPictureShowsInTheBottomLeftCorner) {
     EXPECT_TRUE(shown) << white << " white pixels in the corner, " << ink << " expected: "
                        << keep_shot(shot, "overlay");
     c.stop_events();
+}
+
+// A request the compositor refuses ends the connection: the failure says
+// so in one line with the compositor's words, and libwayland prints
+// nothing of its own.
+TEST_P(Surfaces, ProtocolErrorIsToldInOneLine) {
+    WlConnection c;
+    std::string error;
+    ASSERT_TRUE(c.open(&error)) << error;
+    // A buffer larger than its pool: libwayland's shm refuses it (on every
+    // compositor that uses it).
+    const int fd = memfd_create("quindle-test", MFD_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 4), 0);
+    wl_shm_pool* pool = wl_shm_create_pool(c.shm(), fd, 4);
+    wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, 10, 10, 40, WL_SHM_FORMAT_XRGB8888);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(c.roundtrip());
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(c.failed());
+    const std::string line = c.failure();
+    EXPECT_NE(line.find("protocol error"), std::string::npos) << line;
+    EXPECT_NE(line.find("wl_shm"), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_EQ(printed, "");
+    wl_buffer_destroy(buffer);
+    wl_shm_pool_destroy(pool);
+    close(fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, Surfaces, ::testing::Values(CompositorKind::Sway, CompositorKind::Weston),
