@@ -19,6 +19,7 @@
 #include <thread>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
 
@@ -207,22 +208,35 @@ protected:
     void SetUp() override { start(CompositorKind::Sway); }
 };
 
-TEST_F(SwayShow, KeysEndTheShowAsTheModeSays) {
+TEST_F(SwayShow, InputAndTheCompositorsCloseEndTheShowAsTheModeSays) {
+    ASSERT_TRUE(compositor_->hold_keyboard());
+    // The seat's pointer, for the motion.
+    Child pointer(QUINDLE_VIRTUAL_POINTER, {}, compositor_->client_env());
+    ASSERT_TRUE(wait_until([&] { return pointer.out() == "ready\n" || pointer.wait(0ms); }, kStartBudget))
+        << pointer.err();
+    ASSERT_EQ(pointer.out(), "ready\n") << pointer.err();
     struct Case {
         const char* mode;
-        const char* key;  // keysym name, for wtype
+        const char* what;
+        std::function<bool()> act;
     };
+    auto key = [this](const char* name) { return [this, name] { return compositor_->key(name); }; };
+    auto sway = [this](const char* command) { return [this, command] { return compositor_->swaymsg(command); }; };
     const Case cases[] = {
-        {"--fullscreen", "a"}, {"--fullscreen", "space"}, {"--window", "q"}, {"--window", "Escape"},
+        {"--fullscreen", "a key", key("a")},
+        {"--fullscreen", "the space bar", key("space")},
+        {"--fullscreen", "pointer motion", sway("seat seat0 cursor move 10 10")},
+        {"--window", "q", key("q")},
+        {"--window", "Escape", key("Escape")},
+        {"--window", "the compositor's close", sway("[app_id=\"quindle\"] kill")},
     };
-    ASSERT_TRUE(compositor_->hold_keyboard());
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.mode) + " " + c.key);
+        SCOPED_TRACE(std::string(c.mode) + ", " + c.what);
         auto q = run({c.mode});
         Image shot;
-        ASSERT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "key")) << q->err();
-        ASSERT_TRUE(compositor_->key(c.key));
-        ASSERT_TRUE(q->wait(kSignalBound)) << "the key did not end the show";
+        ASSERT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "end")) << q->err();
+        ASSERT_TRUE(c.act());
+        ASSERT_TRUE(q->wait(kSignalBound)) << "the show did not end";
         EXPECT_TRUE(q->exited());
         EXPECT_EQ(q->status(), 0) << q->err();
         EXPECT_EQ(q->err(), "");
@@ -238,31 +252,6 @@ TEST_F(SwayShow, KeysEndTheShowAsTheModeSays) {
     ASSERT_TRUE(compositor_->key("q"));
     ASSERT_TRUE(q->wait(kSignalBound));
     EXPECT_EQ(q->status(), 0) << q->err();
-}
-
-TEST_F(SwayShow, PointerMotionEndsTheFullScreenShow) {
-    Child pointer(QUINDLE_VIRTUAL_POINTER, {}, compositor_->client_env());
-    ASSERT_TRUE(wait_until([&] { return pointer.out() == "ready\n" || pointer.wait(0ms); },
-                           kStartBudget))
-        << pointer.err();
-    ASSERT_EQ(pointer.out(), "ready\n") << pointer.err();
-    auto q = run({"--fullscreen"});
-    Image shot;
-    ASSERT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "pointer")) << q->err();
-    ASSERT_TRUE(compositor_->swaymsg("seat seat0 cursor move 10 10"));
-    ASSERT_TRUE(q->wait(kSignalBound)) << "pointer motion did not end the show";
-    EXPECT_EQ(q->status(), 0) << q->err();
-    EXPECT_EQ(q->err(), "");
-}
-
-TEST_F(SwayShow, ClosingTheWindowEndsTheShow) {
-    auto q = run({"--window"});
-    Image shot;
-    ASSERT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "close")) << q->err();
-    ASSERT_TRUE(compositor_->swaymsg("[app_id=\"quindle\"] kill"));
-    ASSERT_TRUE(q->wait(kSignalBound)) << "the compositor's close did not end the show";
-    EXPECT_EQ(q->status(), 0) << q->err();
-    EXPECT_EQ(q->err(), "");
 }
 
 TEST_F(SwayShow, WindowIsTitledAndNamedForTheCompositor) {

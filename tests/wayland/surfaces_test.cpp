@@ -157,6 +157,25 @@ protected:
     }
     bool sway() const { return GetParam() == CompositorKind::Sway; }
 
+    // Opens `c` and a window of `role` on it (full screen: on the first
+    // output) whose drawable is dw x dh.
+    void open_window(Connected& c, WlRole role, int width, int height, int dw, int dh,
+                     std::unique_ptr<TestWindow>* w) {
+        std::string error;
+        ASSERT_TRUE(c.open(&error)) << error;
+        WlSurfaceOptions options;
+        options.role = role;
+        options.title = "Quindle 2.0";
+        options.width = width;
+        options.height = height;
+        if (role == WlRole::Fullscreen) {
+            ASSERT_EQ(c.conn.outputs().size(), 1u);
+            options.output = c.conn.outputs()[0].global;
+        }
+        *w = std::make_unique<TestWindow>(c, options);
+        ASSERT_TRUE((*w)->create(dw, dh, &error)) << error;
+    }
+
     std::unique_ptr<HeadlessCompositor> compositor;
 };
 
@@ -192,18 +211,9 @@ TEST_P(Surfaces, ListsTheOutputsWithTheirPlaceInTheLayout) {
 
 TEST_P(Surfaces, FullScreenWindowIsBlackWithTheDrawableWhereItIsPlaced) {
     Connected c;
-    std::string error;
-    ASSERT_TRUE(c.open(&error)) << error;
-    const std::vector<WlOutputInfo> outputs = c.conn.outputs();
-    ASSERT_EQ(outputs.size(), 1u);
-    WlSurfaceOptions options;
-    options.role = WlRole::Fullscreen;
-    options.title = "Quindle 2.0";
-    options.output = outputs[0].global;
-    options.width = 640;
-    options.height = 480;
-    TestWindow w(c, options);
-    ASSERT_TRUE(w.create(200, 100, &error)) << error;
+    std::unique_ptr<TestWindow> window;
+    ASSERT_NO_FATAL_FAILURE(open_window(c, WlRole::Fullscreen, 640, 480, 200, 100, &window));
+    TestWindow& w = *window;
     // The layer shell where it is offered (sway), a full-screen toplevel
     // elsewhere (weston).
     EXPECT_EQ(w.surfaces->uses_layer_shell(), sway());
@@ -242,14 +252,9 @@ TEST_P(Surfaces, FullScreenWindowIsBlackWithTheDrawableWhereItIsPlaced) {
 
 TEST_P(Surfaces, EglGivesDesktopOpenGLWithEightBitChannels) {
     Connected c;
-    std::string error;
-    ASSERT_TRUE(c.open(&error)) << error;
-    WlSurfaceOptions options;
-    options.title = "Quindle 2.0";
-    options.width = 320;
-    options.height = 240;
-    TestWindow w(c, options);
-    ASSERT_TRUE(w.create(320, 240, &error)) << error;
+    std::unique_ptr<TestWindow> window;
+    ASSERT_NO_FATAL_FAILURE(open_window(c, WlRole::Window, 320, 240, 320, 240, &window));
+    TestWindow& w = *window;
     ASSERT_TRUE(w.egl.MakeCurrent());
     GLint bits[4] = {0, 0, 0, 0}, depth = 0;
     glGetIntegerv(GL_RED_BITS, &bits[0]);
@@ -272,14 +277,9 @@ TEST_P(Surfaces, EglGivesDesktopOpenGLWithEightBitChannels) {
 
 TEST_P(Surfaces, FrameWaitsEndAtOnceWhenStoppedOrInterrupted) {
     Connected c;
-    std::string error;
-    ASSERT_TRUE(c.open(&error)) << error;
-    WlSurfaceOptions options;
-    options.title = "Quindle 2.0";
-    options.width = 320;
-    options.height = 240;
-    TestWindow w(c, options);
-    ASSERT_TRUE(w.create(320, 240, &error)) << error;
+    std::unique_ptr<TestWindow> window;
+    ASSERT_NO_FATAL_FAILURE(open_window(c, WlRole::Window, 320, 240, 320, 240, &window));
+    TestWindow& w = *window;
     c.start_events();
     // Never shown: the compositor sends no frame callback, so only the
     // interruption ends the wait.
@@ -300,15 +300,9 @@ TEST_P(Surfaces, FrameWaitsEndAtOnceWhenStoppedOrInterrupted) {
 
 TEST_P(Surfaces, OverlayPictureShowsInTheBottomLeftCorner) {
     Connected c;
-    std::string error;
-    ASSERT_TRUE(c.open(&error)) << error;
-    WlSurfaceOptions options;
-    options.role = WlRole::Fullscreen;
-    options.output = c.conn.outputs().at(0).global;
-    options.width = kWidth;
-    options.height = kHeight;
-    TestWindow w(c, options);
-    ASSERT_TRUE(w.create(100, 100, &error)) << error;
+    std::unique_ptr<TestWindow> window;
+    ASSERT_NO_FATAL_FAILURE(open_window(c, WlRole::Fullscreen, kWidth, kHeight, 100, 100, &window));
+    TestWindow& w = *window;
     c.start_events();
     w.surfaces->place_drawable(462, 334);
     w.surfaces->show();
