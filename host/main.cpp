@@ -1,11 +1,10 @@
 // quindle: loads the screen-saver module and runs its show in a window, on
 // the whole screen, or in a window it is given (for XScreenSaver).
-#include "host/host_window.h"
 #include "host/module_loader.h"
-#include "host/monitors.h"
 #include "host/options.h"
 #include "host/saver_host.h"
 #include "host/settings.h"
+#include "host/show_loop.h"
 #include "host/wayland_show.h"
 #include "host/x_target.h"
 #include "platform/glwindow.h"
@@ -17,21 +16,16 @@
 #include "quindle_version.h"
 
 #include <X11/Xlib.h>
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <dirent.h>
-#include <fstream>
 #include <pthread.h>
-#include <sys/wait.h>
 #include <sys/syscall.h>
 #include <string>
 #include <thread>
@@ -43,19 +37,10 @@ namespace {
 constexpr const char* kVersionText = "quindle " QUINDLE_VERSION "\n";
 constexpr const char* kSignature = "application/x-vnd.quindle";
 constexpr const char* kRotsName = "Rots";
-// The longest the loop waits before it looks at X events again.
-constexpr bigtime_t kEventPoll = 20000;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-// Not an exit status: the full-screen show ends its current form because
-// the monitor layout asks for the other one (one show in this process, or
-// one process a monitor).
-constexpr int kRelayout = -1;
-// How often the full-screen show asks for the monitors when no layout
-// event says they changed (Xinerama sends none).
-constexpr bigtime_t kLayoutCheck = 1000000;
 
 // Prints "quindle: <line>" on standard error and returns status.
 int fail(int status, const std::string& line) {
@@ -91,29 +76,11 @@ void block_signals_at_start(int, char**, char**) {
 __attribute__((section(".preinit_array"), used)) void (*const kBlockSignalsAtStart)(int, char**, char**) =
     block_signals_at_start;
 
-// Ends this process's children (the shows on other monitors, already asked
-// to stop) and reaps them, so that none is left running when the program
-// has ended.
-void end_child_processes() {
-    std::vector<pid_t> children;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* e = readdir(tasks)) {
-            if (e->d_name[0] == '.') continue;
-            std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/children");
-            for (long pid; in >> pid;) children.push_back(pid_t(pid));
-        }
-        closedir(tasks);
-    }
-    for (pid_t pid : children) kill(pid, SIGKILL);
-    for (pid_t pid : children) waitpid(pid, nullptr, 0);
-}
-
 // Flushes standard output unless another thread holds it (a stuck write
 // must not hold up the exit), then ends the process with `status` at once:
 // the system call itself, as a sanitizer's _exit would first check the
 // whole heap of a show caught mid-frame.
 [[noreturn]] void exit_now(int status) {
-    end_child_processes();
     for (FILE* f : {stdout, stderr}) {
         if (ftrylockfile(f) == 0) {
             fflush_unlocked(f);
@@ -211,146 +178,6 @@ BMessage settings_for(const Options& options) {
     return settings;
 }
 
-// The ids in `now` that are not in `before`.
-std::vector<unsigned long> added(std::vector<unsigned long> before, const std::vector<unsigned long>& now) {
-    std::sort(before.begin(), before.end());
-    std::vector<unsigned long> out;
-    for (unsigned long id : now)
-        if (!std::binary_search(before.begin(), before.end(), id)) out.push_back(id);
-    return out;
-}
-
-// Runs the show until the X side, a signal or the application ends it;
-// returns the exit status, or kRelayout when `relayout` (checked after
-// every look at the X events) says so.
-int run_show(BApplication& app, XTarget& target, BScreenSaver& saver, SignalWatcher& signals,
-             const GLWindowOptions& gl_options, const std::function<bool()>& relayout = nullptr) {
-    HostWindow* host = new HostWindow(target.width(), target.height());
-    if (saver.StartSaver(host->View(), false) != B_OK) {
-        delete host;
-        return fail(kExitFailure, "the module refused to start");
-    }
-    // The module's GL window goes inside the target.
-    GLWindowOptions inside = gl_options;
-    inside.parent_xid = target.window();
-    host->SetGLOptions(inside);
-
-    XEnd end = XEnd::Running;
-    int32 frame = 0;
-    // The X windows the module made inside the target for its show (on
-    // frame 0), to tell a window destroyed by someone else from a failed
-    // OpenGL start when the module asks to quit.
-    std::vector<unsigned long> show_windows;
-    bigtime_t next_draw = system_time();
-    for (;;) {
-        const bigtime_t now = system_time();
-        if (now >= next_draw) {
-            const std::vector<unsigned long> before = frame == 0 ? target.children() : std::vector<unsigned long>{};
-            saver.Draw(host->View(), frame);
-            if (frame == 0) show_windows = added(before, target.children());
-            frame = frame == INT32_MAX ? 1 : frame + 1;
-            next_draw = std::max(next_draw + saver.TickSize(), now);
-        }
-        bool resized = false;
-        end = target.poll(&resized);
-        if (resized) host->Resize(target.width(), target.height());
-        if (end != XEnd::Running) break;
-        if (relayout && relayout()) {
-            saver.StopSaver();
-            delete host;
-            return kRelayout;
-        }
-        if (!app.RunFor(std::min(kEventPoll, std::max<bigtime_t>(next_draw - system_time(), 0)))) break;
-    }
-    const bool show_window_lost =
-        end == XEnd::Running && !show_windows.empty() && !added(target.children(), show_windows).empty();
-    saver.StopSaver();
-    delete host;
-
-    if (end != XEnd::Running || signals.signalled()) return kExitOk;
-    // The application was asked to quit by the module's window: the given
-    // window or the show's own window went away (a clean end), or the
-    // window has no OpenGL.
-    bool resized = false;
-    if (show_window_lost || target.poll(&resized) == XEnd::TargetGone) return kExitOk;
-    if (!target.has_glx())
-        return fail(kExitFailure, "the X display " + printable(target.display_name()) + " has no GLX: OpenGL is needed");
-    return fail(kExitFailure, "the show's window could not start OpenGL on " + printable(target.display_name()));
-}
-
-// The full-screen window's monitors as last seen, looked at again on a
-// layout event or every kLayoutCheck.
-class LayoutWatch {
-public:
-    explicit LayoutWatch(XTarget& target)
-        : target_(target), monitors_(find_monitors(target.display())), next_(system_time() + kLayoutCheck) {}
-    // True when the monitors differ from the last seen; then the window is
-    // fitted to the screen again.
-    bool changed() {
-        const bool event = target_.take_layout_change();
-        if (!event && system_time() < next_) return false;
-        next_ = system_time() + kLayoutCheck;
-        std::vector<MonitorRect> now = find_monitors(target_.display());
-        if (now == monitors_) return false;
-        monitors_ = std::move(now);
-        target_.fit_screen();
-        return true;
-    }
-    const std::vector<MonitorRect>& monitors() const { return monitors_; }
-
-private:
-    XTarget& target_;
-    std::vector<MonitorRect> monitors_;
-    bigtime_t next_;
-};
-
-// The full screen on several monitors: one show process a monitor (this
-// program with `arguments` and --window-id), until input, a signal or a
-// show that ends by itself ends them all; returns the exit status, or
-// kRelayout when one monitor is left.
-int run_monitor_shows(BApplication& app, XTarget& target, SignalWatcher& signals, LayoutWatch& watch,
-                      const std::vector<std::string>& arguments) {
-    MonitorShows shows(target.display(), target.window(), arguments);
-    std::string error;
-    if (!shows.layout(watch.monitors(), &error)) return fail(kExitFailure, error);
-    for (;;) {
-        bool resized = false;
-        if (target.poll(&resized) != XEnd::Running) break;
-        int status = 0;
-        std::string why;
-        if (shows.ended_by_itself(&status, &why)) {
-            shows.stop();
-            return why.empty() ? status : fail(status, why);
-        }
-        if (watch.changed()) {
-            if (watch.monitors().size() <= 1) return kRelayout;
-            if (!shows.layout(watch.monitors(), &error)) return fail(kExitFailure, error);
-        }
-        if (!app.RunFor(0) || signals.signalled()) break;
-        // Input ends the shows at once; a signal or a show that ends by
-        // itself is seen within kEventPoll.
-        if (!target.wait_for_event(kEventPoll)) break;
-    }
-    return kExitOk;
-}
-
-// --fullscreen: one show in this process on one monitor, one process a
-// monitor on several, following the layout as it changes.
-int run_fullscreen(BApplication& app, XTarget& target, BScreenSaver& saver, SignalWatcher& signals,
-                   const GLWindowOptions& gl_options, const std::vector<std::string>& arguments) {
-    target.watch_layout();
-    LayoutWatch watch(target);
-    // Without GLX no show can start: the one in this process says so once.
-    const bool split = target.has_glx();
-    auto several = [&watch, split] { return split && watch.monitors().size() > 1; };
-    for (;;) {
-        const int status = several() ? run_monitor_shows(app, target, signals, watch, arguments)
-                                     : run_show(app, target, saver, signals, gl_options,
-                                                [&watch, &several] { return watch.changed() && several(); });
-        if (status != kRelayout) return status;
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -416,13 +243,20 @@ int main(int argc, char** argv) {
     // The settings are read before anything is mapped or grabbed, so that
     // no file, however slow, can hold a grabbed screen.
     BMessage settings = settings_for(options);
+    // One module object a show, each built from the settings read above.
+    const SaverMaker make_saver = [&](std::string* why) -> std::unique_ptr<BScreenSaver> {
+        std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
+        if (!saver) *why = "the module " + printable(module.path()) + " made no screen saver";
+        else if (saver->InitCheck() != B_OK) *why = "the module " + printable(module.path()) + " failed to start";
+        else return saver;
+        return nullptr;
+    };
+    const auto signalled = [&signals] { return signals->signalled() != 0; };
     if (wayland_show_wanted(options, std::getenv("WAYLAND_DISPLAY"))) {
         BApplication app(kSignature);
         SignalWatcher::Attach attach(*signals, &app);
-        error.clear();
-        const int shown = run_wayland_show(app, module, settings, options, gl_options,
-                                           [&signals] { return signals->signalled() != 0; }, &error);
-        return error.empty() ? shown : fail(shown, error);
+        const ShowEnd end = run_wayland_show(app, make_saver, options, gl_options, signalled);
+        return end.error.empty() ? end.status : fail(end.status, end.error);
     }
     XInitThreads();
     install_x_error_handlers();
@@ -432,12 +266,8 @@ int main(int argc, char** argv) {
 
     BApplication app(kSignature);
     SignalWatcher::Attach attach(*signals, &app);
-    std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
-    if (!saver) return fail(kExitFailure, "the module " + printable(module.path()) + " made no screen saver");
-    if (saver->InitCheck() != B_OK)
-        return fail(kExitFailure, "the module " + printable(module.path()) + " failed to start");
-    if (options.mode == ShowMode::Fullscreen)
-        return run_fullscreen(app, target, *saver, *signals, gl_options,
-                              std::vector<std::string>(argv + 1, argv + argc));
-    return run_show(app, target, *saver, *signals, gl_options);
+    const ShowEnd end = options.mode == ShowMode::Fullscreen
+                            ? run_monitor_shows(app, target, make_saver, gl_options, signalled)
+                            : run_window_show(app, target, make_saver, gl_options, signalled);
+    return end.error.empty() ? end.status : fail(end.status, end.error);
 }

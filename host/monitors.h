@@ -1,11 +1,8 @@
-// The monitors of the X screen, and --fullscreen on several of them: one
-// show per monitor, each a child process drawing into a window of its own
-// that covers its monitor inside the full-screen window.
+// The monitors of the X screen: what RandR and Xinerama report, which of
+// them --fullscreen shows on, and the server's layout-change events.
 #ifndef QUINDLE_HOST_MONITORS_H
 #define QUINDLE_HOST_MONITORS_H
 
-#include <string>
-#include <sys/types.h>
 #include <vector>
 
 typedef struct _XDisplay Display;
@@ -20,16 +17,47 @@ struct MonitorRect {
     bool operator!=(const MonitorRect& o) const { return !(*this == o); }
 };
 
-// The monitors to use, from what the server reports: RandR's monitors when
-// there are any, else Xinerama's screens, else the whole screen.  Each is
-// clipped to the screen; empty ones and repeats (mirrored outputs) are
-// dropped.  Kept in the order reported.
+// The monitors to show on, from what the server reports (`xinerama` empty
+// when Xinerama is not active), in the order reported:
+//  - each is clipped to the screen; empty ones and repeats (mirrored
+//    outputs) are dropped;
+//  - the source that describes the screen better: RandR's monitors, unless
+//    Xinerama reports more heads, or RandR's monitors leave part of the
+//    screen uncovered and Xinerama's cover more of it; the whole screen
+//    when neither has a usable monitor;
+//  - a monitor whose whole area is covered by other monitors lying inside
+//    it is a leftover over real ones (RandR's automatic monitor beside
+//    monitors set by hand): dropped;
+//  - a monitor lying wholly inside another that is kept is a clone (a
+//    smaller output showing part of a larger one): dropped, so the larger
+//    shows one picture.
 std::vector<MonitorRect> choose_monitors(const std::vector<MonitorRect>& randr,
                                          const std::vector<MonitorRect>& xinerama, int screen_width,
                                          int screen_height);
 
-// The monitors of the default screen of `display` (RandR 1.5, Xinerama,
-// the whole screen: see choose_monitors).  One round trip or two.
+// The monitors of the default screen of a display, asked for again and
+// again: which extensions the server has is learnt once.
+class MonitorQuery {
+public:
+    explicit MonitorQuery(Display* display);
+    // The monitors to show on now (RandR 1.5's and Xinerama's, chosen by
+    // choose_monitors).  A few round trips.
+    std::vector<MonitorRect> find();
+    // True when RandR's monitors are not those the last find() saw.  One
+    // round trip (none without RandR 1.5, whose layout cannot change).
+    // RandR sends no event when monitors are set or deleted by hand
+    // (xrandr --setmonitor), so this is how such a change is seen.
+    bool randr_changed();
+    // True when the server has RandR 1.5's monitors.
+    bool has_randr() const { return randr_; }
+
+private:
+    Display* display_;
+    bool randr_, xinerama_;
+    std::vector<MonitorRect> last_randr_;
+};
+
+// MonitorQuery(display).find().
 std::vector<MonitorRect> find_monitors(Display* display);
 
 // Asks the server for RandR's layout-change events on the root window;
@@ -41,54 +69,5 @@ int watch_monitor_layout(Display* display);
 // `event_base` from watch_monitor_layout); updates Xlib's idea of the
 // screen's size.
 bool is_layout_event(const XEvent& event, int event_base);
-
-// The shows of --fullscreen on several monitors.  Each monitor gets a
-// black child window of `parent` (made on `display`, which must outlive
-// this) and a child process, this program run with `arguments` followed by
-// --window-id and that window.  Input is not selected on the windows: it
-// reaches the parent, which holds the grabs.
-class MonitorShows {
-public:
-    MonitorShows(Display* display, unsigned long parent, std::vector<std::string> arguments);
-    // Ends every show (see stop).
-    ~MonitorShows();
-    MonitorShows(const MonitorShows&) = delete;
-    MonitorShows& operator=(const MonitorShows&) = delete;
-
-    // Makes the shows match `monitors`: windows of kept monitors are moved
-    // and resized (their shows follow), extra ones are ended, new ones
-    // started.  False with *error set when a process cannot be started.
-    bool layout(const std::vector<MonitorRect>& monitors, std::string* error);
-    // Sends SIGTERM to every show, waits for them all to end (SIGKILL for
-    // any that outlasts a generous budget) and destroys their windows.
-    void stop();
-    // When a show ended by itself: true with *status set to the exit
-    // status the program should end with (its own, or 1 when a signal
-    // ended it) and *why to a line for standard error ("" when the show
-    // already said why, with a status of its own).
-    bool ended_by_itself(int* status, std::string* why);
-
-    size_t size() const { return shows_.size(); }
-    // The pid and window of show i (for tests and messages).
-    pid_t pid(size_t i) const { return shows_[i].pid; }
-    unsigned long window(size_t i) const { return shows_[i].window; }
-
-private:
-    struct Show {
-        MonitorRect rect;
-        unsigned long window = 0;
-        pid_t pid = -1;
-    };
-    // Starts a show's process for its window.
-    bool start(Show* show, std::string* error);
-    // Ends the shows from index `from` on and drops them.
-    void stop_from(size_t from);
-
-    Display* display_;
-    unsigned long parent_;
-    std::vector<std::string> arguments_;
-    std::string program_;
-    std::vector<Show> shows_;
-};
 
 #endif

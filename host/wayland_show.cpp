@@ -1,7 +1,8 @@
 #include "host/wayland_show.h"
 
-#include "host/host_window.h"
+#include "host/show.h"
 #include "platform/kernel.h"
+#include "platform/looper.h"
 #include "platform/screensaver.h"
 #include "platform/text.h"
 
@@ -19,7 +20,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 // The longest the loop waits before it looks at the compositor's events
-// again; it also wakes for every screen saver's tick (50 ms by default).
+// again; it also wakes for a module's Draw calls, when it asks for them.
 // Every wake-up costs: a show that the compositor does not show uses the
 // processor for nothing but these.
 constexpr bigtime_t kEventPoll = 100000;
@@ -32,47 +33,38 @@ constexpr int kWindowWidth = 1024, kWindowHeight = 768;
 
 bool wayland_show_wanted(const Options&, const char*) { return false; }
 
-int run_wayland_show(BApplication&, const LoadedModule&, const BMessage&, const Options&, const GLWindowOptions&,
-                     const std::function<bool()>&, std::string* error) {
-    *error = "this quindle was built without its Wayland back end";
-    return kExitFailure;
+ShowEnd run_wayland_show(BApplication&, const SaverMaker&, const Options&, const GLWindowOptions&,
+                         const std::function<bool()>&) {
+    return ShowEnd{kExitFailure, "this quindle was built without its Wayland back end"};
 }
 
 #else
 
 namespace {
 
-// One show: a screen saver of its own with the host window it draws over.
+// One show: on an output (full screen) or in the window, with the report
+// through which its GL window says why it asked to quit.
 struct Screen {
     std::string output;  // full screen: the output's name
-    BMessage settings;   // the saver's settings, as it was made with them
-    std::unique_ptr<BScreenSaver> saver;
-    HostWindow* host = nullptr;  // the saver's view; deleted after StopSaver
     std::shared_ptr<GLWindowReport> report;
-    int32 frame = 0;
-    bigtime_t next_draw = 0;
-    bool started = false;
+    std::unique_ptr<Show> show;
 };
 
 class WaylandShow {
 public:
-    WaylandShow(BApplication& app, const LoadedModule& module, const BMessage& settings, const Options& options,
-                const GLWindowOptions& gl_options)
-        : app_(app), module_(module), settings_(settings), options_(options), gl_options_(gl_options),
+    WaylandShow(BApplication& app, const SaverMaker& make, const Options& options, const GLWindowOptions& gl_options)
+        : app_(app), make_(make), options_(options), gl_options_(gl_options),
           fullscreen_(options.mode == ShowMode::Fullscreen),
           conn_(WlConnection::Handlers{nullptr, [this] { outputs_changed_ = true; }}) {}
     ~WaylandShow() { stop_all(); }
 
-    // The show from start to end: its exit status, with *error the line
-    // to say (empty when none is needed).
-    int run(const std::function<bool()>& signalled, std::string* error);
+    // The show from start to end: its exit status and the line to say.
+    ShowEnd run(const std::function<bool()>& signalled);
 
 private:
     // Makes and starts the show for `output` ("" for the window) of
     // width x height; false with *error set when the module will not.
     bool start(const std::string& output, int width, int height, std::string* error);
-    // Stops one show and frees it.
-    static void stop(Screen& s);
     void stop_all();
     // Full screen: one show on each output there is, none on an output
     // that has gone.
@@ -83,8 +75,7 @@ private:
     const GLWindowReport* report_saying(GLWindowEnd why) const;
 
     BApplication& app_;
-    const LoadedModule& module_;
-    const BMessage& settings_;
+    const SaverMaker& make_;
     const Options& options_;
     const GLWindowOptions gl_options_;
     const bool fullscreen_;
@@ -94,46 +85,26 @@ private:
 };
 
 bool WaylandShow::start(const std::string& output, int width, int height, std::string* error) {
+    std::unique_ptr<BScreenSaver> saver = make_(error);
+    if (!saver) return false;
     auto s = std::make_unique<Screen>();
     s->output = output;
-    s->settings = settings_;
-    s->saver.reset(module_.factory()(&s->settings, module_.image()));
-    if (!s->saver) {
-        *error = "the module " + printable(module_.path()) + " made no screen saver";
-        return false;
-    }
-    if (s->saver->InitCheck() != B_OK) {
-        *error = "the module " + printable(module_.path()) + " failed to start";
-        return false;
-    }
-    s->host = new HostWindow(width, height);
-    if (s->saver->StartSaver(s->host->View(), false) != B_OK) {
-        delete s->host;
-        s->host = nullptr;
-        *error = "the module refused to start";
-        return false;
-    }
-    s->started = true;
     GLWindowOptions gl = gl_options_;
     gl.wayland = true;
     gl.wayland_fullscreen = fullscreen_;
     gl.wayland_output = output;
     gl.report = s->report = std::make_shared<GLWindowReport>();
-    s->host->SetGLOptions(gl);
-    s->next_draw = system_time();
+    s->show = std::make_unique<Show>(nullptr, std::move(saver), 0, width, height, gl);
+    if (!s->show->start()) {
+        *error = "the module refused to start";
+        return false;
+    }
     screens_.push_back(std::move(s));
     return true;
 }
 
-void WaylandShow::stop(Screen& s) {
-    if (s.started) s.saver->StopSaver();
-    s.started = false;
-    delete s.host;
-    s.host = nullptr;
-}
-
 void WaylandShow::stop_all() {
-    for (auto& s : screens_) stop(*s);
+    for (auto& s : screens_) s->show->stop();
     screens_.clear();
 }
 
@@ -147,7 +118,7 @@ bool WaylandShow::follow_outputs(std::string* error) {
             ++it;
             continue;
         }
-        stop(**it);
+        (*it)->show->stop();
         it = screens_.erase(it);
     }
     for (const WlOutputInfo& o : outputs) {
@@ -162,12 +133,8 @@ bigtime_t WaylandShow::draw_due() {
     const bigtime_t now = system_time();
     bigtime_t wait = kEventPoll;
     for (auto& s : screens_) {
-        if (now >= s->next_draw) {
-            s->saver->Draw(s->host->View(), s->frame);
-            s->frame = s->frame == INT32_MAX ? 1 : s->frame + 1;
-            s->next_draw = std::max(s->next_draw + s->saver->TickSize(), now);
-        }
-        wait = std::min(wait, std::max<bigtime_t>(s->next_draw - now, 0));
+        s->show->draw(now);
+        wait = std::min(wait, std::max<bigtime_t>(s->show->next_draw() - now, 0));
     }
     return wait;
 }
@@ -178,26 +145,28 @@ const GLWindowReport* WaylandShow::report_saying(GLWindowEnd why) const {
     return nullptr;
 }
 
-int WaylandShow::run(const std::function<bool()>& signalled, std::string* error) {
-    if (!conn_.open(error)) return kExitFailure;
+ShowEnd WaylandShow::run(const std::function<bool()>& signalled) {
+    ShowEnd end{kExitFailure, ""};
+    std::string* error = &end.error;
+    if (!conn_.open(error)) return end;
     if (fullscreen_) {
         outputs_changed_ = false;
-        if (!follow_outputs(error)) return kExitFailure;
+        if (!follow_outputs(error)) return end;
         if (screens_.empty()) {
             *error = "the Wayland compositor \"" + printable(conn_.name()) + "\" has no output to show on";
-            return kExitFailure;
+            return end;
         }
     } else {
         const int width = options_.has_geometry ? options_.geometry.width : kWindowWidth;
         const int height = options_.has_geometry ? options_.geometry.height : kWindowHeight;
-        if (!start("", width, height, error)) return kExitFailure;
+        if (!start("", width, height, error)) return end;
     }
     for (;;) {
         const bigtime_t wait = draw_due();
         if (!conn_.dispatch(0)) break;
         if (fullscreen_ && outputs_changed_) {
             outputs_changed_ = false;
-            if (!follow_outputs(error)) return kExitFailure;
+            if (!follow_outputs(error)) return end;
         }
         if (report_saying(GLWindowEnd::Lost)) break;
         if (report_saying(GLWindowEnd::Closed)) {
@@ -205,7 +174,7 @@ int WaylandShow::run(const std::function<bool()>& signalled, std::string* error)
             // compositor's news of outputs has all come, that show has gone
             // with it.  One closed while its output stays ends the show as a
             // close does.
-            if (fullscreen_ && conn_.roundtrip() && !follow_outputs(error)) return kExitFailure;
+            if (fullscreen_ && conn_.roundtrip() && !follow_outputs(error)) return end;
             if (report_saying(GLWindowEnd::Closed)) break;
         }
         if (!app_.RunFor(wait)) break;
@@ -221,17 +190,12 @@ int WaylandShow::run(const std::function<bool()>& signalled, std::string* error)
         if (no_gl.empty()) no_gl = s->report->NoGL();
     stop_all();
 
-    if (signalled && signalled()) return kExitOk;
-    if (!lost_line.empty()) {
-        *error = lost_line;
-        return kExitFailure;
-    }
-    if (ended_by_user) return kExitOk;
+    if ((signalled && signalled()) || (lost_line.empty() && ended_by_user)) return ShowEnd{kExitOk, ""};
+    if (!lost_line.empty()) return ShowEnd{kExitFailure, lost_line};
     // The module's window asked to quit without a reason of its own: it
     // has no OpenGL.
-    *error = "the show's window could not start OpenGL on the Wayland compositor \"" + printable(conn_.name()) +
-             "\"" + (no_gl.empty() ? "" : ": " + no_gl);
-    return kExitFailure;
+    return ShowEnd{kExitFailure, "the show's window could not start OpenGL on the Wayland compositor \"" +
+                                     printable(conn_.name()) + "\"" + (no_gl.empty() ? "" : ": " + no_gl)};
 }
 
 }  // namespace
@@ -241,10 +205,10 @@ bool wayland_show_wanted(const Options& options, const char* wayland_display) {
     return mode && !options.x11 && wayland_display && *wayland_display;
 }
 
-int run_wayland_show(BApplication& app, const LoadedModule& module, const BMessage& settings, const Options& options,
-                     const GLWindowOptions& gl_options, const std::function<bool()>& signalled, std::string* error) {
-    WaylandShow show(app, module, settings, options, gl_options);
-    return show.run(signalled, error);
+ShowEnd run_wayland_show(BApplication& app, const SaverMaker& make, const Options& options, const GLWindowOptions& gl,
+                         const std::function<bool()>& signalled) {
+    WaylandShow show(app, make, options, gl);
+    return show.run(signalled);
 }
 
 #endif

@@ -10,7 +10,6 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <atomic>
-#include <cerrno>
 #include <poll.h>
 #include <chrono>
 #include <cstdio>
@@ -222,17 +221,6 @@ void XTarget::grab_input() {
     XQueryPointer(display_, window_, &root, &child, &pointer_x_, &pointer_y_, &wx, &wy, &mask);
 }
 
-std::vector<unsigned long> XTarget::children() const {
-    std::vector<unsigned long> out;
-    Window root = 0, parent = 0, *kids = nullptr;
-    unsigned int n = 0;
-    if (display_ && window_ && XQueryTree(display_, window_, &root, &parent, &kids, &n)) {
-        out.assign(kids, kids + n);
-        if (kids) XFree(kids);
-    }
-    return out;
-}
-
 bool XTarget::has_glx() const {
     int error_base, event_base;
     return display_ && glXQueryExtension(display_, &error_base, &event_base);
@@ -288,12 +276,7 @@ XEnd XTarget::poll(bool* resized) {
     return end;
 }
 
-bool XTarget::wait_for_event(long timeout) {
-    if (!display_) return false;
-    if (XPending(display_) > 0) return true;
-    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-    return ::poll(&fd, 1, int((timeout + 999) / 1000)) >= 0 || errno == EINTR;
-}
+int XTarget::connection_fd() const { return display_ ? ConnectionNumber(display_) : -1; }
 
 void XTarget::watch_layout() {
     if (display_ && fullscreen_) layout_event_base_ = watch_monitor_layout(display_);

@@ -7,7 +7,6 @@
 #include "host/options.h"
 
 #include <string>
-#include <vector>
 
 typedef struct _XDisplay Display;
 
@@ -57,19 +56,15 @@ public:
     const std::string& display_name() const { return display_name_; }
     // True when the display offers GLX.
     bool has_glx() const;
-    // The target window's children, as the server has them now.
-    std::vector<unsigned long> children() const;
 
     // Handles every pending event; returns why the show should end, if it
     // should.  *resized is set when the window's size changed.
     XEnd poll(bool* resized);
 
-    // Waits up to `timeout` microseconds for an X event to arrive; false
-    // when the connection cannot be waited on.
-    bool wait_for_event(long timeout);
-
-    // The host's connection (for the monitor shows of --fullscreen).
+    // The host's connection (for the shows and their windows).
     Display* display() const { return display_; }
+    // Its file descriptor, readable when events arrive.
+    int connection_fd() const;
     // Full screen: asks for the server's monitor layout changes, which
     // poll then notes for take_layout_change.
     void watch_layout();

@@ -14,6 +14,9 @@ Quindle::Quindle(BMessage* message, image_id image, ShowState start, ShowSeams s
       preview(false),
       show_state(start),
       seams(std::move(show_seams)) {
+    // The display window draws on its own threads: the host need not call
+    // Draw again after frame 0.
+    SetTickSize(kNoFurtherTicks);
     int32 rots;
     if (settings->FindInt32(kRotsField, &rots) != B_OK)
         settings->AddInt32(kRotsField, kRotsDefault);

@@ -10,6 +10,7 @@
 #include "window/glcubewindow.h"
 
 #include <algorithm>
+#include <cstdint>
 
 class BMessage;
 class BView;
@@ -21,6 +22,9 @@ constexpr int32 kRotsDefault = 6;
 constexpr int32 kRotsDrawFallback = 5;
 constexpr int32 kRotsSaveFallback = 9;
 constexpr const char* kWindowTitle = "Quindle " QUINDLE_VERSION;
+// The module's tick size: only frame 0 does anything, so no later Draw
+// call is needed.
+constexpr bigtime_t kNoFurtherTicks = INT64_MAX;
 
 // The range of "Rots" the module runs at: any other int32 it is given (by
 // a host that does not check, or a hand-made message) is clamped into it,

@@ -1,74 +1,76 @@
 #include "platform/bitmap_font.h"
 
-#include <algorithm>
+#include <cstdint>
 
 namespace {
 
-constexpr uint32_t kInk = 0xffffffff;
-constexpr uint32_t kPaper = 0xff000000;
-constexpr int kGlyphRows = 7;
-constexpr int kGlyphColumns = 5;
-
+// One glyph: seven rows of five bits, the leftmost pixel the highest bit.
 struct Glyph {
     char c;
-    const char* rows[kGlyphRows];
+    uint8_t rows[kGlyphHeight];
+};
+constexpr Glyph kGlyphs[] = {
+    {' ', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
+    {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
+    {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}},
+    {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}},
+    {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
+    {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+    {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'o', {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E}},
+    {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}},
+    {'d', {0x01, 0x01, 0x0D, 0x13, 0x11, 0x11, 0x0F}},
+    {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
+    {'%', {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}},
 };
 
-constexpr Glyph kGlyphs[] = {
-    {' ', {".....", ".....", ".....", ".....", ".....", ".....", "....."}},
-    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
-    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
-    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
-    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###."}},
-    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
-    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
-    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
-    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
-    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
-    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
-    {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}},
-    {':', {".....", ".##..", ".##..", ".....", ".##..", ".##..", "....."}},
-    {'%', {"##...", "##..#", "...#.", "..#..", ".#...", "#..##", "...##"}},
-    {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
-    {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
-    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
-    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
-    {'o', {".....", ".....", ".###.", "#...#", "#...#", "#...#", ".###."}},
-    {'a', {".....", ".....", ".###.", "....#", ".####", "#...#", ".####"}},
-    {'d', {"....#", "....#", ".##.#", "#..##", "#...#", "#...#", ".####"}},
-};
-constexpr Glyph kUnknown = {'?', {"#####", "#...#", "#...#", "#...#", "#...#", "#...#", "#####"}};
+// The glyph of `c`, null when the font has none.
+const Glyph* glyph_of(char c) {
+    for (const Glyph& g : kGlyphs)
+        if (g.c == c) return &g;
+    return nullptr;
+}
 
 }  // namespace
 
-const char* const* glyph_rows(char c) {
-    for (const Glyph& g : kGlyphs)
-        if (g.c == c) return g.rows;
-    return kUnknown.rows;
-}
+bool font_has(char c) { return glyph_of(c) != nullptr; }
 
-TextPicture render_text(const std::vector<std::string>& lines, int columns, int scale, int inset) {
-    scale = std::max(scale, 1);
-    inset = std::max(inset, 0);
-    columns = std::max(columns, 0);
-    TextPicture pic;
-    pic.width = 2 * inset + columns * kGlyphCellWidth * scale;
-    pic.height = 2 * inset + int(lines.size()) * kGlyphCellHeight * scale;
-    pic.pixels.assign(size_t(pic.width) * size_t(pic.height), kPaper);
-    for (size_t line = 0; line < lines.size(); ++line) {
-        for (int col = 0; col < columns && col < int(lines[line].size()); ++col) {
-            const char* const* rows = glyph_rows(lines[line][size_t(col)]);
-            const int left = inset + col * kGlyphCellWidth * scale;
-            const int top = inset + int(line) * kGlyphCellHeight * scale;
-            for (int gy = 0; gy < kGlyphRows; ++gy)
-                for (int gx = 0; gx < kGlyphColumns; ++gx) {
-                    if (rows[gy][gx] != '#') continue;
-                    for (int sy = 0; sy < scale; ++sy)
-                        for (int sx = 0; sx < scale; ++sx)
-                            pic.pixels[size_t(top + gy * scale + sy) * size_t(pic.width) +
-                                       size_t(left + gx * scale + sx)] = kInk;
+std::vector<GlyphRect> text_rects(const std::string& text, int scale) {
+    if (scale < 1) scale = 1;
+    std::vector<GlyphRect> rects;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const Glyph* g = glyph_of(text[i]);
+        if (!g) continue;
+        const int left = int(i) * kGlyphAdvance;
+        for (int row = 0; row < kGlyphHeight; ++row) {
+            int col = 0;
+            while (col < kGlyphWidth) {
+                const auto lit = [&](int c) { return (g->rows[row] >> (kGlyphWidth - 1 - c)) & 1; };
+                if (!lit(col)) {
+                    ++col;
+                    continue;
                 }
+                const int start = col;
+                while (col < kGlyphWidth && lit(col)) ++col;
+                rects.push_back({(left + start) * scale, row * scale, (col - start) * scale, scale});
+            }
         }
     }
-    return pic;
+    return rects;
 }
+
+int text_width(const std::string& text, int scale) {
+    if (scale < 1) scale = 1;
+    return text.empty() ? 0 : (int(text.size()) * kGlyphAdvance - (kGlyphAdvance - kGlyphWidth)) * scale;
+}
+
+int text_height(int scale) { return (scale < 1 ? 1 : scale) * kGlyphHeight; }

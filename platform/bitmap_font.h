@@ -1,34 +1,34 @@
-// A small built-in bitmap font for the frame-rate overlay where no font
-// server exists (Wayland): 5 x 7 glyphs of the characters its lines use,
-// drawn white on black into a pixel buffer, scaled by whole pixels.
+// A small built-in bitmap font, 5 x 7 pixels a character, for text drawn
+// where no font server is at hand (the frame-rate overlay on a display
+// without X core fonts).  It holds what the overlay writes: the digits,
+// "FPS", "Load", ':', '.', '%' and the space.  Text comes out as filled
+// rectangles at a whole-number scale, for whatever draws them (GL, a
+// shared-memory buffer).  Free of any window system.
 #ifndef QUINDLE_PLATFORM_BITMAP_FONT_H
 #define QUINDLE_PLATFORM_BITMAP_FONT_H
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-// A glyph's cell in font pixels: 5 x 7 dots and a gap of one column and
-// two rows.
-constexpr int kGlyphCellWidth = 6;
-constexpr int kGlyphCellHeight = 9;
+// The font's cell: 5 x 7 pixels, and one pixel between two characters.
+constexpr int kGlyphWidth = 5, kGlyphHeight = 7, kGlyphAdvance = 6;
 
-// An XRGB picture, row 0 at the top.
-struct TextPicture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+struct GlyphRect {
+    int x, y, width, height;  // pixels, from the text's top-left corner
 };
+inline bool operator==(const GlyphRect& a, const GlyphRect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
 
-// The 7 rows of the glyph for `c` (5 characters each, '#' a dot, '.'
-// none): digits, "FPS: " and "Load%." have their own; every other
-// character shows as a hollow box.
-const char* const* glyph_rows(char c);
-
-// The lines in `columns` cells each (longer ones cut, shorter ones padded
-// with blanks), each font pixel `scale` x `scale` screen pixels, with
-// `inset` black pixels around: white (0xffffffff) dots on black
-// (0xff000000).
-TextPicture render_text(const std::vector<std::string>& lines, int columns, int scale, int inset);
+// True when the font has a glyph for `c` (the space included).
+bool font_has(char c);
+// The rectangles that draw `text` with `scale` x `scale` screen pixels a
+// font pixel (scale below 1 counts as 1): one a run of lit font pixels in a
+// row, the first character's cell at (0, 0), each next one kGlyphAdvance
+// font pixels on.  A character the font lacks leaves its cell empty.
+std::vector<GlyphRect> text_rects(const std::string& text, int scale);
+// The size of `text` drawn so, in pixels (0 wide when it is empty).
+int text_width(const std::string& text, int scale);
+int text_height(int scale);
 
 #endif

@@ -10,6 +10,7 @@
 #include "platform/defs.h"
 #include "platform/gl_options.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,13 @@ public:
     // thread, maybe more than once.  The back end draws and asks nothing
     // any more.
     virtual void BackendLost() = 0;
+    // The window can (or cannot) be seen now: mapped, not wholly covered,
+    // its monitor switched on.  The back end learns it from its events
+    // (and cheap checks while it draws), never by waking on a timer while
+    // nothing is drawn.
+    virtual void BackendSeen(bool seen) = 0;
+    // The drawable's picture was damaged (exposed) and must be drawn again.
+    virtual void BackendDamaged() = 0;
     // The event thread has ended after StopEventsFromEventThread; the
     // window may now delete itself (and with it the back end): the event
     // thread touches neither after this returns.
@@ -76,6 +84,11 @@ public:
     virtual unsigned long NativeWindowId() const = 0;
     // True once the window, its parent or the connection has gone.
     virtual bool Lost() const = 0;
+
+    // For tests: `level` stands in for the display server's DPMS state
+    // (a PowerLevel, DPMS enabled), asked where the server's would be.  A
+    // back end without such a state ignores it.
+    virtual void SetPowerLevelSource(std::function<int()> level) { (void)level; }
 
     // Ends the event thread and waits for it; not from the event thread.
     virtual void StopEvents() = 0;

@@ -1,7 +1,7 @@
 // BDirectGLWindow: what every display back end shares (the context's
 // hand-over between threads, the pacing of shown frames, the overlay's
-// figures, the frame and the quit request on a loss), over a GLBackend
-// that does the rest.
+// figures, the view that the render loop waits on, the frame and the quit
+// request on a loss), over a GLBackend that does the rest.
 #include "platform/glwindow.h"
 
 #include "platform/context_handover.h"
@@ -10,6 +10,7 @@
 #include "platform/gl_backend.h"
 #include "platform/gl_strings.h"
 #include "platform/kernel.h"
+#include "platform/view_state.h"
 #if QUINDLE_HAS_WAYLAND
 #include "platform/wl_gl_backend.h"
 #endif
@@ -35,6 +36,7 @@ struct BDirectGLWindow::Impl final : GLBackendClient {
     ContextHandover handover;
     FramePacer pacer;
     FrameFigures figures;
+    ViewState view;
     std::atomic<uint64> swaps{0};
     std::atomic<bool> quit_posted{false};
     // -1: GL_RENDERER decides whether the renderer is software; 0 or 1: the
@@ -64,11 +66,17 @@ struct BDirectGLWindow::Impl final : GLBackendClient {
             b = BRect(0, 0, float(width - 1), float(height - 1));
         }
         w->FrameResized(b.Width(), b.Height());
+        // The picture is drawn again at the new size (FrameResized has set
+        // the viewport for it).
+        view.Damage();
     }
+    void BackendSeen(bool seen) override { view.SetSeen(seen && !backend->Lost()); }
+    void BackendDamaged() override { view.Damage(); }
     void BackendCloseRequested() override {
         if (w->QuitRequested()) w->Hide();
     }
     void BackendLost() override {
+        view.SetSeen(false);
         if (!quit_posted.exchange(true) && be_app) be_app->PostMessage(B_QUIT_REQUESTED);
     }
     void BackendEventThreadDone() override { delete w; }
@@ -159,7 +167,22 @@ bool BDirectGLWindow::IsDisconnected() const { return x_->backend->Lost(); }
 
 uint64 BDirectGLWindow::SwapCount() const { return x_->swaps.load(); }
 
-void BDirectGLWindow::StopPacing() { x_->pacer.Stop(); }
+void BDirectGLWindow::StopPacing() {
+    x_->pacer.Stop();
+    x_->view.Stop();
+}
+
+bool BDirectGLWindow::HoldsContext() const { return x_->handover.HeldByCaller(); }
+
+BDirectGLWindow::View BDirectGLWindow::CurrentView() const { return x_->view.Now(); }
+
+BDirectGLWindow::View BDirectGLWindow::WaitForView(const View& known, bigtime_t deadline) const {
+    return x_->view.WaitForChange(known, deadline);
+}
+
+void BDirectGLWindow::SetPowerLevelSource(std::function<int()> level) {
+    x_->backend->SetPowerLevelSource(std::move(level));
+}
 
 BRect BDirectGLWindow::SetDrawableFrame(BRect r) { return x_->backend->SetDrawableFrame(r); }
 

@@ -1,13 +1,22 @@
 // GL window: a window with one OpenGL context, on a display back end
 // (platform/gl_backend.h; today Xlib and GLX with Mesa, platform/x11_window.h).
 //
-// The context is handed between threads: the render thread holds it for
-// its whole life and yields it once per frame, which is when another thread
-// (the window's own event thread, for FrameResized) can take it.
+// The context is handed between threads: the render thread holds it while
+// it draws and yields it once per frame, and gives it up while it sleeps
+// (the window unseen, the show's pause), which is when another thread (the
+// window's own event thread, for FrameResized) can take it.
 //
 // The window's own thread reads its X events: a size change calls
 // FrameResized with the new Bounds()' width and height, the window
-// manager's close calls QuitRequested.
+// manager's close calls QuitRequested.  It waits on the X connection; only
+// while the window can be seen, or DPMS has switched its monitor off, does
+// it also wake once a second to look at what sends no event (see
+// platform/x11_window.h).  Covered or unmapped, it sleeps until an event.
+//
+// The window tells whether it can be seen (mapped, not wholly covered, its
+// monitor not switched off by DPMS) and when its picture was damaged
+// (exposed or resized), and lets a render loop sleep on both (CurrentView,
+// WaitForView).
 //
 // The X window covers the frame in black; GL draws on a child window of
 // it, the whole window unless SetDrawableFrame limits it to a part, where
@@ -17,8 +26,10 @@
 
 #include "platform/defs.h"
 #include "platform/gl_options.h"
+#include "platform/view_state.h"
 #include "platform/window.h"
 
+#include <functional>
 #include <string>
 
 class BDirectGLWindow : public BWindow {
@@ -57,8 +68,31 @@ public:
     // frames; a loop around it never spins.
     void SwapBuffers();
     // From any thread: a pacing wait in SwapBuffers ends at once, and later
-    // swaps wait no more (the window is ending).
+    // swaps wait no more (the window is ending); so do waits on the view
+    // (WaitForView), whose view says `stopped` from then on.
     void StopPacing();
+    // True when the calling thread holds the context.
+    bool HoldsContext() const;
+
+    // The window's view (platform/view_state.h): seen, damaged so far,
+    // stopped.  Seen means mapped, not wholly covered by other windows,
+    // on a monitor that DPMS has not switched off (standby, suspend or off),
+    // and not lost; a damage is an exposure or a size change (counted once
+    // FrameResized has returned).  Any thread.
+    using View = GLView;
+    View CurrentView() const;
+    bool IsSeen() const { return CurrentView().seen; }
+    // Sleeps until the view differs from `known` or system_time() reaches
+    // `deadline` (0: no deadline), and returns the view then.  Any thread; a
+    // render thread gives the context up first, so that FrameResized (on
+    // the event thread) can take it meanwhile.
+    View WaitForView(const View& known, bigtime_t deadline = 0) const;
+    // For tests: `level` (a PowerLevel) stands in for the X server's DPMS
+    // state, as if the server had the extension and it were enabled.  The
+    // window asks it where it would ask the server: when it becomes visible
+    // and about once a second while it can be seen or while the monitor is
+    // off.  Any thread.
+    void SetPowerLevelSource(std::function<int()> level);
     // Microseconds between two shown frames: 1/30 s on a software renderer
     // (judged by GL_RENDERER), 1/60 s on a GPU, or the frame delay when that
     // is longer.  Known once the context has been made current.

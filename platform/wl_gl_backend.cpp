@@ -11,7 +11,7 @@
 // window is hidden and when the connection fails.
 #include "platform/wl_gl_backend.h"
 
-#include "platform/bitmap_font.h"
+#include "platform/wl_overlay_picture.h"
 #include "platform/egl_context.h"
 #include "platform/text.h"
 #include "platform/wl_connection.h"
@@ -148,7 +148,8 @@ bool WlGLBackend::Open(BRect frame, const char* title, const GLWindowOptions& op
     }
     surfaces_ = std::make_unique<WlWindowSurfaces>(
         *conn_, s,
-        WlWindowSurfaces::Handlers{[this](int w, int h) { resized(w, h); }, [this] { closed(); }});
+        WlWindowSurfaces::Handlers{[this](int w, int h) { resized(w, h); }, [this] { closed(); },
+                                   [this](bool mapped) { client_.BackendSeen(mapped && !lost_.load()); }});
     if (!surfaces_->create(&error)) {
         say(GLWindowEnd::Lost, error);
         lost_.store(true);
@@ -270,7 +271,7 @@ void WlGLBackend::ShowOverlay(const std::string& first, const std::string& secon
     surfaces_->size(&width, &height);
     const int scale = overlay_font_scale(width, height);
     // As many columns as the window holds, up to a whole line.
-    const int room = (width - 2 * kOverlayInset) / (kGlyphCellWidth * scale);
+    const int room = (width - 2 * kOverlayInset) / (kOverlayCellWidth * scale);
     const int columns = std::max(1, std::min(kOverlayColumns, room));
     surfaces_->set_overlay(render_text({first, second}, columns, scale, kOverlayInset));
 }
@@ -298,7 +299,8 @@ void WlGLBackend::closed() {
         return;
     }
     // A full-screen surface closes with its output: the maker, which
-    // follows the outputs, ends that show alone.
+    // follows the outputs, ends that show alone.  Nothing shows it now.
+    client_.BackendSeen(false);
     if (options_.report) options_.report->Record(GLWindowEnd::Closed);
 }
 

@@ -1,6 +1,6 @@
 #include "platform/wl_window_surfaces.h"
 
-#include "platform/bitmap_font.h"
+#include "platform/wl_overlay_picture.h"
 #include "platform/wl_connection.h"
 #include "platform/wl_shm_buffer.h"
 
@@ -109,10 +109,11 @@ struct WlWindowSurfaces::Impl {
     // acknowledged and answered with the window's picture once it is to be
     // shown.
     void configure(uint32 serial, int w, int h) {
-        bool resized = false;
+        bool resized = false, now_mapped = false;
         int nw, nh;
         {
             std::lock_guard<std::mutex> g(mutex);
+            const bool was_mapped = mapped;
             if (xdg) xdg_surface_ack_configure(xdg, serial);
             if (layer) zwlr_layer_surface_v1_ack_configure(layer, serial);
             configured = true;
@@ -122,15 +123,17 @@ struct WlWindowSurfaces::Impl {
                 resized = true;
             }
             if (want_mapped) {
-                mapped = attach_black() || mapped;
+                if (attach_black()) mapped = true;
                 place_overlay();
             }
             wl_surface_commit(base);
             nw = width;
             nh = height;
+            now_mapped = mapped && !was_mapped;
         }
         c.flush();
         if (resized && handlers.resized) handlers.resized(nw, nh);
+        if (now_mapped && handlers.mapped) handlers.mapped(true);
     }
 
     // The initial commit of a role (no buffer), which asks for the first
@@ -265,18 +268,20 @@ wl_surface* WlWindowSurfaces::drawable() const { return p_->gl; }
 
 void WlWindowSurfaces::show() {
     Impl& p = *p_;
+    bool now_mapped = false;
     {
         std::lock_guard<std::mutex> g(p.mutex);
         p.want_mapped = true;
         if (!p.committed) {
             p.initial_commit();
         } else if (p.configured && !p.mapped) {
-            p.mapped = p.attach_black();
+            now_mapped = p.mapped = p.attach_black();
             p.place_overlay();
             wl_surface_commit(p.base);
         }
     }
     p.c.flush();
+    if (now_mapped && p.handlers.mapped) p.handlers.mapped(true);
 }
 
 void WlWindowSurfaces::hide() {
@@ -293,6 +298,7 @@ void WlWindowSurfaces::hide() {
         wl_surface_commit(p.base);
     }
     p.c.flush();
+    if (p.handlers.mapped) p.handlers.mapped(false);
 }
 
 void WlWindowSurfaces::size(int* width, int* height) const {

@@ -44,6 +44,9 @@ public:
         // The compositor asks the window to close (a toplevel's close, a
         // layer surface closed with its output).
         std::function<void()> closed;
+        // The window has been mapped (its first picture given after show)
+        // or unmapped (hide).  On the thread that did it.
+        std::function<void(bool mapped)> mapped;
     };
 
     WlWindowSurfaces(WlConnection& connection, WlSurfaceOptions options, Handlers handlers);

@@ -1,8 +1,11 @@
 #include "platform/x11_window.h"
 
+#include "platform/kernel.h"
 #include "platform/text.h"
+#include "platform/view_state.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/dpms.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <xcb/xcb.h>
@@ -12,13 +15,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// How long the event thread sleeps between looks at a quiet connection.
-constexpr int kEventPollMs = 100;
+// How often the event thread looks at viewability and DPMS while the
+// drawable is viewable and not obscured.
+constexpr bigtime_t kViewCheckInterval = 1000000;
 
 // Sends a checked XCB request's outcome home: true when it succeeded.
 bool xcb_ok(xcb_connection_t* c, xcb_void_cookie_t cookie) {
@@ -96,6 +101,8 @@ bool X11Window::Open(BRect frame, const char* title, const GLWindowOptions& opti
                 return false;
             }
         }
+        int dpms_event = 0, dpms_error = 0;
+        has_dpms_ = DPMSQueryExtension(ctl_, &dpms_event, &dpms_error) && DPMSCapable(ctl_);
         if (!create_window(0, 0, frame)) {
             std::fprintf(stderr, "quindle: cannot create a window in X window 0x%lx (it has gone)\n", parent);
             lose_window();
@@ -180,13 +187,17 @@ void X11Window::create_children(Visual* xvis, int depth, int width, int height) 
     xcb_connection_t* c = XGetXCBConnection(ctl_);
     const BRect d = clamp_drawable(drawable_limited_, drawable_, width, height);
     glwin_ = xcb_generate_id(c);
-    const uint32_t gl_values[] = {XCB_BACK_PIXMAP_NONE, 0, uint32_t(colormap_)};
+    // Its exposures ask for the picture again; its visibility tells whether
+    // anybody can see what GL draws.
+    const uint32_t gl_values[] = {XCB_BACK_PIXMAP_NONE, 0,
+                                  XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE, uint32_t(colormap_)};
     // Checked, so that the window exists before GLX (on the other
     // connection) is asked to draw on it.
     if (!xcb_ok(c, xcb_create_window_checked(c, uint8_t(depth), glwin_, win_, int16_t(d.left), int16_t(d.top),
                                              uint16_t(d.Width() + 1), uint16_t(d.Height() + 1), 0,
                                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XVisualIDFromVisual(xvis),
-                                             XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP,
+                                             XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK |
+                                                 XCB_CW_COLORMAP,
                                              gl_values)))
         glwin_ = 0;
     if (glwin_) xcb_map_window(c, glwin_);
@@ -231,6 +242,7 @@ status_t X11Window::CreateContext(bool preferred) {
                 XMapWindow(ctl_, win_);
                 XFlush(ctl_);
             }
+            wake_events();
         }
     }
     if (!usable()) {
@@ -276,6 +288,8 @@ void X11Window::Show() {
         else
             XMapRaised(ctl_, win_);
         XFlush(ctl_);
+        // Whatever this read from the connection is the event thread's.
+        wake_events();
     }
     mapped_ = true;
 }
@@ -285,6 +299,7 @@ void X11Window::Hide() {
     if (ctl_ && usable()) {
         XUnmapWindow(ctl_, win_);
         XFlush(ctl_);
+        wake_events();
     }
     mapped_ = false;
 }
@@ -313,7 +328,55 @@ BRect X11Window::SetDrawableFrame(BRect r) {
 
 void X11Window::ShowOverlay(const std::string& first, const std::string& second) {
     std::lock_guard<std::mutex> g(x_mutex_);
-    if (ctl_ && usable()) overlay_.Show(first, second);
+    if (ctl_ && usable()) {
+        overlay_.Show(first, second);
+        wake_events();
+    }
+}
+
+void X11Window::SetPowerLevelSource(std::function<int()> level) {
+    std::lock_guard<std::mutex> g(power_mutex_);
+    power_source_ = std::move(level);
+}
+
+bool X11Window::power_hides() {
+    std::function<int()> source;
+    {
+        std::lock_guard<std::mutex> g(power_mutex_);
+        source = power_source_;
+    }
+    if (source) return power_level_hides(true, source());
+    if (!has_dpms_) return false;
+    CARD16 level = DPMSModeOn;
+    BOOL enabled = False;
+    std::lock_guard<std::mutex> g(x_mutex_);
+    if (conn_dead_.load() || !DPMSInfo(ctl_, &level, &enabled)) return false;
+    return power_level_hides(enabled != False, level);
+}
+
+void X11Window::check_view() {
+    {
+        // Checked through XCB: a drawable destroyed meanwhile is an error
+        // that comes back here.
+        std::lock_guard<std::mutex> g(x_mutex_);
+        if (!usable() || !glwin_) return;
+        xcb_connection_t* c = XGetXCBConnection(ctl_);
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, glwin_), &error);
+        if (a && a->map_state != XCB_MAP_STATE_VIEWABLE) viewable_ = false;
+        std::free(a);
+        std::free(error);
+    }
+    power_off_ = power_hides();
+    report_seen();
+}
+
+void X11Window::report_seen() {
+    const bool seen = viewable_ && !obscured_ && !power_off_;
+    if (seen == reported_seen_) return;
+    reported_seen_ = seen;
+    client_.BackendSeen(seen);
 }
 
 unsigned long X11Window::NativeWindowId() const {
@@ -345,9 +408,31 @@ void X11Window::dispatch(const XEvent& ev) {
         }
         break;
     case Expose:
-        if (ev.xexpose.window == overlay_.window() && ev.xexpose.count == 0) {
+        if (ev.xexpose.count != 0) break;
+        if (ev.xexpose.window == overlay_.window()) {
             std::lock_guard<std::mutex> g(x_mutex_);
             if (usable()) overlay_.Redraw();
+        } else if (ev.xexpose.window == glwin_) {
+            client_.BackendDamaged();
+        }
+        break;
+    case VisibilityNotify:
+        // Sent only to a viewable window: it is viewable now.
+        if (ev.xvisibility.window == glwin_) {
+            const bool was_checking = checking();
+            viewable_ = true;
+            obscured_ = ev.xvisibility.state == VisibilityFullyObscured;
+            if (checking()) {
+                power_off_ = power_hides();
+                if (!was_checking) next_check_ = system_time() + kViewCheckInterval;
+            }
+            report_seen();
+        }
+        break;
+    case UnmapNotify:
+        if (ev.xunmap.window == win_ || (embedded_ && ev.xunmap.window == parent_)) {
+            viewable_ = false;
+            report_seen();
         }
         break;
     case DestroyNotify:
@@ -364,6 +449,7 @@ void X11Window::dispatch(const XEvent& ev) {
 }
 
 void X11Window::event_loop() {
+    pthread_setname_np(pthread_self(), "GLwindow_events");
     const int fd = ConnectionNumber(ctl_);
     std::vector<XEvent> batch;
     while (!stop_.load() && !conn_dead_.load()) {
@@ -381,8 +467,19 @@ void X11Window::event_loop() {
             dispatch(ev);
         }
         if (!batch.empty() || stop_.load() || conn_dead_.load()) continue;
+        // No timer unless the drawable is viewable and not obscured.
+        int timeout_ms = -1;
+        if (checking()) {
+            const bigtime_t now = system_time();
+            if (now >= next_check_) {
+                next_check_ = now + kViewCheckInterval;
+                check_view();
+                continue;  // the check may have read events
+            }
+            timeout_ms = int((next_check_ - now + 999) / 1000);
+        }
         pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(fds, 2, kEventPollMs) > 0 && (fds[1].revents & POLLIN)) {
+        if (poll(fds, 2, timeout_ms) > 0 && (fds[1].revents & POLLIN)) {
             char buf[16];
             while (read(wake_[0], buf, sizeof buf) > 0) {
             }

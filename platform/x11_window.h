@@ -3,6 +3,17 @@
 // parent X window, the event thread that reads the window's events, and
 // the GLX context drawn with on it.
 //
+// Seen or not: the drawable is seen while it is viewable (a VisibilityNotify
+// says so; an UnmapNotify of the window or of the parent it is embedded in
+// says it is not), not wholly obscured (VisibilityNotify), and its monitor
+// is on (the DPMS extension, where the server has it and it is enabled).
+// The event thread waits on the connection and a wake-up pipe only; while
+// the drawable is viewable and not obscured (it draws, or DPMS has switched
+// the monitor off) it also looks once a second whether it is still viewable
+// (a window manager may unmap a frame around it without telling it) and
+// what DPMS says, since neither sends an event here.  Covered or unmapped,
+// it never wakes until an event comes.
+//
 // Threads and X connections: we do not rely on XInitThreads.  Each window
 // opens two connections of its own, and each is used by one thread at a
 // time:
@@ -30,6 +41,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -60,6 +72,7 @@ public:
     void StopEvents() override;
     void StopEventsFromEventThread() override;
     bool OnEventThread() const override { return events_.get_id() == std::this_thread::get_id(); }
+    void SetPowerLevelSource(std::function<int()> level) override;
 
 private:
     // Called by Xlib when a connection breaks: remember and report the loss;
@@ -95,6 +108,19 @@ private:
     // The event thread: reads ctl until asked to stop or the connection dies.
     void event_loop();
 
+    // Whether the event thread looks at viewability and DPMS on a timer:
+    // while the drawable is viewable and not obscured.  Event thread.
+    bool checking() const { return viewable_ && !obscured_; }
+    // True when the monitor shows nothing by DPMS (the test's source, else
+    // the server's state where it has the extension); event thread.
+    bool power_hides();
+    // The timed look (event thread): still viewable (x_mutex taken for it),
+    // monitor on; tells the client when that changed.
+    void check_view();
+    // Tells the client whether the drawable is seen, when that changed
+    // since it was last told (event thread).
+    void report_seen();
+
     GLBackendClient& client_;
 
     // --- X (ctl guarded by x_mutex_; gl by the context hand-over) ---
@@ -129,6 +155,16 @@ private:
     // --- the frame-rate overlay (x_mutex) ---
     std::atomic<bool> overlay_on_{false};
     X11Overlay overlay_;
+
+    // --- seen or not (event thread) ---
+    bool viewable_ = false;   // a VisibilityNotify since the last unmap
+    bool obscured_ = false;   // the last VisibilityNotify said fully obscured
+    bool power_off_ = false;  // DPMS: standby, suspend or off
+    bool reported_seen_ = false;
+    bigtime_t next_check_ = 0;  // when check_view is due while checking()
+    bool has_dpms_ = false;     // the server has DPMS (set before the thread starts)
+    std::mutex power_mutex_;
+    std::function<int()> power_source_;  // tests' stand-in for the server's DPMS
 
     // --- the event thread ---
     std::thread events_;

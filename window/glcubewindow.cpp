@@ -71,7 +71,7 @@ GLCubeWindow::GLCubeWindow(BRect frame, const char* title, const GLWindowOptions
     : BDirectGLWindow(frame, title, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, kWindowFlags,
                       B_CURRENT_WORKSPACE, options),
       speed(kDefaultSpeed), last_time(0), frame_time(0), render_thread_id(-1), cube(nullptr),
-      quitting(false), time_carry_us(0), render_started(false), show_state(state ? state : &own_state),
+      quitting(false), time_carry_us(0), render_started(false), drawn_damage(0), show_state(state ? state : &own_state),
       seams(std::move(show_seams)) {
     cube = seams.make_cube ? seams.make_cube() : new GLCube();
     if (InitializeGL(1, kGLOptions, kGLBuffers, kGLStencil, kGLAccum) != B_OK) {
@@ -124,16 +124,53 @@ int32 GLCubeWindow::render_thread(void* data) {
     }
     w->SetViewPort(width, height);
     while (!w->quitting) {
-        w->Draw();
-        glFlush();
-        w->SwapBuffers();
-        if (glGetError() != GL_NO_ERROR) printf("Oops! I screwed up my OpenGL calls somewhere\n");
+        w->wait_until_seen();
+        if (w->quitting) break;
+        w->show_frame();
         w->YieldCurrent();
         w->pause_for(kFrameSnooze);
         w->SelectAction();
     }
     w->ReleaseCurrent();
     return 0;
+}
+
+void GLCubeWindow::show_frame() {
+    drawn_damage = CurrentView().damage;
+    Draw();
+    glFlush();
+    SwapBuffers();
+    if (glGetError() != GL_NO_ERROR) printf("Oops! I screwed up my OpenGL calls somewhere\n");
+}
+
+void GLCubeWindow::wait_until_seen() {
+    View view = CurrentView();
+    if (view.seen || view.stopped) return;
+    const bigtime_t since = system_time();
+    ReleaseCurrent();
+    while (!view.seen && !view.stopped) view = WaitForView(view);
+    MakeCurrent();
+    last_time += system_time() - since;
+}
+
+void GLCubeWindow::show_pause(bigtime_t us) {
+    const bigtime_t end = system_time() + us;
+    const bool held = HoldsContext();
+    if (held) ReleaseCurrent();
+    View view = CurrentView();
+    while (!quitting && !view.stopped && system_time() < end) {
+        // A damage since the last frame (also one that came while it was
+        // drawn, before the pause) is drawn over at once.
+        if (held && view.seen && view.damage != drawn_damage) {
+            MakeCurrent();
+            show_frame();
+            ReleaseCurrent();
+            view = CurrentView();
+        } else {
+            view = WaitForView(view, end);
+        }
+    }
+    if (held) MakeCurrent();
 }
 
 void GLCubeWindow::GL_init() {
@@ -183,6 +220,11 @@ long GLCubeWindow::cube_square_radius(long width, long height) {
 double GLCubeWindow::vertical_field_of_view(double aspect) { return picture_fit::vertical_field_of_view(aspect); }
 
 void GLCubeWindow::FrameResized(float width, float height) {
+    // The drawable takes its new size before the context is made current
+    // here: Mesa's software renderer reads the drawable's size when the
+    // context is bound, so the next frame (a repair in the pause, too) is
+    // drawn at the new size.
+    place_drawable(long(width), long(height));
     MakeCurrent();
     SetViewPort(long(width), long(height));
     ReleaseCurrent();
@@ -231,7 +273,7 @@ void GLCubeWindow::SelectAction() {
         step = show_random() % kRandomStepCount + kFirstRandomStep;
     const ShowStep& row = kShowSteps[step - 1];
     if (row.step == kPause) {
-        pause_for(seams.pause_us);
+        show_pause(seams.pause_us);
     } else if (row.step == kRandomTurn) {
         cube->StartAction(kRandomTurns[show_random() % kRandomTurnCount]);
     } else {

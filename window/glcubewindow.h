@@ -4,6 +4,12 @@
 // frame, advances the cube's animation by the elapsed real time scaled by
 // `speed`, and between frames asks SelectAction whether the show's next
 // step is due.
+//
+// Only a window that can be seen is drawn: while it cannot (covered,
+// unmapped, its monitor switched off) the render thread sleeps without the
+// context, and the show's clock stands still with it, so that a turn goes on
+// from where it stopped.  The show's pause is a wait that an exposure or a
+// resize interrupts to draw the picture again.
 #ifndef QUINDLE_WINDOW_GLCUBEWINDOW_H
 #define QUINDLE_WINDOW_GLCUBEWINDOW_H
 
@@ -71,7 +77,8 @@ public:
     // Clear colour, depth test, back-face culling, smooth shading.
     void GL_init();
     // The show sequencer: when the cube is idle, starts the next action or
-    // pauses 2 seconds.  Render thread only.
+    // pauses 2 seconds (drawing the picture again after every exposure or
+    // resize meanwhile).  Render thread only.
     void SelectAction();
 
     // Scaled whole milliseconds for a frame `elapsed_us` long at `factor`,
@@ -98,6 +105,18 @@ protected:
     BRect place_drawable(long width, long height);
     // Sleeps up to `us` microseconds; returns early once the window quits.
     void pause_for(bigtime_t us);
+    // The show's pause: returns `us` microseconds later, or once the window
+    // quits.  Meanwhile the caller gives the context up (so that
+    // FrameResized can take it), and each time the picture is damaged while
+    // the window is seen it is drawn again; nothing else changes.
+    void show_pause(bigtime_t us);
+    // While the window cannot be seen: sleeps without the context until it
+    // can or the window quits, and moves last_time on by the time slept,
+    // so that the animation goes on from where it stopped.  Render thread.
+    void wait_until_seen();
+    // One frame shown: Draw, flush, swap, and the GL error check.  Render
+    // thread, context held.
+    void show_frame();
 
     bigtime_t last_time;
     bigtime_t frame_time;
@@ -107,6 +126,8 @@ protected:
     // Scaled microseconds that the last frame's whole milliseconds left out.
     double time_carry_us;
     bool render_started;
+    // The view's damage count when the last frame was drawn (render thread).
+    uint64 drawn_damage;
     // The driver's largest viewport once the context is current; before, the
     // size Mesa's renderers and most GPUs offer, so that the first drawable
     // is never larger than the driver can draw on.

@@ -1,7 +1,9 @@
-// --fullscreen on several monitors: which monitors are used, one whole cube
-// centred on each head of a two-head server (RandR monitors set on Xvfb),
-// every way of ending stopping every show at once, a killed program taking
-// its shows along, and the shows following a layout change.
+// --fullscreen on several monitors: which monitors are used (a table of
+// what RandR and Xinerama report), one whole cube centred on each monitor
+// of two- and four-head servers (RandR monitors set on Xvfb, two Xinerama
+// screens on Xephyr), all in one process, every way of ending stopping
+// every show at once, the shows following a layout change, and a lost
+// server or bad settings said once.
 #include <gtest/gtest.h>
 
 #include "host/monitors.h"
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -30,24 +33,49 @@ namespace {
 // machine.
 constexpr auto kEndBound = kSignalBound;
 
-TEST(MonitorChoice, RandRThenXineramaThenTheWholeScreen) {
+TEST(MonitorChoice, TheSourceThatDescribesTheScreenBetterWithoutLeftoversOrClones) {
+    // On a 2304 x 1024 screen.
     const std::vector<MonitorRect> two = {{0, 0, 1280, 1024}, {1280, 0, 1024, 768}};
+    const std::vector<MonitorRect> two_covering = {{0, 0, 1280, 1024}, {1280, 0, 1024, 1024}};
     const std::vector<MonitorRect> other = {{0, 0, 1152, 1024}, {1152, 0, 1152, 1024}};
+    const std::vector<MonitorRect> four = {{0, 0, 1152, 512}, {1152, 0, 1152, 512}, {0, 512, 1152, 512},
+                                           {1152, 512, 1152, 512}};
+    const MonitorRect whole{0, 0, 2304, 1024};
+    auto with = [](MonitorRect first, std::vector<MonitorRect> rest) {
+        rest.insert(rest.begin(), first);
+        return rest;
+    };
     struct Case {
         const char* name;
         std::vector<MonitorRect> randr, xinerama;
         std::vector<MonitorRect> expected;
     };
     const Case cases[] = {
-        {"RandR's monitors first", two, other, two},
+        {"RandR's monitors first when they cover the screen", two_covering, other, two_covering},
+        {"RandR's when Xinerama is not active", two, {}, two},
         {"Xinerama's when RandR has none", {}, other, other},
-        {"the whole screen when neither has any", {}, {}, {{0, 0, 2304, 1024}}},
+        {"the whole screen when neither has any", {}, {}, {whole}},
         {"mirrored outputs give one monitor", {{0, 0, 1280, 1024}, {0, 0, 1280, 1024}, {1280, 0, 1024, 768}}, {}, two},
         {"clipped to the screen", {{-100, 0, 1380, 1024}, {1280, 200, 1200, 900}}, {},
          {{0, 0, 1280, 1024}, {1280, 200, 1024, 824}}},
         {"empty and off-screen ones dropped", {{0, 0, 0, 768}, {3000, 0, 800, 600}, {1280, 0, 1024, 768}}, {},
          {{1280, 0, 1024, 768}}},
         {"RandR with only unusable monitors falls back", {{0, 0, 0, 0}}, other, other},
+        // Xephyr with two screens and +xinerama: RandR knows the first only.
+        {"Xinerama's when it reports more heads", {{0, 0, 1280, 1024}}, two, two},
+        {"Xinerama's when RandR leaves part of the screen and Xinerama covers more", two, other, other},
+        {"RandR's when it leaves part of the screen but Xinerama covers no more", two, {{0, 0, 1280, 1024}, {1280, 0, 1024, 512}},
+         two},
+        {"the leftover automatic monitor over four set ones is dropped", with(whole, four), {}, four},
+        {"a leftover listed last is dropped too", [&] { auto v = four; v.push_back(whole); return v; }(), {}, four},
+        {"a clone inside a larger monitor is dropped", {{0, 0, 2304, 1024}, {0, 0, 1280, 1024}}, {}, {whole}},
+        {"a clone listed first is dropped", {{0, 0, 1280, 1024}, {0, 0, 2304, 1024}}, {}, {whole}},
+        {"a monitor only partly covered by those inside keeps, and they are clones",
+         {{0, 0, 2304, 1024}, {0, 0, 1152, 512}, {1152, 0, 1152, 512}}, {}, {whole}},
+        {"a clone of one of the monitors beside it", {{0, 0, 1280, 1024}, {1280, 0, 1024, 768}, {1280, 0, 800, 600}},
+         {}, two},
+        {"monitors that overlap without one inside the other stay",
+         {{0, 0, 1400, 1024}, {1200, 0, 1104, 1024}}, {}, {{0, 0, 1400, 1024}, {1200, 0, 1104, 1024}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,10 +83,11 @@ TEST(MonitorChoice, RandRThenXineramaThenTheWholeScreen) {
     }
 }
 
-// Sets the server's RandR monitors to `heads`; the first takes the
-// server's one output, so the output's own monitor gives way.  They last
-// as long as the connection.
-void set_heads(Display* d, const std::vector<MonitorRect>& heads) {
+// Sets the server's RandR monitors to `heads`.  With `take_output` the
+// first takes the server's one output, so the output's own monitor gives
+// way; without it that automatic monitor (the whole screen) stays beside
+// them.  They last as long as the server (it runs with -noreset).
+void set_heads(Display* d, const std::vector<MonitorRect>& heads, bool take_output = true) {
     Window root = DefaultRootWindow(d);
     int n = 0;
     XRRMonitorInfo* now = XRRGetMonitors(d, root, False, &n);
@@ -70,7 +99,8 @@ void set_heads(Display* d, const std::vector<MonitorRect>& heads) {
     XRRFreeMonitors(now);
     XRRScreenResources* res = XRRGetScreenResources(d, root);
     for (size_t i = 0; i < heads.size(); ++i) {
-        XRRMonitorInfo* m = XRRAllocateMonitor(d, i == 0 ? 1 : 0);
+        const bool output = take_output && i == 0;
+        XRRMonitorInfo* m = XRRAllocateMonitor(d, output ? 1 : 0);
         m->name = XInternAtom(d, ("HEAD" + std::to_string(i)).c_str(), False);
         m->x = heads[i].x;
         m->y = heads[i].y;
@@ -79,12 +109,20 @@ void set_heads(Display* d, const std::vector<MonitorRect>& heads) {
         m->mwidth = heads[i].width / 4;
         m->mheight = heads[i].height / 4;
         m->primary = i == 0;
-        if (i == 0) m->outputs[0] = res->outputs[0];
+        if (output) m->outputs[0] = res->outputs[0];
         XRRSetMonitor(d, root, m);
         XRRFreeMonitors(m);
     }
     XRRFreeScreenResources(res);
     XSync(d, False);
+}
+
+// How many monitors RandR lists.
+int randr_monitor_count(Display* d) {
+    int n = 0;
+    XRRMonitorInfo* m = XRRGetMonitors(d, DefaultRootWindow(d), True, &n);
+    if (m) XRRFreeMonitors(m);
+    return n;
 }
 
 // The processes whose parent is `pid`.
@@ -112,17 +150,25 @@ std::vector<pid_t> children_of(pid_t pid) {
     return out;
 }
 
-bool gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
-
-// The child windows of the full-screen window and where they are.
-std::vector<MonitorRect> show_windows(Session& s, Window fullscreen) {
+// The windows of the full-screen window: the monitors' (where they are, and
+// how many of them hold a show's GL window).
+struct ShowWindows {
+    std::vector<MonitorRect> places;
+    size_t with_show = 0;
+};
+ShowWindows show_windows(Session& s, Window fullscreen) {
     Window root, parent, *kids = nullptr;
     unsigned int n = 0;
-    std::vector<MonitorRect> out;
+    ShowWindows out;
     if (!XQueryTree(s.display(), fullscreen, &root, &parent, &kids, &n)) return out;
     for (unsigned int i = 0; i < n; ++i) {
         XWindowAttributes a;
-        if (XGetWindowAttributes(s.display(), kids[i], &a)) out.push_back({a.x, a.y, a.width, a.height});
+        if (!XGetWindowAttributes(s.display(), kids[i], &a)) continue;
+        out.places.push_back({a.x, a.y, a.width, a.height});
+        Window r2, p2, *inner = nullptr;
+        unsigned int m = 0;
+        if (XQueryTree(s.display(), kids[i], &r2, &p2, &inner, &m) && m > 0) ++out.with_show;
+        if (inner) XFree(inner);
     }
     if (kids) XFree(kids);
     return out;
@@ -139,116 +185,190 @@ size_t changed_in(const Image& a, const Image& b, const MonitorRect& r, int tol)
     return n;
 }
 
-// A two-head server, 1280 x 1024 beside 1024 x 768.
-class TwoHeads : public ::testing::Test {
+Census census_of(const Image& shot, const MonitorRect& h) {
+    return census(shot, h.x, h.y, h.x + h.width, h.y + h.height);
+}
+
+// Checks that head h of `shot` shows one whole cube centred on it: its
+// stickers keep clear of the head's edges.
+void expect_whole_cube_centred(const Image& shot, const MonitorRect& h, const std::string& name) {
+    SCOPED_TRACE(::testing::Message() << "head " << h);
+    const Census c = census_of(shot, h);
+    const int margin = h.height / 20;
+    EXPECT_GE(c.left, h.x + margin) << keep_picture(shot, name);
+    EXPECT_LE(c.right, h.x + h.width - margin);
+    EXPECT_GE(c.top, h.y + margin);
+    EXPECT_LE(c.bottom, h.y + h.height - margin);
+    EXPECT_NEAR((c.left + c.right) / 2.0, h.x + h.width / 2.0, h.width / 10.0);
+    EXPECT_NEAR((c.top + c.bottom) / 2.0, h.y + h.height / 2.0, h.height / 10.0);
+}
+
+// --fullscreen run on a session whose monitors are `heads`.
+class FullscreenShow {
 public:
-    const std::vector<MonitorRect> heads = {{0, 0, 1280, 1024}, {1280, 0, 1024, 768}};
-    void SetUp() override {
-        ASSERT_TRUE(s.ok());
-        set_heads(s.display(), heads);
+    FullscreenShow(Session& s, std::vector<MonitorRect> on) : heads(std::move(on)), s_(s) {}
+
+    // Starts --fullscreen and waits until each head has its window with a
+    // show in it; false when that does not come.
+    bool start(std::map<std::string, std::string> env = {}) {
+        q = s_.run({"--fullscreen", "--rots", "10"}, std::move(env));
+        return wait_until([&] { return (fullscreen = s_.find_override_redirect()) != 0; }, 60s) &&
+               layout_shown(heads);
     }
-    // Starts --fullscreen and waits until there is one show a head.
-    std::unique_ptr<Child> start() {
-        auto q = s.run({"--fullscreen", "--rots", "10"});
-        wait_until([&] { return (fullscreen = s.find_override_redirect()) != 0; }, 60s);
-        wait_until([&] { return children_of(q->pid()).size() == heads.size(); }, 60s);
-        return q;
-    }
-    // Waits until every head shows a cube.
-    bool cubes_shown(Image* last) {
+    // Waits until the monitors' windows are `expected`, each with its show.
+    bool layout_shown(const std::vector<MonitorRect>& expected) {
         return wait_until([&] {
-            *last = s.shot();
-            for (const MonitorRect& h : heads)
-                if (!shows_cube(census(*last, h.x, h.y, h.x + h.width, h.y + h.height))) return false;
+            const ShowWindows w = show_windows(s_, fullscreen);
+            return w.places == expected && w.with_show == expected.size();
+        }, 60s);
+    }
+    // Waits until every one of `on` (default: the heads) shows a cube.
+    bool cubes_shown(Image* last, const std::vector<MonitorRect>* on = nullptr) {
+        const std::vector<MonitorRect>& where = on ? *on : heads;
+        return wait_until([&] {
+            *last = s_.shot();
+            for (const MonitorRect& h : where)
+                if (!shows_cube(census_of(*last, h))) return false;
             return true;
         }, 60s, 100ms);
     }
+    std::string describe() {
+        std::ostringstream os;
+        const ShowWindows w = show_windows(s_, fullscreen);
+        os << w.places.size() << " windows, " << w.with_show << " with a show; stderr: " << (q ? q->err() : "");
+        return os.str();
+    }
 
-    Session s{2304, 1024};
+    std::vector<MonitorRect> heads;
+    std::unique_ptr<Child> q;
     Window fullscreen = 0;
+
+private:
+    Session& s_;
 };
 
-TEST_F(TwoHeads, TheMonitorsAreFoundWithRandR) { EXPECT_EQ(find_monitors(s.display()), heads); }
+// Screens with their heads: two of different sizes side by side, four in a
+// grid.
+struct Layout {
+    const char* name;
+    int width, height;
+    std::vector<MonitorRect> heads;
+};
+const Layout kTwoHeads{"two heads", 2304, 1024, {{0, 0, 1280, 1024}, {1280, 0, 1024, 768}}};
+const Layout kFourHeads{"four heads", 2304, 1024,
+                        {{0, 0, 1152, 512}, {1152, 0, 1152, 512}, {0, 512, 1152, 512}, {1152, 512, 1152, 512}}};
 
-TEST_F(TwoHeads, EachHeadShowsItsOwnWholeCubeCentredOnItAndBothMove) {
-    auto q = start();
-    ASSERT_NE(fullscreen, 0u) << q->err();
-    ASSERT_EQ(children_of(q->pid()).size(), 2u) << q->err();
-    EXPECT_EQ(show_windows(s, fullscreen), heads);
-    Image first;
-    ASSERT_TRUE(cubes_shown(&first)) << keep_picture(first, "two_heads_cubes") << q->err();
-    for (const MonitorRect& h : heads) {
-        SCOPED_TRACE(::testing::Message() << "head " << h);
-        Census c = census(first, h.x, h.y, h.x + h.width, h.y + h.height);
-        // The whole cube: its stickers keep clear of the head's edges.
-        const int margin = h.height / 20;
-        EXPECT_GE(c.left, h.x + margin) << keep_picture(first, "two_heads_whole");
-        EXPECT_LE(c.right, h.x + h.width - margin);
-        EXPECT_GE(c.top, h.y + margin);
-        EXPECT_LE(c.bottom, h.y + h.height - margin);
-        EXPECT_NEAR((c.left + c.right) / 2.0, h.x + h.width / 2.0, h.width / 10.0);
-        EXPECT_NEAR((c.top + c.bottom) / 2.0, h.y + h.height / 2.0, h.height / 10.0);
-    }
-    // Each head has its own show, and both move.
-    Image second = first;
-    for (const MonitorRect& h : heads)
-        EXPECT_TRUE(wait_until([&] { return changed_in(first, second = s.shot(), h, 40) > 500; }, 60s))
-            << h << ": " << keep_picture(second, "two_heads_still");
-    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kEndBound);
+// A server of the layout's size whose RandR monitors are its heads.
+std::unique_ptr<Session> session_for(const Layout& l) {
+    auto s = std::make_unique<Session>(l.width, l.height);
+    if (s->ok()) set_heads(s->display(), l.heads);
+    return s;
 }
 
-TEST_F(TwoHeads, EveryWayOfEndingEndsBothShowsAtOnce) {
-    enum class End { Key, Button, Motion, Sigterm, Sigint };
+TEST(Monitors, TheMonitorsAreFoundWithRandR) {
+    for (const Layout& l : {kTwoHeads, kFourHeads}) {
+        SCOPED_TRACE(l.name);
+        auto session = session_for(l);
+        ASSERT_TRUE(session->ok());
+        Session& s = *session;
+        EXPECT_EQ(find_monitors(s.display()), l.heads);
+    }
+}
+
+TEST(Monitors, EachHeadShowsItsOwnWholeCubeCentredOnItAllInOneProcess) {
+    for (const Layout& l : {kTwoHeads, kFourHeads}) {
+        SCOPED_TRACE(l.name);
+        auto session = session_for(l);
+        ASSERT_TRUE(session->ok());
+        Session& s = *session;
+        FullscreenShow f(s, l.heads);
+        ASSERT_TRUE(f.start()) << f.describe();
+        EXPECT_TRUE(children_of(f.q->pid()).empty()) << "a show runs in a process of its own";
+        Image first;
+        ASSERT_TRUE(f.cubes_shown(&first)) << keep_picture(first, "heads_cubes") << f.q->err();
+        for (const MonitorRect& h : l.heads) expect_whole_cube_centred(first, h, "heads_whole");
+        // Each head has its own show, and every one moves.
+        Image second = first;
+        for (const MonitorRect& h : l.heads)
+            EXPECT_TRUE(wait_until([&] { return changed_in(first, second = s.shot(), h, 40) > 500; }, 60s))
+                << h << ": " << keep_picture(second, "heads_still");
+        EXPECT_TRUE(children_of(f.q->pid()).empty());
+        EXPECT_LE(f.q->signal_and_wait(SIGTERM, 10s), kEndBound);
+        EXPECT_TRUE(f.q->exited());
+        EXPECT_EQ(f.q->status(), 0) << f.q->err();
+    }
+}
+
+// Input or a signal ends every show at once: the program ends with status
+// 0, there was never a process beside it, and it leaves no grab behind.
+TEST(Monitors, EveryWayOfEndingEndsAllShowsAtOnce) {
+    enum class End { Key, Button, Motion, Sigterm, Sigint, Sighup };
     struct Case {
+        const Layout& layout;
         End how;
         const char* name;
     };
     const Case cases[] = {
-        {End::Key, "a key"}, {End::Button, "a button"}, {End::Motion, "pointer motion"},
-        {End::Sigterm, "SIGTERM"}, {End::Sigint, "SIGINT"},
+        {kTwoHeads, End::Key, "two heads, a key"},         {kTwoHeads, End::Button, "two heads, a button"},
+        {kTwoHeads, End::Motion, "two heads, pointer motion"}, {kTwoHeads, End::Sigterm, "two heads, SIGTERM"},
+        {kTwoHeads, End::Sigint, "two heads, SIGINT"},     {kTwoHeads, End::Sighup, "two heads, SIGHUP"},
+        {kFourHeads, End::Key, "four heads, a key"},       {kFourHeads, End::Sigterm, "four heads, SIGTERM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        auto session = session_for(c.layout);
+        ASSERT_TRUE(session->ok());
+        Session& s = *session;
         XWarpPointer(s.display(), None, DefaultRootWindow(s.display()), 0, 0, 0, 0, 1100, 500);
         XSync(s.display(), False);
-        auto q = start();
-        const std::vector<pid_t> shows = children_of(q->pid());
-        ASSERT_EQ(shows.size(), 2u) << q->err();
+        FullscreenShow f(s, c.layout.heads);
+        ASSERT_TRUE(f.start()) << f.describe();
         Image shot;
-        ASSERT_TRUE(cubes_shown(&shot)) << keep_picture(shot, "two_heads_end") << q->err();
+        ASSERT_TRUE(f.cubes_shown(&shot)) << keep_picture(shot, "heads_end") << f.q->err();
+        EXPECT_TRUE(children_of(f.q->pid()).empty());
+        EXPECT_FALSE(s.can_grab()) << "the full-screen show holds no grab";
         const auto t0 = std::chrono::steady_clock::now();
         switch (c.how) {
-            case End::Key: s.send_key(fullscreen, XK_space); break;
-            case End::Button: s.send_button(fullscreen); break;
+            case End::Key: s.send_key(f.fullscreen, XK_space); break;
+            case End::Button: s.send_button(f.fullscreen); break;
             case End::Motion:
                 XWarpPointer(s.display(), None, DefaultRootWindow(s.display()), 0, 0, 0, 0, 1700, 300);
                 XSync(s.display(), False);
                 break;
-            case End::Sigterm: kill(q->pid(), SIGTERM); break;
-            case End::Sigint: kill(q->pid(), SIGINT); break;
+            case End::Sigterm: kill(f.q->pid(), SIGTERM); break;
+            case End::Sigint: kill(f.q->pid(), SIGINT); break;
+            case End::Sighup: kill(f.q->pid(), SIGHUP); break;
         }
-        ASSERT_TRUE(q->wait(10s));
+        ASSERT_TRUE(f.q->wait(10s));
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
         EXPECT_LE(took, kEndBound);
-        EXPECT_TRUE(q->exited());
-        EXPECT_EQ(q->status(), 0) << q->err();
-        for (pid_t p : shows) EXPECT_TRUE(gone(p)) << "show " << p << " is left";
+        EXPECT_TRUE(f.q->exited());
+        EXPECT_EQ(f.q->status(), 0) << f.q->err();
+        EXPECT_TRUE(s.can_grab()) << "a grab was left behind";
+        EXPECT_EQ(s.find_override_redirect(), 0u) << "the full-screen window was left behind";
     }
 }
 
-TEST_F(TwoHeads, AKilledProgramTakesItsShowsAlong) {
-    auto q = start();
-    const std::vector<pid_t> shows = children_of(q->pid());
-    ASSERT_EQ(shows.size(), 2u) << q->err();
-    kill(q->pid(), SIGKILL);
-    ASSERT_TRUE(q->wait(10s));
-    // Orphans are reaped by whoever adopts them: wait for them to vanish.
-    for (pid_t p : shows) EXPECT_TRUE(wait_until([&] { return gone(p); }, 60s)) << "show " << p << " is left";
+// A killed program cannot clean up: the server takes its windows and grabs
+// away, and no process of it is left.
+TEST(Monitors, AKilledProgramLeavesNothingBehind) {
+    auto session = session_for(kTwoHeads);
+    ASSERT_TRUE(session->ok());
+    Session& s = *session;
+    FullscreenShow f(s, kTwoHeads.heads);
+    ASSERT_TRUE(f.start()) << f.describe();
+    EXPECT_TRUE(children_of(f.q->pid()).empty());
+    kill(f.q->pid(), SIGKILL);
+    ASSERT_TRUE(f.q->wait(10s));
+    EXPECT_TRUE(wait_until([&] { return s.find_override_redirect() == 0 && s.can_grab(); }, 60s));
 }
 
-TEST_F(TwoHeads, TheShowsFollowTheLayout) {
-    auto q = start();
-    ASSERT_EQ(children_of(q->pid()).size(), 2u) << q->err();
+TEST(Monitors, TheShowsFollowTheLayout) {
+    auto session = session_for(kTwoHeads);
+    ASSERT_TRUE(session->ok());
+    Session& s = *session;
+    FullscreenShow f(s, kTwoHeads.heads);
+    ASSERT_TRUE(f.start()) << f.describe();
     struct Step {
         const char* name;
         std::vector<MonitorRect> heads;
@@ -256,33 +376,130 @@ TEST_F(TwoHeads, TheShowsFollowTheLayout) {
     const Step steps[] = {
         {"second head resized", {{0, 0, 1280, 1024}, {1280, 0, 800, 600}}},
         {"a third head added", {{0, 0, 1280, 1024}, {1280, 0, 1024, 512}, {1280, 512, 1024, 512}}},
-        {"back to two", {{0, 0, 1280, 1024}, {1280, 0, 1024, 768}}},
+        {"the third removed again", {{0, 0, 1280, 1024}, {1280, 0, 1024, 768}}},
+        {"the second removed", {{0, 0, 1280, 1024}}},
+        {"the second added back", {{0, 0, 1280, 1024}, {1280, 0, 1024, 768}}},
+        {"one head over the whole screen", {{0, 0, 2304, 1024}}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         set_heads(s.display(), step.heads);
         // Followed within a second or two; the budget allows a busy machine.
-        EXPECT_TRUE(wait_until([&] {
-            return show_windows(s, fullscreen) == step.heads && children_of(q->pid()).size() == step.heads.size();
-        }, 60s)) << show_windows(s, fullscreen).size() << " windows, " << children_of(q->pid()).size() << " shows";
+        EXPECT_TRUE(f.layout_shown(step.heads)) << f.describe();
+        Image shot;
+        EXPECT_TRUE(f.cubes_shown(&shot, &step.heads)) << keep_picture(shot, "layout_step");
+        EXPECT_TRUE(children_of(f.q->pid()).empty());
+        EXPECT_TRUE(f.q->running()) << f.q->err();
     }
-    // One head left: the show runs in the program itself again.
-    set_heads(s.display(), {{0, 0, 2304, 1024}});
-    EXPECT_TRUE(wait_until([&] { return children_of(q->pid()).empty(); }, 60s));
+    EXPECT_LE(f.q->signal_and_wait(SIGTERM, 10s), kEndBound);
+    EXPECT_EQ(f.q->status(), 0) << f.q->err();
+}
+
+// The leftover automatic monitor of RandR beside four set by hand gives no
+// fifth, hidden show; a clone inside a larger monitor gives no second cube.
+TEST(Monitors, LeftoversAndClonesGetNoShow) {
+    struct Case {
+        const char* name;
+        std::vector<MonitorRect> set;
+        bool take_output;
+        int listed;  // monitors RandR lists
+        std::vector<MonitorRect> shows;
+    };
+    const Case cases[] = {
+        {"four monitors and the automatic one", kFourHeads.heads, false, 5, kFourHeads.heads},
+        {"a clone of a smaller monitor inside a larger", {{0, 0, 2304, 1024}, {0, 0, 1280, 1024}}, true, 2,
+         {{0, 0, 2304, 1024}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s(2304, 1024);
+        ASSERT_TRUE(s.ok());
+        set_heads(s.display(), c.set, c.take_output);
+        ASSERT_EQ(randr_monitor_count(s.display()), c.listed);
+        EXPECT_EQ(find_monitors(s.display()), c.shows);
+        FullscreenShow f(s, c.shows);
+        ASSERT_TRUE(f.start()) << f.describe();
+        Image shot;
+        ASSERT_TRUE(f.cubes_shown(&shot)) << keep_picture(shot, "leftover_clone") << f.q->err();
+        for (const MonitorRect& h : c.shows) expect_whole_cube_centred(shot, h, "leftover_clone_whole");
+        EXPECT_LE(f.q->signal_and_wait(SIGTERM, 10s), kEndBound);
+        EXPECT_EQ(f.q->status(), 0) << f.q->err();
+    }
+}
+
+// Two screens joined by Xinerama on Xephyr, where RandR knows only the
+// first: one whole cube per head, none across the seam, and nothing drawn
+// in the part of the screen that belongs to no head.
+TEST(Monitors, XineramaHeadsOnXephyrEachShowAWholeCube) {
+    if (system("command -v Xephyr >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xephyr is not installed (scripts/test installs xserver-xephyr)";
+    Session s(Session::Nested{"Xephyr", {"-screen", "1280x1024", "-screen", "1024x768", "+xinerama"}, 2400, 1100});
+    ASSERT_TRUE(s.ok());
+    const std::vector<MonitorRect> heads = {{0, 0, 1280, 1024}, {1280, 0, 1024, 768}};
+    ASSERT_EQ(DisplayWidth(s.display(), 0), 2304);
+    EXPECT_EQ(find_monitors(s.display()), heads);
+    FullscreenShow f(s, heads);
+    ASSERT_TRUE(f.start()) << f.describe();
     Image shot;
-    EXPECT_TRUE(wait_until([&] { return shows_cube(census(shot = s.shot())); }, 60s, 100ms))
-        << keep_picture(shot, "one_head_again");
-    EXPECT_TRUE(q->running()) << q->err();
-    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kEndBound);
-    EXPECT_EQ(q->status(), 0) << q->err();
+    ASSERT_TRUE(f.cubes_shown(&shot)) << keep_picture(shot, "xephyr_cubes") << f.q->err();
+    for (const MonitorRect& h : heads) expect_whole_cube_centred(shot, h, "xephyr_whole");
+    const Census strip = census_of(shot, {1280, 768, 1024, 256});
+    EXPECT_EQ(strip.count[kBlack], strip.total) << keep_picture(shot, "xephyr_strip");
+    EXPECT_LE(f.q->signal_and_wait(SIGTERM, 10s), kEndBound);
+    EXPECT_EQ(f.q->status(), 0) << f.q->err();
+}
+
+// A lost server is one line and status 1, however many shows saw it.
+TEST(Monitors, ALostServerIsOneLineAndStatusOne) {
+    const Layout one{"one head", 1024, 768, {{0, 0, 1024, 768}}};
+    for (const Layout& l : {one, kTwoHeads, kFourHeads}) {
+        SCOPED_TRACE(l.name);
+        auto session = session_for(l);
+        ASSERT_TRUE(session->ok());
+        Session& s = *session;
+        FullscreenShow f(s, l.heads);
+        ASSERT_TRUE(f.start()) << f.describe();
+        Image shot;
+        ASSERT_TRUE(f.cubes_shown(&shot)) << keep_picture(shot, "lost_server") << f.q->err();
+        EXPECT_TRUE(children_of(f.q->pid()).empty());
+        s.kill_server();
+        ASSERT_TRUE(f.q->wait(30s)) << "hangs after the server went away";
+        EXPECT_TRUE(f.q->exited()) << "ended by signal " << f.q->term_signal();
+        EXPECT_EQ(f.q->status(), 1);
+        const std::string err = f.q->err();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("lost the connection to the X server"), std::string::npos) << err;
+    }
+}
+
+// The settings are read once for all the shows: a bad value is said once.
+TEST(Monitors, BadSettingsAreSaidOnceForAllShows) {
+    auto session = session_for(kFourHeads);
+    ASSERT_TRUE(session->ok());
+    Session& s = *session;
+    char dir[] = "/tmp/quindle-monitors-config-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::filesystem::path config(dir);
+    std::filesystem::create_directories(config / "quindle");
+    std::ofstream(config / "quindle" / "settings") << "int32 Rots = six\n";
+    FullscreenShow f(s, kFourHeads.heads);
+    ASSERT_TRUE(f.start({{"XDG_CONFIG_HOME", config.string()}})) << f.describe();
+    Image shot;
+    ASSERT_TRUE(f.cubes_shown(&shot)) << keep_picture(shot, "bad_settings") << f.q->err();
+    EXPECT_LE(f.q->signal_and_wait(SIGTERM, 10s), kEndBound);
+    EXPECT_EQ(f.q->status(), 0) << f.q->err();
+    const std::string err = f.q->err();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("settings"), std::string::npos) << err;
+    std::filesystem::remove_all(config);
 }
 
 // A show that fails ends the program with the status and messages of a
 // one-monitor show.
-TEST(TwoHeadsWithoutGlx, FailOnceWithStatusOne) {
+TEST(Monitors, TwoHeadsWithoutGlxFailOnceWithStatusOne) {
     Session s(2304, 1024, {"-extension", "GLX"});
     ASSERT_TRUE(s.ok());
-    set_heads(s.display(), {{0, 0, 1280, 1024}, {1280, 0, 1024, 768}});
+    set_heads(s.display(), kTwoHeads.heads);
     auto q = s.run({"--fullscreen"});
     ASSERT_TRUE(q->wait(10s)) << "hangs without GLX";
     EXPECT_TRUE(q->exited());

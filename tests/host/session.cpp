@@ -25,6 +25,16 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
 Session::Session(int width, int height, std::vector<std::string> extra) : server_(width, height, std::move(extra)) {
+    connect();
+}
+
+Session::Session(const Nested& nested)
+    : host_(std::make_unique<PrivateXServer>(nested.host_width, nested.host_height)),
+      server_(nested.program, nested.args, host_->ok() ? host_->name() : std::string(":-1")) {
+    connect();
+}
+
+void Session::connect() {
     if (!server_.ok()) return;
     XSetErrorHandler(ignore_x_error);
     display_ = XOpenDisplay(server_.name().c_str());

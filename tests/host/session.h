@@ -37,6 +37,14 @@ public:
     // connection to it; settings are read from an empty folder unless a
     // run's `env` names XDG_CONFIG_HOME.
     explicit Session(int width = 1024, int height = 768, std::vector<std::string> extra = {});
+    // A nested server instead: `program` with `args` (Xephyr and its
+    // screens), showing them on a private Xvfb of host_width x host_height.
+    struct Nested {
+        std::string program;
+        std::vector<std::string> args;
+        int host_width, host_height;
+    };
+    explicit Session(const Nested& nested);
     ~Session();
     bool ok() const { return server_.ok() && display_ != nullptr; }
     Display* display() const { return display_; }
@@ -76,6 +84,10 @@ public:
     void send_close(Window w);
 
 private:
+    // Opens the test's connection and the settings folder.
+    void connect();
+
+    std::unique_ptr<PrivateXServer> host_;  // a nested server's, or null
     PrivateXServer server_;
     Display* display_ = nullptr;
     std::string config_dir_;

@@ -60,20 +60,33 @@ void abandon_connection(_XDisplay* display) {
 }
 
 PrivateXServer::PrivateXServer(int width, int height, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                     "-nolisten", "tcp", "-noreset"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    start("Xvfb", args, "");
+}
+
+PrivateXServer::PrivateXServer(const std::string& program, std::vector<std::string> args, const std::string& host) {
+    args.insert(args.end(), {"-nolisten", "tcp", "-noreset"});
+    start(program, args, host);
+}
+
+void PrivateXServer::start(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& host) {
     // Spread concurrent tests over the range.
     int offset = int((unsigned(getpid()) * 7u) % unsigned(kDisplayCount));
     for (int attempt = 0; attempt < kDisplayCount && pid_ < 0; ++attempt, offset = (offset + 1) % kDisplayCount) {
         const int n = kFirstDisplay + offset;
         if (!display_free(n)) continue;
         std::string dpy = ":" + std::to_string(n);
-        std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        std::vector<std::string> args = {"Xvfb", dpy, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<std::string> argv_text = {program, dpy};
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
         pid_t pid = fork();
         if (pid == 0) {
             // The server is the system's, not under test: none of the
             // sanitizer run's preloads.
             unsetenv("LD_PRELOAD");
+            if (!host.empty()) setenv("DISPLAY", host.c_str(), 1);
             int devnull = open("/dev/null", O_RDWR);
             if (devnull >= 0) {
                 dup2(devnull, 0);
@@ -81,9 +94,9 @@ PrivateXServer::PrivateXServer(int width, int height, std::vector<std::string> e
                 dup2(devnull, 2);
             }
             std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            for (auto& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execvp("Xvfb", argv.data());
+            execvp(program.c_str(), argv.data());
             _exit(127);
         }
         if (pid < 0) return;

@@ -1,5 +1,6 @@
-// Test support: a private X server (Xvfb with Mesa's software GL) that lives
-// as long as the object, so that a test owns its whole screen.
+// Test support: a private X server (Xvfb with Mesa's software GL, or a
+// nested one such as Xephyr) that lives as long as the object, so that a
+// test owns its whole screen.
 #ifndef QUINDLE_TESTS_XVFB_H
 #define QUINDLE_TESTS_XVFB_H
 
@@ -22,6 +23,11 @@ public:
     // until it accepts connections.  ok() tells whether it did.
     explicit PrivateXServer(int width = 1024, int height = 768,
                             std::vector<std::string> extra = {});
+    // Starts another X server `program` (Xephyr, for example) the same way:
+    // on a free display number of the same range, with `args` after the
+    // display name, and with $DISPLAY set to `host` (where a nested server
+    // shows its screens).
+    PrivateXServer(const std::string& program, std::vector<std::string> args, const std::string& host);
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -37,6 +43,9 @@ public:
     void resume();
 
 private:
+    // Runs `program` :N `args` on the first free N that it accepts.
+    void start(const std::string& program, const std::vector<std::string>& args, const std::string& host);
+
     pid_t pid_ = -1;
     bool frozen_ = false;
     std::string name_;

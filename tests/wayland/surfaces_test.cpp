@@ -6,7 +6,7 @@
 #include "compositor.h"
 #include "picture_files.h"
 
-#include "platform/bitmap_font.h"
+#include "platform/wl_overlay_picture.h"
 #include "platform/egl_context.h"
 #include "platform/wl_connection.h"
 #include "platform/wl_frame_clock.h"
@@ -101,7 +101,8 @@ public:
                                            width_ = w;
                                            height_ = h;
                                        },
-                                       [this] { closed.store(true); }});
+                                       [this] { closed.store(true); },
+                                       [this](bool on) { mapped.store(on); }});
     }
     bool create(int drawable_w, int drawable_h, std::string* error) {
         if (!surfaces->create(error)) return false;
@@ -131,6 +132,7 @@ public:
     EglContext egl;
     std::unique_ptr<WlFrameClock> clock;
     std::atomic<bool> closed{false};
+    std::atomic<bool> mapped{false};  // as the surfaces last told
 
 private:
     Connected& c_;
@@ -219,7 +221,9 @@ TEST_P(Surfaces, FullScreenWindowIsBlackWithTheDrawableWhereItIsPlaced) {
     EXPECT_EQ(w.surfaces->uses_layer_shell(), sway());
     c.start_events();
     w.surfaces->place_drawable(300, 200);
+    EXPECT_FALSE(w.mapped.load());
     w.surfaces->show();
+    EXPECT_TRUE(wait_for([&] { return w.mapped.load(); })) << "never told that the window is mapped";
     int width = 0, height = 0;
     ASSERT_TRUE(wait_for([&] {
         w.size(&width, &height);
@@ -247,6 +251,8 @@ TEST_P(Surfaces, FullScreenWindowIsBlackWithTheDrawableWhereItIsPlaced) {
     });
     EXPECT_TRUE(shown) << wrong << " pixels are not a red drawable at 300,200 on black: "
                        << keep_shot(shot, "fullscreen");
+    w.surfaces->hide();
+    EXPECT_FALSE(w.mapped.load());
     c.stop_events();
 }
 

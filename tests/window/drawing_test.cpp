@@ -57,8 +57,8 @@ TEST_F(Drawing, ShowsStickerColoursOnBlackAndMovesWhileAnActionRuns) {
     EXPECT_GE(c.sticker_colours(300), 3) << "at least three faces' sticker colours are seen";
     keep(first, "first");
 
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const Image second = frame_after(1);
+    // A second's worth of frames later (30 on this renderer).
+    const Image second = frame_after(30);
     EXPECT_NE(window->Cube()->GetCurrentAction(), 0) << "the scramble still runs";
     EXPECT_GT(count_different(first, second, 40), 500u) << "a second later the picture has changed";
     keep(second, "second");

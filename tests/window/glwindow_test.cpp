@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>  // before X11's macros
 
 #include "platform/glwindow.h"
+#include "thread_state.h"
 #include "x_events.h"
 #include "window_fixture.h"
 #include "xvfb.h"
@@ -141,7 +142,9 @@ TEST_F(GLWindow, YieldHandsTheContextToAWaiterAndGetsItBack) {
     EXPECT_EQ(glXGetCurrentContext(), mine);
 
     std::atomic<bool> waiting{false}, had{false};
+    std::atomic<pid_t> other_tid{0};
     std::thread other([&] {
+        other_tid = thread_state::current_tid();
         waiting = true;
         w->MakeCurrent();
         had = glXGetCurrentContext() == mine;
@@ -149,8 +152,9 @@ TEST_F(GLWindow, YieldHandsTheContextToAWaiterAndGetsItBack) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         w->ReleaseCurrent();
     });
-    ASSERT_TRUE(wait_until([&] { return waiting.load(); }, 2000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(wait_until([&] { return waiting.load(); }, kEventBudgetMs));
+    // The waiter is asleep in MakeCurrent.
+    EXPECT_TRUE(thread_state::wait_until_sleeping(other_tid.load()));
     EXPECT_FALSE(had.load()) << "the waiter must not get the context before the holder yields";
     w->YieldCurrent();
     EXPECT_TRUE(had.load()) << "the yielder gets it back only after the waiter had it";
@@ -244,8 +248,10 @@ TEST_F(GLWindow, StopPacingEndsAPacingWaitAtOnce) {
     slow.frame_delay_us = 5000000;  // 5 s between frames
     BDirectGLWindow* w = open_current(slow);
     w->SwapBuffers();  // the first frame: no wait
-    std::thread stopper([w] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const pid_t me = thread_state::current_tid();
+    std::thread stopper([w, me] {
+        // Once this thread sleeps in the pacing wait.
+        thread_state::wait_until_sleeping(me);
         w->StopPacing();
     });
     const double second = time_ms([&] { w->SwapBuffers(); });
@@ -344,7 +350,8 @@ TEST_F(Embedded, ParentDestroyedMidShowAsksToQuitAndStillQuitsQuickly) {
     XSync(viewer, False);
     ASSERT_TRUE(wait_until([&] { return w->IsDisconnected(); }, kEventBudgetMs));
     EXPECT_TRUE(wait_until([&] { return !app.RunFor(10000); }, kEventBudgetMs)) << "B_QUIT_REQUESTED posted";
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the loop goes on harmlessly
+    // The render loop goes on harmlessly: it sleeps, as for any window not seen.
+    EXPECT_TRUE(thread_state::wait_until_named_sleeps("GLCube_render_t"));
     EXPECT_LT(time_ms([w] {
                   w->Lock();
                   w->Quit();
@@ -376,7 +383,7 @@ TEST_F(GLWindow, ServerGoneMidShowAsksToQuitWithoutCrashOrHang) {
     server_killed = true;
     ASSERT_TRUE(wait_until([&] { return w->IsDisconnected(); }, kEventBudgetMs));
     EXPECT_TRUE(wait_until([&] { return !app.RunFor(10000); }, kEventBudgetMs)) << "B_QUIT_REQUESTED posted";
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(thread_state::wait_until_named_sleeps("GLCube_render_t"));
     EXPECT_LT(time_ms([w] {
                   w->Lock();
                   w->Quit();

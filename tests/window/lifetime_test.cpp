@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>  // before X11's macros
 
 #include "window_fixture.h"
+#include "xvfb.h"
+
+#include <cstdlib>
 
 
 namespace {
 
+// A private X server: no other test's window covers or exposes ours (an
+// exposure in the pause draws a frame).
 class Lifetime : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "needs $DISPLAY (scripts/test starts Xvfb)";
+        ASSERT_TRUE(server.ok());
+        setenv("DISPLAY", server.name().c_str(), 1);
     }
     // Quits the window as the module does and returns how long it took.
     double quit(ProbeWindow* w) {
@@ -19,17 +25,24 @@ protected:
             w->Quit();
         });
     }
+    PrivateXServer server{640, 480};
     BApplication app{"application/x-vnd.quindle-test"};
 };
 
 TEST_F(Lifetime, QuitDuringThePauseEndsAtOnce) {
-    ShowState pause_first{1};  // the first step is the 2 s pause
-    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239), &pause_first);
+    ShowState pause_first{1};  // the first step is the pause, made a minute long
+    ShowSeams seams;
+    seams.pause_us = 60000000;
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239), &pause_first, std::move(seams));
     ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 1; }, 60000));
-    // In the pause no frame is drawn.
+    // In the pause no frame is drawn: while a second show beside it draws
+    // ten frames, the first draws none.
     const uint64 swaps = w->SwapCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(w->SwapCount(), swaps) << "the render thread should be pausing";
+    ProbeWindow* other = new ProbeWindow(BRect(400, 0, 499, 99));
+    ASSERT_TRUE(wait_until([&] { return other->SwapCount() >= 10; }, 60000));
+    EXPECT_EQ(w->SwapCount(), swaps) << "the render thread should be pausing";
+    quit(other);
+    // Quitting ends the minute's pause at once.
     EXPECT_LT(quit(w), kQuitBoundMs);
     EXPECT_EQ(thread_names().count("GLCube_render_t"), 0u);
 }

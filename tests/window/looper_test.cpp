@@ -1,6 +1,7 @@
 // The application object's queue and the looper's lock.
 #include <gtest/gtest.h>  // before X11's macros
 
+#include "thread_state.h"
 #include "platform/looper.h"
 #include "platform/message.h"
 
@@ -80,8 +81,10 @@ TEST(Application, RefusedQuitKeepsRunning) {
 
 TEST(Application, RunForWakesForAPostFromAnotherThread) {
     RecordingApp app;
-    std::thread later([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const pid_t runner = thread_state::current_tid();
+    std::thread later([runner] {
+        // Once RunFor sleeps waiting for messages.
+        thread_state::wait_until_sleeping(runner);
         be_app->PostMessage(uint32(7));
     });
     const auto t0 = std::chrono::steady_clock::now();
@@ -99,14 +102,18 @@ TEST(Looper, LockIsRecursiveAndExcludesOtherThreads) {
     ASSERT_TRUE(looper->Lock());
     EXPECT_TRUE(looper->IsLocked());
     std::atomic<bool> got{false};
+    std::atomic<pid_t> other_tid{0};
     std::thread other([&] {
         EXPECT_FALSE(looper->IsLocked());
+        other_tid = thread_state::current_tid();
         looper->Lock();
         got = true;
         looper->Unlock();
     });
     looper->Unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The other thread is asleep in Lock.
+    EXPECT_TRUE(thread_state::wait_for([&] { return other_tid.load() != 0; }));
+    EXPECT_TRUE(thread_state::wait_until_sleeping(other_tid.load()));
     EXPECT_FALSE(got.load()) << "one Unlock of two must keep the lock";
     looper->Unlock();
     other.join();

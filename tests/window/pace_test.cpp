@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>  // before X11's macros
 
 #include "window_fixture.h"
+#include "xvfb.h"
 
 #include <cstdlib>
 #include <string>
 
 namespace {
 
+// A private X server: a window that another test's window covered would
+// draw nothing meanwhile, and its turn would wait.
 class Pace : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "needs $DISPLAY (scripts/test starts Xvfb)";
+        ASSERT_TRUE(server.ok());
+        setenv("DISPLAY", server.name().c_str(), 1);
         // A connection of our own for the whole test: an X server whose last
         // client leaves resets itself and turns away the next window's
         // connection meanwhile.
@@ -23,6 +27,7 @@ protected:
     void TearDown() override {
         if (keep_server) XCloseDisplay(keep_server);
     }
+    PrivateXServer server{640, 480};
     BApplication app{"application/x-vnd.quindle-test"};
     Display* keep_server = nullptr;
 };

@@ -44,8 +44,10 @@ TEST_F(TwoWindows, RunIndependentShows) {
     // Each starts with a scramble of its own.
     ASSERT_TRUE(wait_until([&] { return a->Cube()->GetCurrentAction() == ACTION_SCRAMBLE; }, kEventBudgetMs));
     ASSERT_TRUE(wait_until([&] { return b->Cube()->GetCurrentAction() == ACTION_SCRAMBLE; }, kEventBudgetMs));
-    EXPECT_EQ(sa.next_move, 2) << "after the scramble comes the solve";
-    EXPECT_EQ(sb.next_move, 2);
+    // The render thread sets the next step just after it starts the
+    // scramble: wait for it rather than read it mid-change.
+    EXPECT_TRUE(wait_until([&] { return sa.next_move == 2; }, kEventBudgetMs)) << "after the scramble comes the solve";
+    EXPECT_TRUE(wait_until([&] { return sb.next_move == 2; }, kEventBudgetMs)) << "after the scramble comes the solve";
     EXPECT_NE(a->Cube(), b->Cube());
 
     // Each follows its own parent's size.

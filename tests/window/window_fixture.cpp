@@ -5,20 +5,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <dirent.h>
 #include <fstream>
 
+namespace {
+// Calls `f` with the folder of each of this process's threads
+// ("/proc/self/task/TID/").
+void for_each_thread(const std::function<void(const std::string&)>& f) {
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return;
+    while (dirent* e = readdir(dir))
+        if (e->d_name[0] != '.') f(std::string("/proc/self/task/") + e->d_name + "/");
+    closedir(dir);
+}
+}  // namespace
+
 std::multiset<std::string> thread_names() {
     std::multiset<std::string> names;
-    DIR* dir = opendir("/proc/self/task");
-    if (!dir) return names;
-    while (dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.') continue;
-        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+    for_each_thread([&](const std::string& task) {
+        std::ifstream comm(task + "comm");
         std::string name;
         if (std::getline(comm, name)) names.insert(name);
-    }
-    closedir(dir);
+    });
     return names;
 }
 
@@ -26,6 +35,30 @@ double time_ms(const std::function<void()>& f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+bool wait_seen(const BDirectGLWindow& w, bool seen, int timeout_ms) {
+    const bigtime_t end = system_time() + bigtime_t(timeout_ms) * 1000;
+    BDirectGLWindow::View v = w.CurrentView();
+    while (v.seen != seen && system_time() < end) v = w.WaitForView(v, end);
+    return v.seen == seen;
+}
+
+ProcessUse process_use() {
+    ProcessUse use;
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    use.cpu_s = double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    for_each_thread([&](const std::string& task) {
+        std::ifstream status(task + "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.compare(0, 24, "voluntary_ctxt_switches:") != 0) continue;
+            use.wakeups += std::atoll(line.c_str() + 24);
+            break;
+        }
+    });
+    return use;
 }
 
 namespace {

@@ -5,14 +5,17 @@
 
 #include "image.h"
 #include "platform/looper.h"
+#include "probe_cube.h"
 #include "window/glcubewindow.h"
 
 #include <X11/Xlib.h>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A GLCubeWindow whose cube, show state and resize calls tests may see.
 class ProbeWindow : public GLCubeWindow {
@@ -38,6 +41,42 @@ public:
     std::atomic<float> resized_width{0}, resized_height{0};
     std::atomic<int> resize_calls{0};
 };
+
+// A probe cube that notes every frame it draws (when, and the front
+// section's angle) and then draws as the show does.
+class RecordingCube : public ProbeCube {
+public:
+    struct Frame {
+        bigtime_t at;  // system_time() when it was drawn
+        float front_angle;
+    };
+    RecordingCube() {
+        SetDrawStep([this](GLCube& c) {
+            {
+                std::lock_guard<std::mutex> g(lock_);
+                frames_.push_back({system_time(), angles()[SECTION0]});
+            }
+            c.draw_cube();
+        });
+    }
+    ~RecordingCube() override { stop_action(); }
+    size_t count() const {
+        std::lock_guard<std::mutex> g(lock_);
+        return frames_.size();
+    }
+    Frame at(size_t i) const {
+        std::lock_guard<std::mutex> g(lock_);
+        return frames_.at(i);
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<Frame> frames_;
+};
+
+// Waits (on the window's view, not by polling) until the window is seen or
+// not as `seen` says, for up to `timeout_ms`; true when it is.
+bool wait_seen(const BDirectGLWindow& w, bool seen, int timeout_ms);
 
 // How long quitting a window may take in these tests.  A window ends within
 // a frame (bench/show and bench/signals measure it: 20-30 ms from a signal
@@ -65,6 +104,16 @@ std::multiset<std::string> thread_names();
 
 // Milliseconds that `f` takes.
 double time_ms(const std::function<void()>& f);
+
+// What the whole process has used so far: CPU time (every thread's, from
+// CLOCK_PROCESS_CPUTIME_ID: /proc's clock ticks of 10 ms are too coarse for
+// a few milliseconds over seconds) and wake-ups (voluntary context switches,
+// summed over /proc/self/task/*/status).
+struct ProcessUse {
+    double cpu_s = 0;
+    long long wakeups = 0;
+};
+ProcessUse process_use();
 
 // Pixels of each sticker colour in a picture of the cube: red, yellow,
 // orange, white, blue, green, by hue and brightness; and pure black.
