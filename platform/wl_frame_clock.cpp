@@ -4,23 +4,18 @@
 
 #include <wayland-client.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 
 WlFrameClock::WlFrameClock(wl_display* display, wl_surface* surface) : display_(display) {
     queue_ = wl_display_create_queue(display);
     wrapper_ = static_cast<wl_surface*>(wl_proxy_create_wrapper(surface));
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper_), queue_);
-    if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
 }
 
 WlFrameClock::~WlFrameClock() {
     if (callback_) wl_callback_destroy(callback_);
     if (wrapper_) wl_proxy_wrapper_destroy(wrapper_);
     if (queue_) wl_event_queue_destroy(queue_);
-    for (int fd : wake_)
-        if (fd >= 0) close(fd);
 }
 
 void WlFrameClock::on_done(void* data, wl_callback* callback, uint32_t) {
@@ -41,25 +36,17 @@ WlFrameClock::Wait WlFrameClock::wait() {
         if (stopped_.load()) return Wait::Stopped;
         if (interrupted_.exchange(false)) return Wait::Interrupted;
         if (!callback_) return Wait::Frame;
-        if (!wl_read_queue(display_, queue_, -1, wake_[0])) return Wait::Failed;
-        char buf[16];
-        while (wake_[0] >= 0 && read(wake_[0], buf, sizeof buf) > 0) {
-        }
+        if (!wl_read_queue(display_, queue_, -1, wake_.fd())) return Wait::Failed;
+        wake_.Drain();
     }
-}
-
-void WlFrameClock::wake() {
-    if (wake_[1] < 0) return;
-    const char c = 1;
-    (void)!write(wake_[1], &c, 1);
 }
 
 void WlFrameClock::interrupt() {
     interrupted_.store(true);
-    wake();
+    wake_.Wake();
 }
 
 void WlFrameClock::stop() {
     stopped_.store(true);
-    wake();
+    wake_.Wake();
 }

@@ -6,6 +6,8 @@
 #ifndef QUINDLE_PLATFORM_WL_FRAME_CLOCK_H
 #define QUINDLE_PLATFORM_WL_FRAME_CLOCK_H
 
+#include "platform/wake_pipe.h"
+
 #include <atomic>
 
 struct wl_callback;
@@ -45,8 +47,6 @@ public:
 
 private:
     static void on_done(void* data, wl_callback* callback, uint32_t time);
-    // Writes a byte to the wake pipe.
-    void wake();
 
     wl_display* display_;
     wl_event_queue* queue_ = nullptr;
@@ -54,7 +54,7 @@ private:
     wl_callback* callback_ = nullptr;
     std::atomic<bool> interrupted_{false};
     std::atomic<bool> stopped_{false};
-    int wake_[2] = {-1, -1};
+    WakePipe wake_;
 };
 
 #endif

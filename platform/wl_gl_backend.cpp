@@ -14,6 +14,7 @@
 #include "platform/wl_overlay_picture.h"
 #include "platform/egl_context.h"
 #include "platform/text.h"
+#include "platform/wake_pipe.h"
 #include "platform/wl_connection.h"
 #include "platform/wl_frame_clock.h"
 #include "platform/wl_window_surfaces.h"
@@ -21,11 +22,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -76,7 +75,6 @@ private:
     void say(GLWindowEnd why, const std::string& line);
     // The event thread: dispatches until stopped or the connection fails.
     void event_loop();
-    void wake_events();
     // The drawable's rectangle in the window as it is now.
     BRect drawable_rect() const;
 
@@ -105,7 +103,7 @@ private:
     std::thread events_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> done_from_event_thread_{false};
-    int wake_[2] = {-1, -1};
+    WakePipe wake_;
 };
 
 WlGLBackend::~WlGLBackend() {
@@ -116,15 +114,12 @@ WlGLBackend::~WlGLBackend() {
     egl_.reset();
     surfaces_.reset();
     conn_.reset();
-    for (int fd : wake_)
-        if (fd >= 0) close(fd);
 }
 
 bool WlGLBackend::Open(BRect frame, const char* title, const GLWindowOptions& options) {
     options_ = options;
     fullscreen_ = options.wayland_fullscreen;
     overlay_on_ = options.frame_rate_overlay;
-    if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
     conn_ = std::make_unique<WlConnection>(
         WlConnection::Handlers{[this](const WlInput& event) { input(event); }, nullptr});
     std::string error;
@@ -209,7 +204,7 @@ bool WlGLBackend::SwapBuffers() {
         const WlFrameClock::Wait why = clock_->wait();
         if (why == WlFrameClock::Wait::Failed) {
             lost_.store(true);
-            wake_events();
+            wake_.Wake();
         }
         if (why != WlFrameClock::Wait::Frame) return false;
     }
@@ -217,7 +212,7 @@ bool WlGLBackend::SwapBuffers() {
     if (!egl_->Swap()) {
         if (conn_->failed()) {
             lost_.store(true);
-            wake_events();
+            wake_.Wake();
         }
         return false;
     }
@@ -326,7 +321,7 @@ void WlGLBackend::connection_failed() {
 
 void WlGLBackend::event_loop() {
     while (!stop_.load()) {
-        if (!conn_->dispatch(-1, wake_[0])) {
+        if (!conn_->dispatch(-1, wake_.fd())) {
             connection_failed();
             break;
         }
@@ -334,9 +329,7 @@ void WlGLBackend::event_loop() {
             connection_failed();
             break;
         }
-        char buf[16];
-        while (wake_[0] >= 0 && read(wake_[0], buf, sizeof buf) > 0) {
-        }
+        wake_.Drain();
     }
     if (done_from_event_thread_.load()) {
         events_.detach();
@@ -344,15 +337,9 @@ void WlGLBackend::event_loop() {
     }
 }
 
-void WlGLBackend::wake_events() {
-    if (wake_[1] < 0) return;
-    const char c = 1;
-    (void)!write(wake_[1], &c, 1);
-}
-
 void WlGLBackend::StopEvents() {
     stop_.store(true);
-    wake_events();
+    wake_.Wake();
     if (events_.joinable() && !OnEventThread()) events_.join();
 }
 

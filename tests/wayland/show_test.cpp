@@ -36,34 +36,36 @@ constexpr size_t kMoved = 500;
 constexpr double kHiddenCpuShare = 0.005;
 constexpr auto kHiddenSpan = 3s;
 
-// The processor time all threads of `pid` have used, in seconds.
-double cpu_seconds(pid_t pid) {
-    double total = 0;
+// Reads the file `name` of each thread of `pid` (/proc/PID/task/*/name)
+// with `read`.
+void for_each_thread(pid_t pid, const char* name, const std::function<void(std::istream&)>& read) {
     const std::string dir = "/proc/" + std::to_string(pid) + "/task";
     if (DIR* d = opendir(dir.c_str())) {
         while (const dirent* e = readdir(d)) {
             if (e->d_name[0] == '.') continue;
-            std::ifstream in(dir + "/" + e->d_name + "/schedstat");
-            double ns = 0;
-            if (in >> ns) total += ns / 1e9;
+            std::ifstream in(dir + "/" + e->d_name + "/" + name);
+            read(in);
         }
         closedir(d);
     }
+}
+
+// The processor time all threads of `pid` have used, in seconds.
+double cpu_seconds(pid_t pid) {
+    double total = 0;
+    for_each_thread(pid, "schedstat", [&total](std::istream& in) {
+        double ns = 0;
+        if (in >> ns) total += ns / 1e9;
+    });
     return total;
 }
 
 // The processes `pid` has started that still run (or wait to be reaped).
 size_t child_processes(pid_t pid) {
     size_t n = 0;
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            if (e->d_name[0] == '.') continue;
-            std::ifstream in(dir + "/" + e->d_name + "/children");
-            for (long child; in >> child;) ++n;
-        }
-        closedir(d);
-    }
+    for_each_thread(pid, "children", [&n](std::istream& in) {
+        for (long child; in >> child;) ++n;
+    });
     return n;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/egl_context.h"
 #include "platform/wl_connection.h"
 #include "platform/wl_frame_clock.h"
+#include "platform/wake_pipe.h"
 #include "platform/wl_window_surfaces.h"
 
 #include <GL/gl.h>
@@ -56,35 +57,24 @@ bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds budge
 // A connection with an event thread of its own, as the GL window has it.
 class Connected {
 public:
-    explicit Connected(WlConnection::Handlers handlers = {}) : conn(std::move(handlers)) {
-        if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
-    }
-    ~Connected() {
-        stop_events();
-        for (int fd : wake_)
-            if (fd >= 0) close(fd);
-    }
+    explicit Connected(WlConnection::Handlers handlers = {}) : conn(std::move(handlers)) {}
+    ~Connected() { stop_events(); }
     bool open(std::string* error) { return conn.open(error); }
     void start_events() {
         events_ = std::thread([this] {
-            while (!stop_.load() && conn.dispatch(-1, wake_[0])) {
-                char buf[16];
-                while (read(wake_[0], buf, sizeof buf) > 0) {
-                }
-            }
+            while (!stop_.load() && conn.dispatch(-1, wake_.fd())) wake_.Drain();
         });
     }
     void stop_events() {
         stop_.store(true);
-        const char c = 1;
-        if (wake_[1] >= 0) (void)!write(wake_[1], &c, 1);
+        wake_.Wake();
         if (events_.joinable()) events_.join();
     }
 
     WlConnection conn;
 
 private:
-    int wake_[2] = {-1, -1};
+    WakePipe wake_;
     std::atomic<bool> stop_{false};
     std::thread events_;
 };
