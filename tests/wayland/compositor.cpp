@@ -244,6 +244,9 @@ pid_t HeadlessCompositor::spawn_tool(const std::vector<std::string>& argv, int s
         else setenv(k.c_str(), v.c_str(), 1);
     }
     if (!sway_socket_.empty()) setenv("SWAYSOCK", sway_socket_.c_str(), 1);
+    // The system's tools run as they are, without a sanitizer run's
+    // preloaded runtime (whose leak report would change their status).
+    unsetenv("LD_PRELOAD");
     const int null = open("/dev/null", O_RDWR);
     dup2(stdout_fd >= 0 ? stdout_fd : null, 1);
     if (null >= 0) dup2(null, 2);
