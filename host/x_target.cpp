@@ -2,6 +2,7 @@
 
 #include "host/monitors.h"
 #include "platform/text.h"
+#include "platform/x11_window_properties.h"
 #include "quindle_version.h"
 
 #include <GL/glx.h>
@@ -61,6 +62,31 @@ std::string hex_id(unsigned long id) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "0x%lx", id);
     return buf;
+}
+
+// Where our window would like to be: a full-screen window where it is;
+// the --window window where --geometry puts it (a size or place the user
+// asked for is one the window manager keeps), else where the window
+// manager likes.
+WindowPlacement placement(bool fullscreen, const Geometry* geometry, int x, int y, int width, int height) {
+    WindowPlacement place;
+    place.x = x;
+    place.y = y;
+    place.width = width;
+    place.height = height;
+    if (fullscreen) {
+        place.position = HintSource::Program;
+        return place;
+    }
+    if (!geometry) return place;
+    place.size = HintSource::User;
+    if (geometry->has_position) {
+        place.position = HintSource::User;
+        static constexpr int kGravity[2][2] = {{NorthWestGravity, SouthWestGravity},
+                                               {NorthEastGravity, SouthEastGravity}};
+        place.gravity = kGravity[geometry->x_from_right][geometry->y_from_bottom];
+    }
+    return place;
 }
 
 }  // namespace
@@ -167,17 +193,8 @@ bool XTarget::make_window(bool fullscreen, const Geometry* geometry) {
                             CWBackPixel | CWOverrideRedirect | CWEventMask, &attr);
     own_window_ = true;
 
-    XStoreName(display_, window_, kWindowTitle);
-    XClassHint class_hint{const_cast<char*>("quindle"), const_cast<char*>("Quindle")};
-    XSetClassHint(display_, window_, &class_hint);
-    XSizeHints size_hints{};
-    // A size or place the user asked for is one the window manager keeps.
-    size_hints.flags = geometry && !fullscreen ? USSize | (placed ? USPosition : PPosition) : PPosition | PSize;
-    size_hints.x = x;
-    size_hints.y = y;
-    size_hints.width = width_;
-    size_hints.height = height_;
-    XSetWMNormalHints(display_, window_, &size_hints);
+    set_top_level_properties(display_, window_, kWindowTitle,
+                             placement(fullscreen, geometry, x, y, width_, height_));
     protocols_atom_ = XInternAtom(display_, "WM_PROTOCOLS", False);
     delete_atom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     Atom protocols[] = {Atom(delete_atom_)};

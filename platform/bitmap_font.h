@@ -1,9 +1,10 @@
-// A small built-in bitmap font, 5 x 7 pixels a character, for text drawn
-// where no font server is at hand (the frame-rate overlay on a display
-// without X core fonts).  It holds what the overlay writes: the digits,
-// "FPS", "Load", ':', '.', '%' and the space.  Text comes out as filled
-// rectangles at a whole-number scale, for whatever draws them (GL, a
-// shared-memory buffer).  Free of any window system.
+// A small built-in bitmap font, 5 x 7 pixels a character, for the
+// frame-rate overlay: it needs no font server (X's core fonts; Wayland
+// has none) and scales by whole pixels with the window.  It
+// holds what the overlay writes: the digits, "FPS", "Load", ':', '.', '%'
+// and the space.  Text comes out as filled rectangles at a whole-number
+// scale, for whatever draws them (X rectangles, GL, a shared-memory
+// buffer).  Free of any window system.
 #ifndef QUINDLE_PLATFORM_BITMAP_FONT_H
 #define QUINDLE_PLATFORM_BITMAP_FONT_H
 

@@ -23,10 +23,10 @@ GLConfigExtras config_extras(Display* d, GLXFBConfig c) {
     return e;
 }
 
-// Asks for swap interval 1 on `drawable` through whichever swap-control
-// extension GLX offers.
-void request_swap_interval_1(Display* gl, Window drawable) {
-    const char* ext = glXQueryExtensionsString(gl, DefaultScreen(gl));
+// Asks for swap interval 1 on `drawable` (of screen `screen`) through
+// whichever swap-control extension GLX offers there.
+void request_swap_interval_1(Display* gl, int screen, Window drawable) {
+    const char* ext = glXQueryExtensionsString(gl, screen);
     if (has_extension(ext, "GLX_EXT_swap_control")) {
         auto f = reinterpret_cast<PFNGLXSWAPINTERVALEXTPROC>(
             glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
@@ -73,12 +73,12 @@ int cheapest_config(const std::vector<GLConfigExtras>& candidates) {
     return best;
 }
 
-bool choose_glx_config(Display* gl, const GLConfigRow& row, GlxChoice* choice) {
+bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, GlxChoice* choice) {
     int error_base = 0, event_base = 0;
     if (!glXQueryExtension(gl, &error_base, &event_base)) return false;
     const std::vector<int> attributes = fbconfig_attributes(row);
     int count = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(gl, DefaultScreen(gl), attributes.data(), &count);
+    GLXFBConfig* configs = glXChooseFBConfig(gl, screen, attributes.data(), &count);
     if (!configs || count == 0) {
         if (configs) XFree(configs);
         return false;
@@ -113,9 +113,10 @@ GLXContext create_glx_context(Display* gl, const GlxChoice& choice, const GLConf
     return ctx;
 }
 
-void GlxContext::Adopt(GLXContext ctx) {
+void GlxContext::Adopt(GLXContext ctx, int screen) {
     if (ctx_) glXDestroyContext(gl_, ctx_);
     ctx_ = ctx;
+    screen_ = screen;
     swap_setup_done_ = false;
 }
 
@@ -136,7 +137,7 @@ void GlxContext::Swap(Window drawable) {
     if (!ctx_) return;
     if (!swap_setup_done_) {
         swap_setup_done_ = true;
-        request_swap_interval_1(gl_, drawable);
+        request_swap_interval_1(gl_, screen_, drawable);
     }
     glXSwapBuffers(gl_, drawable);
 }

@@ -42,9 +42,9 @@ struct GlxChoice {
     VisualID visual = 0;
     int depth = 0;
 };
-// Chooses the cheapest configuration that meets `row` on the default
-// screen and has a visual; false when the display has no GLX or none fits.
-bool choose_glx_config(Display* gl, const GLConfigRow& row, GlxChoice* choice);
+// Chooses the cheapest configuration that meets `row` on screen `screen`
+// and has a visual; false when the display has no GLX or none fits.
+bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, GlxChoice* choice);
 // A new context on `choice`: direct, or indirect when the row allows it and
 // no direct one can be had; null when neither.
 GLXContext create_glx_context(Display* gl, const GlxChoice& choice, const GLConfigRow& row);
@@ -59,9 +59,9 @@ public:
     // The GL connection the context lives on; set once, before Adopt.
     void SetConnection(Display* gl) { gl_ = gl; }
     bool Exists() const { return ctx_ != nullptr; }
-    // Takes `ctx` in place of the current context (destroyed); the swap is
-    // set up again at the next Swap.
-    void Adopt(GLXContext ctx);
+    // Takes `ctx`, made for screen `screen`, in place of the current
+    // context (destroyed); the swap is set up again at the next Swap.
+    void Adopt(GLXContext ctx, int screen);
     // Destroys the context (when `connection_alive`: a broken connection
     // cannot carry the request).
     void Destroy(bool connection_alive);
@@ -77,6 +77,7 @@ public:
 private:
     Display* gl_ = nullptr;
     GLXContext ctx_ = nullptr;
+    int screen_ = 0;
     bool swap_setup_done_ = false;
 };
 

@@ -11,6 +11,7 @@
 // window is hidden and when the connection fails.
 #include "platform/wl_gl_backend.h"
 
+#include "platform/overlay_layout.h"
 #include "platform/wl_overlay_picture.h"
 #include "platform/egl_context.h"
 #include "platform/text.h"
@@ -27,14 +28,6 @@
 #include <thread>
 
 namespace {
-
-// The overlay: characters a line holds ("Load: 1500.0%" on fifteen busy
-// cores) and the black margin around the text, in pixels.
-constexpr int kOverlayColumns = 14;
-constexpr int kOverlayInset = 6;
-// One text pixel per this many pixels of the window's shorter side.
-constexpr int kOverlayPixelsPerScale = 360;
-constexpr int kOverlayMinScale = 2;
 
 class WlGLBackend final : public GLBackend {
 public:
@@ -99,6 +92,10 @@ private:
     bool limited_ = false;
     BRect limit_;
     bool resize_pending_ = false;
+
+    // The overlay's lines as last shown (overlay_mutex_).
+    std::mutex overlay_mutex_;
+    std::string overlay_lines_[2];
 
     std::thread events_;
     std::atomic<bool> stop_{false};
@@ -262,13 +259,22 @@ BRect WlGLBackend::SetDrawableFrame(BRect frame) {
 
 void WlGLBackend::ShowOverlay(const std::string& first, const std::string& second) {
     if (!overlay_on_ || !surfaces_ || lost_.load()) return;
+    {
+        std::lock_guard<std::mutex> g(overlay_mutex_);
+        overlay_lines_[0] = first;
+        overlay_lines_[1] = second;
+    }
     int width = 1, height = 1;
     surfaces_->size(&width, &height);
-    const int scale = overlay_font_scale(width, height);
-    // As many columns as the window holds, up to a whole line.
-    const int room = (width - 2 * kOverlayInset) / (kOverlayCellWidth * scale);
-    const int columns = std::max(1, std::min(kOverlayColumns, room));
-    surfaces_->set_overlay(render_text({first, second}, columns, scale, kOverlayInset));
+    BRect cube;
+    {
+        std::lock_guard<std::mutex> g(geom_mutex_);
+        cube = drawable_rect();
+    }
+    // In the bottom-left corner, clear of the cube's drawable.
+    const OverlayBox box = overlay_box(width, height, limited_ ? &cube : nullptr);
+    surfaces_->set_overlay(paint_overlay(box.width, box.height, overlay_text_rects(box.scale, first, second)),
+                           box.x, box.y);
 }
 
 void WlGLBackend::resized(int width, int height) {
@@ -281,6 +287,14 @@ void WlGLBackend::resized(int width, int height) {
     // The window's hook takes the context: a frame wait lets it go.
     if (clock_) clock_->interrupt();
     client_.BackendResized(width, height);
+    // The overlay keeps to the corner, clear of the drawable's new place.
+    std::string lines[2];
+    {
+        std::lock_guard<std::mutex> g(overlay_mutex_);
+        lines[0] = overlay_lines_[0];
+        lines[1] = overlay_lines_[1];
+    }
+    if (!lines[0].empty()) ShowOverlay(lines[0], lines[1]);
 }
 
 void WlGLBackend::input(const WlInput& event) {
@@ -349,10 +363,6 @@ void WlGLBackend::StopEventsFromEventThread() {
 }
 
 }  // namespace
-
-int overlay_font_scale(int width, int height) {
-    return std::max(kOverlayMinScale, std::min(width, height) / kOverlayPixelsPerScale);
-}
 
 std::unique_ptr<GLBackend> make_wayland_gl_backend(GLBackendClient& client) {
     return std::unique_ptr<GLBackend>(new WlGLBackend(client));

@@ -12,9 +12,4 @@
 
 std::unique_ptr<GLBackend> make_wayland_gl_backend(GLBackendClient& client);
 
-// The frame-rate overlay's font scale in a window of this size: whole
-// pixels, 2 or more, about one text pixel per 360 pixels of the window's
-// shorter side.
-int overlay_font_scale(int width, int height);
-
 #endif

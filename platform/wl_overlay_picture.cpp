@@ -7,21 +7,17 @@ constexpr uint32_t kInk = 0xffffffff;
 constexpr uint32_t kPaper = 0xff000000;
 }  // namespace
 
-TextPicture render_text(const std::vector<std::string>& lines, int columns, int scale, int inset) {
-    scale = std::max(scale, 1);
-    inset = std::max(inset, 0);
-    columns = std::max(columns, 0);
+TextPicture paint_overlay(int width, int height, const std::vector<GlyphRect>& rects) {
     TextPicture pic;
-    pic.width = 2 * inset + columns * kOverlayCellWidth * scale;
-    pic.height = 2 * inset + int(lines.size()) * kOverlayCellHeight * scale;
+    pic.width = std::max(width, 0);
+    pic.height = std::max(height, 0);
     pic.pixels.assign(size_t(pic.width) * size_t(pic.height), kPaper);
-    for (size_t line = 0; line < lines.size(); ++line) {
-        const std::string text = lines[line].substr(0, size_t(columns));
-        const int top = inset + int(line) * kOverlayCellHeight * scale;
-        for (const GlyphRect& r : text_rects(text, scale))
-            for (int y = r.y; y < r.y + r.height; ++y)
-                std::fill_n(pic.pixels.begin() + std::ptrdiff_t(size_t(top + y) * size_t(pic.width) + size_t(inset + r.x)),
-                            r.width, kInk);
+    for (const GlyphRect& r : rects) {
+        const int left = std::max(r.x, 0), right = std::min(r.x + r.width, pic.width);
+        for (int y = std::max(r.y, 0); y < std::min(r.y + r.height, pic.height); ++y)
+            if (left < right)
+                std::fill(pic.pixels.begin() + std::ptrdiff_t(size_t(y) * size_t(pic.width) + size_t(left)),
+                          pic.pixels.begin() + std::ptrdiff_t(size_t(y) * size_t(pic.width) + size_t(right)), kInk);
     }
     return pic;
 }

@@ -1,18 +1,12 @@
-// The frame-rate overlay's lines as a picture for a shared-memory buffer:
-// white text in the built-in bitmap font on black, scaled by whole pixels.
+// The frame-rate overlay as a picture for a shared-memory buffer: the
+// shared layout's rectangles (platform/overlay_layout.h) white on black.
 #ifndef QUINDLE_PLATFORM_WL_OVERLAY_PICTURE_H
 #define QUINDLE_PLATFORM_WL_OVERLAY_PICTURE_H
 
 #include "platform/bitmap_font.h"
 
 #include <cstdint>
-#include <string>
 #include <vector>
-
-// A line's cell in font pixels: a glyph's advance, and its height with two
-// rows between lines.
-constexpr int kOverlayCellWidth = kGlyphAdvance;
-constexpr int kOverlayCellHeight = kGlyphHeight + 2;
 
 // An XRGB picture, row 0 at the top.
 struct TextPicture {
@@ -21,9 +15,8 @@ struct TextPicture {
     uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-// The lines in `columns` cells each (longer ones cut), each font pixel
-// `scale` x `scale` screen pixels (at least 1), with `inset` black pixels
-// around: white (0xffffffff) on black (0xff000000).
-TextPicture render_text(const std::vector<std::string>& lines, int columns, int scale, int inset);
+// A width x height picture, black (0xff000000) but for `rects`, white
+// (0xffffffff); the parts of rectangles outside it are left out.
+TextPicture paint_overlay(int width, int height, const std::vector<GlyphRect>& rects);
 
 #endif

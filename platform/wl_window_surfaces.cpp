@@ -56,7 +56,7 @@ struct WlWindowSurfaces::Impl {
     bool mapped = false;       // a buffer attached
     std::unique_ptr<WlShmBuffer> black;     // an eighth of the window's size, or all of it without viewporter
     std::unique_ptr<WlShmBuffer> overlay;   // the overlay's picture
-    int overlay_height = 0;
+    int overlay_x = 0, overlay_y = 0;
 
     Impl(WlConnection& conn, WlSurfaceOptions o, Handlers h)
         : c(conn), options(std::move(o)), handlers(std::move(h)) {
@@ -100,9 +100,9 @@ struct WlWindowSurfaces::Impl {
         return true;
     }
 
-    // The overlay's place for the current size; mutex held.
+    // The overlay's place; mutex held.
     void place_overlay() {
-        if (ov_sub) wl_subsurface_set_position(ov_sub, 0, height - overlay_height);
+        if (ov_sub) wl_subsurface_set_position(ov_sub, overlay_x, overlay_y);
     }
 
     // The configure of the current role with the size it gives (0: ours),
@@ -328,7 +328,7 @@ void WlWindowSurfaces::present() {
     p.c.flush();
 }
 
-void WlWindowSurfaces::set_overlay(const TextPicture& picture) {
+void WlWindowSurfaces::set_overlay(const TextPicture& picture, int x, int y) {
     Impl& p = *p_;
     {
         std::lock_guard<std::mutex> g(p.mutex);
@@ -346,7 +346,8 @@ void WlWindowSurfaces::set_overlay(const TextPicture& picture) {
             std::unique_ptr<WlShmBuffer> b = WlShmBuffer::create(p.c.shm(), picture.width, picture.height, 0);
             if (!b) return;
             for (size_t i = 0; i < picture.pixels.size(); ++i) b->pixels()[i] = picture.pixels[i];
-            p.overlay_height = picture.height;
+            p.overlay_x = x;
+            p.overlay_y = y;
             p.place_overlay();
             wl_surface_attach(p.ov, b->buffer(), 0, 0);
             wl_surface_damage_buffer(p.ov, 0, 0, INT32_MAX, INT32_MAX);

@@ -76,9 +76,9 @@ public:
     // Shows what the drawable's last commit holds (a frame just swapped):
     // the drawable changes with the window's commits.
     void present();
-    // Shows `picture` in the window's bottom-left corner (an empty one
-    // removes it).
-    void set_overlay(const TextPicture& picture);
+    // Shows `picture` with its top-left corner at (x, y) of the window (an
+    // empty one removes it).
+    void set_overlay(const TextPicture& picture, int x, int y);
 
 private:
     struct Impl;

@@ -3,6 +3,7 @@
 #include "platform/kernel.h"
 #include "platform/text.h"
 #include "platform/view_state.h"
+#include "platform/x11_window_properties.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/dpms.h>
@@ -31,6 +32,21 @@ bool xcb_ok(xcb_connection_t* c, xcb_void_cookie_t cookie) {
     if (!e) return true;
     std::free(e);
     return false;
+}
+
+// The number of the screen whose root window is window w's root, -1 when w
+// does not exist (asked through XCB: the error comes back here).
+int screen_of(Display* d, Window w) {
+    xcb_connection_t* c = XGetXCBConnection(d);
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_drawable_t(w)), &error);
+    std::free(error);
+    if (!g) return -1;
+    const Window root = g->root;
+    std::free(g);
+    for (int i = 0; i < ScreenCount(d); ++i)
+        if (RootWindow(d, i) == root) return i;
+    return -1;
 }
 
 }  // namespace
@@ -100,11 +116,17 @@ bool X11Window::Open(BRect frame, const char* title, const GLWindowOptions& opti
                 lose_window();
                 return false;
             }
+            screen_ = screen_of(ctl_, parent_);
         }
         int dpms_event = 0, dpms_error = 0;
         has_dpms_ = DPMSQueryExtension(ctl_, &dpms_event, &dpms_error) && DPMSCapable(ctl_);
         if (!create_window(0, 0, frame)) {
-            std::fprintf(stderr, "quindle: cannot create a window in X window 0x%lx (it has gone)\n", parent);
+            if (!embedded_)
+                std::fprintf(stderr, "quindle: cannot create a top-level X window on screen %d\n", screen());
+            else if (screen_of(ctl_, parent_) < 0)
+                std::fprintf(stderr, "quindle: cannot create a window in X window 0x%lx (it has gone)\n", parent);
+            else
+                std::fprintf(stderr, "quindle: the X server refused a window inside X window 0x%lx\n", parent);
             lose_window();
             return false;
         }
@@ -130,15 +152,16 @@ X11Window::~X11Window() {
 
 bool X11Window::create_window(VisualID vis, int depth, BRect frame) {
     xcb_connection_t* c = XGetXCBConnection(ctl_);
-    const int scr = DefaultScreen(ctl_);
+    const int scr = screen();
     const Window root = RootWindow(ctl_, scr);
     const Window under = embedded_ ? parent_ : root;
     Visual* xvis = nullptr;
     if (vis) {
         XVisualInfo tmpl;
         tmpl.visualid = vis;
+        tmpl.screen = scr;
         int n = 0;
-        if (XVisualInfo* vi = XGetVisualInfo(ctl_, VisualIDMask, &tmpl, &n)) {
+        if (XVisualInfo* vi = XGetVisualInfo(ctl_, VisualIDMask | VisualScreenMask, &tmpl, &n)) {
             xvis = vi->visual;
             depth = vi->depth;
             XFree(vi);
@@ -164,20 +187,15 @@ bool X11Window::create_window(VisualID vis, int depth, BRect frame) {
     visual_ = XVisualIDFromVisual(xvis);
     create_children(xvis, depth, width > 0 ? width : 1, height > 0 ? height : 1);
     if (!embedded_) {
-        XStoreName(ctl_, win_, title_.c_str());
-        const Atom utf8 = XInternAtom(ctl_, "UTF8_STRING", False);
-        const Atom net_name = XInternAtom(ctl_, "_NET_WM_NAME", False);
-        XChangeProperty(ctl_, win_, net_name, utf8, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(title_.c_str()), int(title_.size()));
+        // The frame is the program's choice: it covers what it was given.
+        WindowPlacement place;
+        place.x = int(frame.left);
+        place.y = int(frame.top);
+        place.width = width;
+        place.height = height;
+        place.position = HintSource::Program;
+        set_top_level_properties(ctl_, win_, title_, place);
         XSetWMProtocols(ctl_, win_, &wm_delete_, 1);
-        XSizeHints hints;
-        std::memset(&hints, 0, sizeof hints);
-        hints.flags = USPosition | USSize | PPosition | PSize;
-        hints.x = int(frame.left);
-        hints.y = int(frame.top);
-        hints.width = width;
-        hints.height = height;
-        XSetWMNormalHints(ctl_, win_, &hints);
     }
     XFlush(ctl_);
     return true;
@@ -201,15 +219,15 @@ void X11Window::create_children(Visual* xvis, int depth, int width, int height) 
                                              gl_values)))
         glwin_ = 0;
     if (glwin_) xcb_map_window(c, glwin_);
-    if (!overlay_on_.load()) return;
-    if (!overlay_.Create(ctl_, win_, xvis, depth, colormap_, height)) overlay_on_.store(false);
+    if (overlay_on_.load())
+        overlay_.Create(ctl_, win_, xvis, depth, colormap_, width, height, drawable_limited_ ? &d : nullptr);
 }
 
 void X11Window::place_children(int width, int height) {
     if (!usable() || !glwin_) return;
     const BRect d = clamp_drawable(drawable_limited_, drawable_, width, height);
     XMoveResizeWindow(ctl_, glwin_, int(d.left), int(d.top), unsigned(d.Width() + 1), unsigned(d.Height() + 1));
-    overlay_.Place(height);
+    overlay_.Place(width, height, drawable_limited_ ? &d : nullptr);
     XFlush(ctl_);
 }
 
@@ -226,7 +244,7 @@ status_t X11Window::CreateContext(bool preferred) {
     if (!gl_ || !usable()) return B_ERROR;
     const GLConfigRow& row = gl_config_row(preferred);
     GlxChoice choice;
-    if (!choose_glx_config(gl_, row, &choice)) return B_ERROR;
+    if (!choose_glx_config(gl_, screen(), row, &choice)) return B_ERROR;
     GLXContext ctx = create_glx_context(gl_, choice, row);
     if (!ctx) return B_ERROR;
     {
@@ -249,7 +267,7 @@ status_t X11Window::CreateContext(bool preferred) {
         glXDestroyContext(gl_, ctx);
         return B_ERROR;
     }
-    context_.Adopt(ctx);
+    context_.Adopt(ctx, screen());
     return B_OK;
 }
 
@@ -319,6 +337,7 @@ BRect X11Window::SetDrawableFrame(BRect r) {
     const BRect d = clamp_drawable(true, r, width, height);
     if (ctl_ && usable() && glwin_) {
         XMoveResizeWindow(ctl_, glwin_, int(d.left), int(d.top), unsigned(d.Width() + 1), unsigned(d.Height() + 1));
+        overlay_.Place(width, height, &d);
         // GL must find the drawable at its new size when it draws next.
         XSync(ctl_, False);
         wake_events();

@@ -80,6 +80,9 @@ private:
     static void on_io_exit(Display* d, void* self);
     // Opens one connection with the broken-connection hook; null on failure.
     Display* open_connection();
+    // The screen the window is made on: its parent's when embedded, else
+    // the display's default screen.
+    int screen() const { return screen_ >= 0 ? screen_ : DefaultScreen(ctl_); }
     // True while the X window can still be drawn on and asked for things.
     bool usable() const { return win_ != 0 && !window_gone_.load() && !conn_dead_.load(); }
     // Marks the window gone and reports it.
@@ -131,6 +134,7 @@ private:
     Window glwin_ = 0;   // child of win: the GL drawable
     Window parent_ = 0;  // 0 for a managed top-level window
     bool embedded_ = false;
+    int screen_ = -1;  // the parent's screen (embedded); -1: the default one
     bool mapped_ = false;
     VisualID visual_ = 0;
     Colormap colormap_ = 0;

@@ -10,6 +10,7 @@
 #include "platform/egl_context.h"
 #include "platform/wl_connection.h"
 #include "platform/wl_frame_clock.h"
+#include "platform/overlay_layout.h"
 #include "platform/wake_pipe.h"
 #include "platform/wl_window_surfaces.h"
 
@@ -302,8 +303,10 @@ TEST_P(Surfaces, OverlayPictureShowsInTheBottomLeftCorner) {
     c.start_events();
     w.surfaces->place_drawable(462, 334);
     w.surfaces->show();
-    const TextPicture text = render_text({"FPS: 30.0", "Load: 12.3%"}, 14, 2, 6);
-    w.surfaces->set_overlay(text);
+    const OverlayBox box = overlay_box_at(2, kHeight);
+    const TextPicture text =
+        paint_overlay(box.width, box.height, overlay_text_rects(box.scale, "FPS: 30.0", "Load: 12.3%"));
+    w.surfaces->set_overlay(text, box.x, box.y);
     // The corner holds exactly the picture's white dots.
     size_t ink = 0;
     for (uint32_t p : text.pixels) ink += p == 0xffffffff;
@@ -319,7 +322,8 @@ TEST_P(Surfaces, OverlayPictureShowsInTheBottomLeftCorner) {
         for (int y = top; y < kHeight; ++y)
             for (int x = 0; x < text.width; ++x) white += near(shot.at(x, y), 255, 255, 255);
         // The first dot of 'F' sits at the inset from the picture's corner.
-        return white == ink && near(shot.at(6, top + 6), 255, 255, 255);
+        const int inset = kOverlayInset * box.scale;
+        return white == ink && near(shot.at(inset, top + inset), 255, 255, 255);
     });
     EXPECT_TRUE(shown) << white << " white pixels in the corner, " << ink << " expected: "
                        << keep_shot(shot, "overlay");
