@@ -68,7 +68,7 @@ private:
     void say(GLWindowEnd why, const std::string& line);
     // The event thread: dispatches until stopped or the connection fails.
     void event_loop();
-    // The drawable's rectangle in the window as it is now.
+    // The drawable's rectangle in the window as it is now; geom_mutex_ held.
     BRect drawable_rect() const;
 
     GLBackendClient& client_;
@@ -155,7 +155,11 @@ bool WlGLBackend::Open(BRect frame, const char* title, const GLWindowOptions& op
 status_t WlGLBackend::CreateContext(bool preferred) {
     if (!surfaces_ || lost_.load()) return B_ERROR;
     if (!egl_) egl_ = std::make_unique<EglContext>();
-    const BRect d = drawable_rect();
+    BRect d;
+    {
+        std::lock_guard<std::mutex> g(geom_mutex_);
+        d = drawable_rect();
+    }
     std::string error;
     if (!egl_->create(conn_->display(), surfaces_->drawable(), int(d.Width()) + 1, int(d.Height()) + 1, preferred,
                       &error)) {
@@ -267,12 +271,14 @@ void WlGLBackend::ShowOverlay(const std::string& first, const std::string& secon
     int width = 1, height = 1;
     surfaces_->size(&width, &height);
     BRect cube;
+    bool limited;
     {
         std::lock_guard<std::mutex> g(geom_mutex_);
         cube = drawable_rect();
+        limited = limited_;
     }
     // In the bottom-left corner, clear of the cube's drawable.
-    const OverlayBox box = overlay_box(width, height, limited_ ? &cube : nullptr);
+    const OverlayBox box = overlay_box(width, height, limited ? &cube : nullptr);
     surfaces_->set_overlay(paint_overlay(box.width, box.height, overlay_text_rects(box.scale, first, second)),
                            box.x, box.y);
 }
