@@ -6,13 +6,15 @@
 // program sets it).  CPU milliseconds per frame (the process's), for the
 // reference drawing with its depth buffer, the same drawing with the depth
 // buffer's clear and test left out (what the depth buffer alone costs; the
-// picture is wrong), the show's drawing, and the clear alone; each at rest,
-// with the top layer and the middle slice turned, and mid whole-cube turn.
+// picture is wrong), the show's drawing (handed the view on the CPU each
+// frame, as the window does), and the clear alone; each at rest, with the
+// top layer and the middle slice turned, and mid whole-cube turn.
 //
 // Needs an X display with GLX ($DISPLAY, or Xvfb started privately).
 #include <benchmark/benchmark.h>
 
 #include "pbuffer.h"
+#include "render/gl_matrix.h"
 #include "render/glcube.h"
 
 #include <GL/gl.h>
@@ -20,6 +22,7 @@
 #include <GL/glu.h>
 #include <GL/glx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -134,14 +137,25 @@ void frame(benchmark::State& state) {
     glViewport(0, 0, size.width, size.height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(40.0, double(size.width) / size.height, 1.0, 40.0);
+    const double aspect = double(size.width) / size.height;
+    gluPerspective(40.0, aspect, 1.0, 40.0);
     glMatrixMode(GL_MODELVIEW);
+    // The same view on the CPU, as the display window hands it to the cube
+    // every frame.
+    view_geometry::FrameView view;
+    view.modelview = gl_matrix::rotate<float>(
+        gl_matrix::rotate<float>(gl_matrix::translate<float>(gl_matrix::identity(), 0, 0, -20), 20, 1, 0, 0), -20,
+        0, 1, 0);
+    view.projection = gl_matrix::perspective<float>(40.0, aspect, 1.0, 40.0);
+    const int viewport[4] = {0, 0, size.width, size.height};
+    std::copy(viewport, viewport + 4, view.viewport);
     for (auto _ : state) {
         glClear(depth ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
         glLoadIdentity();
         glTranslatef(0, 0, -20);
         glRotatef(20, 1, 0, 0);
         glRotatef(-20, 0, 1, 0);
+        cube.SetView(view);
         if (drawing == SHOW)
             cube.draw_cube();
         else if (drawing != CLEAR_ONLY)

@@ -4,8 +4,10 @@
 #include "platform/gtk_panel.h"
 #include "platform/message.h"
 #include "platform/screensaver.h"
+#include "platform/text.h"
 #include "platform/view.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,10 +46,13 @@ private:
 }  // namespace
 
 int run_config_panel(BScreenSaver* saver, const std::string& settings_path) {
+    // The signals that end the show end the panel too, between two saves,
+    // never in the middle of one.
+    GtkPanelSignals signals({SIGTERM, SIGINT, SIGHUP});
     if (!gtk_panel_open()) {
         const char* display = std::getenv("DISPLAY");
         std::fprintf(stderr, "quindle: cannot open the display \"%s\" ($DISPLAY) for the settings panel\n",
-                     display ? display : "");
+                     printable(display ? display : "").c_str());
         return 1;
     }
     SettingsWriter writer(saver, settings_path);
@@ -58,9 +63,11 @@ int run_config_panel(BScreenSaver* saver, const std::string& settings_path) {
     saver->StartConfig(panel);
     window.AddCloseButton(kCloseLabel);
     window.SetMessageHook([&writer](const BMessage&) { writer.sync(); });
+    signals.CloseOnSignal(&window);
     window.Show();
     window.Run();
     bool saved = writer.sync();
+    signals.CloseOnSignal(nullptr);
     saver->StopConfig();
     return saved ? 0 : 1;
 }

@@ -36,7 +36,6 @@ namespace {
 
 constexpr const char* kVersionText = "quindle " QUINDLE_VERSION "\n";
 constexpr const char* kSignature = "application/x-vnd.quindle";
-constexpr const char* kRotsName = "Rots";
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
@@ -98,9 +97,12 @@ __attribute__((section(".preinit_array"), used)) void (*const kBlockSignalsAtSta
 // with status 0 itself.  The X server frees any grab with the connection.
 class SignalWatcher {
 public:
-    // Gives the signals their default action again (ending the process).
-    static void unblock_signals() {
-        sigset_t set = watched_signals();
+    // Gives the watcher's wake-up signal its default action again, for a
+    // run without a watcher: the programs it starts get it so too.
+    static void unblock_wake_signal() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, kWakeSignal);
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     }
     SignalWatcher() : thread_([this] { run(); }) {}
@@ -170,10 +172,10 @@ private:
 BMessage settings_for(const Options& options) {
     const SpeedChoice choice = choose_speed(options.rots, handed_by_xscreensaver(options));
     BMessage settings;
-    if (choice.read_stored) load_settings(settings_path(), &settings);
+    if (choice.read_stored) load_module_settings(settings_path(), &settings);
     if (choice.rots != 0) {
-        settings.RemoveName(kRotsName);
-        settings.AddInt32(kRotsName, choice.rots);
+        settings.RemoveName(rots_setting::kName);
+        settings.AddInt32(rots_setting::kName, choice.rots);
     }
     return settings;
 }
@@ -208,11 +210,11 @@ int main(int argc, char** argv) {
         std::fputs(kVersionText, stdout);
         return kExitOk;
     }
-    // The panel saves every change at once: a signal may simply end it.
-    // The show has a watcher from here on, whatever it is doing.
+    // The show has a watcher from here on, whatever it is doing; the
+    // settings panel takes the signals itself, between two saves.
     std::optional<SignalWatcher> signals;
     if (options.config)
-        SignalWatcher::unblock_signals();
+        SignalWatcher::unblock_wake_signal();
     else
         signals.emplace();
 
@@ -225,7 +227,7 @@ int main(int argc, char** argv) {
     if (options.config) {
         BApplication app(kSignature);
         BMessage settings;
-        load_settings(settings_path(), &settings);
+        load_module_settings(settings_path(), &settings);
         std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
         if (!saver || saver->InitCheck() != B_OK)
             return fail(kExitFailure, "the module " + printable(module.path()) + " failed to start");

@@ -1,14 +1,12 @@
 #include "module/configview.h"
 
+#include "module/rots_setting.h"
 #include "platform/controls.h"
 #include "platform/message.h"
 #include "quindle_version.h"
 
 namespace {
 
-constexpr const char* kRotsField = "Rots";
-constexpr int32 kSliderMin = 1;
-constexpr int32 kSliderMax = 10;
 constexpr int32 kHashMarkCount = 10;
 constexpr uint32 kFollowLeftTop = B_FOLLOW_LEFT | B_FOLLOW_TOP;
 constexpr float kMargin = 10;
@@ -42,10 +40,10 @@ void ConfigView::AttachedToWindow() {
         AddChild(new BStringView(line.frame, B_EMPTY_STRING, line.text, kFollowLeftTop, B_WILL_DRAW));
 
     slider = new BSlider(BRect(kMargin, kSliderTop, width - kMargin, kSliderBottom), "Rot_slider", "Rotation speed",
-                         new BMessage(kRotsMessage), kSliderMin, kSliderMax, B_BLOCK_THUMB, kFollowLeftTop,
-                         B_NAVIGABLE | B_WILL_DRAW | B_FRAME_EVENTS);
+                         new BMessage(kRotsMessage), rots_setting::kMin, rots_setting::kMax, B_BLOCK_THUMB,
+                         kFollowLeftTop, B_NAVIGABLE | B_WILL_DRAW | B_FRAME_EVENTS);
     int32 rots;
-    if (settings->FindInt32(kRotsField, &rots) == B_OK) slider->SetValue(rots);
+    if (settings->FindInt32(rots_setting::kName, &rots) == B_OK) slider->SetValue(rots);
     slider->SetHashMarks(B_HASH_MARKS_BOTTOM);
     slider->SetHashMarkCount(kHashMarkCount);
     slider->SetLimitLabels("Slowest", "Fastest");
@@ -55,7 +53,7 @@ void ConfigView::AttachedToWindow() {
 
 void ConfigView::MessageReceived(BMessage* message) {
     if (message->what == kRotsMessage) {
-        settings->ReplaceInt32(kRotsField, slider->Value());
+        settings->ReplaceInt32(rots_setting::kName, slider->Value());
         return;
     }
     BView::MessageReceived(message);

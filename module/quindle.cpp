@@ -18,10 +18,10 @@ Quindle::Quindle(BMessage* message, image_id image, ShowState start, ShowSeams s
     // Draw again after frame 0.
     SetTickSize(kNoFurtherTicks);
     int32 rots;
-    if (settings->FindInt32(kRotsField, &rots) != B_OK)
-        settings->AddInt32(kRotsField, kRotsDefault);
-    else if (clamp_rots(rots) != rots)
-        settings->ReplaceInt32(kRotsField, clamp_rots(rots));
+    if (settings->FindInt32(rots_setting::kName, &rots) != B_OK)
+        settings->AddInt32(rots_setting::kName, rots_setting::kDefault);
+    else if (rots_setting::clamp(rots) != rots)
+        settings->ReplaceInt32(rots_setting::kName, rots_setting::clamp(rots));
 }
 
 Quindle::~Quindle() { delete settings; }
@@ -46,7 +46,7 @@ void Quindle::Draw(BView* view, int32 frame) {
     if (host) host->Hide();
     window = new GLCubeWindow(view->Bounds(), kWindowTitle, options, &show_state, seams);
     int32 rots;
-    if (settings->FindInt32(kRotsField, &rots) != B_OK) rots = kRotsDrawFallback;
+    if (settings->FindInt32(rots_setting::kName, &rots) != B_OK) rots = kRotsDrawFallback;
     window->speed = rots_to_speed(rots);
 }
 
@@ -61,7 +61,7 @@ void Quindle::StartConfig(BView* view) { view->AddChild(new ConfigView(view->Bou
 
 status_t Quindle::SaveState(BMessage* into) const {
     int32 rots;
-    if (settings->FindInt32(kRotsField, &rots) != B_OK) rots = kRotsSaveFallback;
-    into->AddInt32(kRotsField, rots);
+    if (settings->FindInt32(rots_setting::kName, &rots) != B_OK) rots = kRotsSaveFallback;
+    into->AddInt32(rots_setting::kName, rots);
     return B_OK;
 }

@@ -4,21 +4,19 @@
 #ifndef QUINDLE_MODULE_QUINDLE_H
 #define QUINDLE_MODULE_QUINDLE_H
 
+#include "module/rots_setting.h"
 #include "platform/defs.h"
 #include "platform/screensaver.h"
 #include "quindle_version.h"
 #include "window/glcubewindow.h"
 
-#include <algorithm>
 #include <cstdint>
 
 class BMessage;
 class BView;
 
-// The settings field that holds the rotation speed, its default when the
-// stored settings lack it, and the values used when it has another type.
-constexpr const char* kRotsField = "Rots";
-constexpr int32 kRotsDefault = 6;
+// The "Rots" used when the stored settings hold it with another type than
+// int32: by Draw and by SaveState.
 constexpr int32 kRotsDrawFallback = 5;
 constexpr int32 kRotsSaveFallback = 9;
 constexpr const char* kWindowTitle = "Quindle " QUINDLE_VERSION;
@@ -26,16 +24,11 @@ constexpr const char* kWindowTitle = "Quindle " QUINDLE_VERSION;
 // call is needed.
 constexpr bigtime_t kNoFurtherTicks = INT64_MAX;
 
-// The range of "Rots" the module runs at: any other int32 it is given (by
-// a host that does not check, or a hand-made message) is clamped into it,
-// so the speed is always between 0.6 and 1.5.
-constexpr int32 kRotsLowest = 1;
-constexpr int32 kRotsHighest = 10;
-inline int32 clamp_rots(int32 rots) { return std::clamp(rots, kRotsLowest, kRotsHighest); }
-
 // The display window's speed factor for a "Rots" value: Rots / 10 + 0.5,
-// with Rots clamped into kRotsLowest..kRotsHighest.
-inline float rots_to_speed(int32 rots) { return float(clamp_rots(rots) / 10.0 + 0.5); }
+// with Rots clamped into its range first (a host that does not check, or a
+// hand-made message, may give any int32), so the speed is always between
+// 0.6 and 1.5.
+inline float rots_to_speed(int32 rots) { return float(rots_setting::clamp(rots) / 10.0 + 0.5); }
 
 class Quindle : public BScreenSaver {
 public:

@@ -3,10 +3,13 @@
 #include "platform/message.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <pthread.h>
 #include <vector>
 
 namespace {
@@ -59,6 +62,49 @@ bool gtk_panel_open() {
         if (opened) take_theme_colors();
     }
     return opened == 1;
+}
+
+// One signal's source on the main loop.
+struct GtkPanelSignals::Source {
+    GtkPanelSignals* owner;
+    int sig;
+    unsigned id = 0;
+};
+
+GtkPanelSignals::GtkPanelSignals(std::initializer_list<int> signals) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : signals) {
+        auto source = std::make_unique<Source>(Source{this, sig});
+        // Above the default priority of the X events: a queue of events
+        // ends with the one being handled.
+        source->id = g_unix_signal_add_full(
+            G_PRIORITY_HIGH, sig,
+            +[](void* data) -> gboolean {
+                auto* s = static_cast<Source*>(data);
+                s->owner->on_signal(s->sig);
+                return G_SOURCE_CONTINUE;
+            },
+            source.get(), nullptr);
+        // One that cannot be taken over keeps its default action.
+        sigaddset(&set, sig);
+        if (source->id != 0) sources_.push_back(std::move(source));
+    }
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+GtkPanelSignals::~GtkPanelSignals() {
+    for (const auto& source : sources_) g_source_remove(source->id);
+}
+
+void GtkPanelSignals::CloseOnSignal(GtkPanelWindow* window) {
+    window_ = window;
+    if (window_ && received_) window_->Close();
+}
+
+void GtkPanelSignals::on_signal(int sig) {
+    if (!received_) received_ = sig;
+    if (window_) window_->Close();
 }
 
 struct GtkPanelWindow::SliderPeer {

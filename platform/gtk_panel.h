@@ -16,14 +16,50 @@
 #include "platform/window.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 typedef struct _GtkWidget GtkWidget;
 
 // Opens GTK on the display in $DISPLAY (once per process) and takes the
 // panel colours from the desktop theme.  False when there is no display.
 bool gtk_panel_open();
+
+class GtkPanelWindow;
+
+// Signals taken as events of the panel's main loop while it lives: each of
+// them is handled between two events of the loop -- a handler that is
+// running, a save say, finishes first -- instead of by its default action,
+// and closes the window given to CloseOnSignal.  Make it while the signals
+// are still blocked and before gtk_panel_open: it takes them over, then
+// unblocks them in the calling thread, so that the threads GTK starts and
+// the programs they run get them unblocked.  A signal that cannot be taken
+// over keeps its default action.
+class GtkPanelSignals {
+public:
+    explicit GtkPanelSignals(std::initializer_list<int> signals);
+    // The signals go back to their default action.
+    ~GtkPanelSignals();
+    GtkPanelSignals(const GtkPanelSignals&) = delete;
+    GtkPanelSignals& operator=(const GtkPanelSignals&) = delete;
+
+    // The window that a signal closes (null: none); one that came already
+    // closes it at once.
+    void CloseOnSignal(GtkPanelWindow* window);
+    // The first signal that came, 0 if none did.
+    int Received() const { return received_; }
+
+private:
+    // A signal arrived (on the main loop).
+    void on_signal(int sig);
+
+    struct Source;
+    std::vector<std::unique_ptr<Source>> sources_;
+    GtkPanelWindow* window_ = nullptr;
+    int received_ = 0;
+};
 
 // The widgets that show one slider.
 struct GtkSliderParts {

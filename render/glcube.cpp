@@ -4,6 +4,7 @@
 // drawings live in reference_drawing.cpp and show_drawing.cpp.
 #include "render/glcube.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -109,9 +110,14 @@ GLCube::GLCube()
       column_angle{0.0f, 0.0f, 0.0f},
       section_angle{0.0f, 0.0f, 0.0f},
       angle_step(2.0f),
+      carried(0.0f),
       closing(false),
       action_holds_sem(false),
       action_thread_started(false),
+      actions_started(0),
+      carry_action(0),
+      carrying(false),
+      turn_frames(0),
       draw_step(draw_with_gl) {
     draw_sem = create_sem(1, "draw_sem");
     if (draw_sem < 0) printf("Uh oh, couldn't allocate the semaphore!\n");
@@ -142,6 +148,8 @@ void GLCube::StartAction(int code) {
         wait_for_thread(action_thread_id, &result);
         action_thread_started = false;
     }
+    // Counted first: Update, seeing a new action, drops the last one's time.
+    ++actions_started;
     current_action = code;
     action_thread_id = spawn_thread(ThreadEntry, "action_thread", B_NORMAL_PRIORITY, this);
     if (action_thread_id < 0) {
@@ -247,19 +255,44 @@ void GLCube::Update(int ms) {
     // A negative time would turn the slices back through 0, where they
     // would stop for good; it counts as no time.
     angle_step = static_cast<float>(static_cast<double>(ms < 0 ? 0 : ms) * DEGREES_PER_SECOND / 1000.0);
-    if (!animating) return;
+    const uint32 action = actions_started;
+    if (action != carry_action) {
+        carry_action = action;
+        carried = 0.0f;
+        carrying = false;
+    }
+    if (!animating) {
+        // Between two moves of the action its time goes on.  A stall longer
+        // than a quarter turn is not made up.
+        if (carrying) carried = std::min(carried + angle_step, QUARTER_TURN);
+        turn_frames = 0;
+        return;
+    }
+    // A move's first frame turns it by that frame's time alone, so that
+    // every move is seen starting from 0; the time carried joins after.
+    float step = angle_step;
+    if (turn_frames++ > 0) {
+        step += carried;
+        carried = 0.0f;
+    }
+    float past = 0.0f;
     std::atomic<float>* groups[] = {row_angle, column_angle, section_angle};
     for (std::atomic<float>* group : groups)
         for (int i = 0; i < 3; ++i) {
             float a = group[i];
-            if (a > 0) a += angle_step;
-            else if (a < 0) a -= angle_step;
+            if (a > 0) a += step;
+            else if (a < 0) a -= step;
             if (std::fabs(a) >= QUARTER_TURN) {
+                past = std::max(past, std::fabs(a) - QUARTER_TURN);
                 a = a > 0 ? QUARTER_TURN : -QUARTER_TURN;
                 turn_done = true;
             }
             group[i] = a;
         }
+    if (turn_done) {
+        carried = std::min(carried + past, QUARTER_TURN);
+        carrying = true;
+    }
 }
 
 void GLCube::Draw() {

@@ -41,6 +41,7 @@
 
 #include "model/cube.h"
 #include "platform/kernel.h"
+#include "render/view_geometry.h"
 
 class GLCube : public Cube {
 public:
@@ -68,7 +69,12 @@ public:
     void status(int code) override;
 
     // Advances the turning slices by ms (scaled milliseconds) at 180
-    // degrees per second, clamping at +-90.  Render thread, once per frame.
+    // degrees per second, clamping at +-90.  Within one action the time
+    // goes on from move to move: what a move's last frame had past 90, and
+    // the frames from there until the next move announces itself (the one
+    // that shows the result among them), turn the next move further from
+    // its second frame on; an idle cube or a new action carries nothing.
+    // Render thread, once per frame.
     void Update(int ms);
     // One frame: takes draw_sem, runs the drawing step, hands the
     // semaphore over as the handshake requires.  Render thread.
@@ -77,6 +83,12 @@ public:
     // Replaces the drawing step of Draw (an empty step restores the
     // default).  Set it before the render loop starts.
     void SetDrawStep(DrawStep step);
+    // The view the next frames are drawn with, as the caller sets it in GL
+    // before each Draw: the camera (the modelview matrix before the cube's
+    // scale), the projection and the viewport, computed on the CPU as GL
+    // computes them (gl_matrix.h).  draw_cube decides with it what to draw.
+    // Render thread.
+    void SetView(const view_geometry::FrameView& view);
 
     // The OpenGL drawing, with the GL context current on the calling thread.
     // The whole cube as the show draws it: the same picture as
@@ -84,9 +96,10 @@ public:
     // far to near (each is convex apart from the hidden centre, and the grid
     // planes between slices turn with them), only the faces that can be
     // seen, and a slice's black faces only where they may cover something
-    // drawn before them.  Leaves GL_DEPTH_TEST off.  A state that no move
-    // makes (slices of two axes turned at once) falls back to the reference
-    // with the depth test, which then needs a depth buffer.
+    // drawn before them, as the view set by SetView shows them.  Leaves
+    // GL_DEPTH_TEST off.  Before a view is set, and in a state that no move
+    // makes (slices of two axes turned at once), it falls back to the
+    // reference with the depth test, which then needs a depth buffer.
     void draw_cube();
     // The reference drawing: lighting, the cube's scale, the three sections,
     // every face of every small cube, the depth test (as set by the caller)
@@ -133,6 +146,12 @@ protected:
     std::atomic<float> column_angle[3];
     std::atomic<float> section_angle[3];
     float angle_step;
+    // The view set by SetView, once it has been (render thread).
+    view_geometry::FrameView view{};
+    bool view_set = false;
+    // The turn, in degrees, that the running action's time has left over
+    // for its next move (render thread only).
+    float carried;
 
 private:
     // Blocks while `flag` reads `value`, woken by the render thread's
@@ -169,6 +188,14 @@ private:
     bool action_holds_sem;
     // An action thread was spawned and not yet joined.
     bool action_thread_started;
+    // Counts the actions started; `carried` belongs to action carry_action.
+    std::atomic<uint32> actions_started;
+    uint32 carry_action;
+    // A move of action carry_action has ended: the time between its moves
+    // is carried (render thread only).
+    bool carrying;
+    // Frames that Update has turned the current move in (render thread only).
+    int turn_frames;
     DrawStep draw_step;
 };
 

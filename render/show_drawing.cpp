@@ -1,10 +1,12 @@
 // The show's drawing: the reference's picture without the depth buffer.
-// The view geometry (view_geometry.h) decides, from the frame's matrices,
-// which slices turn as rigid bodies, the order far to near in which they
-// are drawn, and which faces can be seen; this file only sends what it
-// chose to OpenGL, with the reference's placement of every small cube.
+// The view geometry (view_geometry.h) decides, from the frame's matrices
+// as the caller computed them on the CPU, which slices turn as rigid
+// bodies, the order far to near in which they are drawn, and which faces
+// can be seen; this file only sends what it chose to OpenGL, with the
+// reference's placement of every small cube.
 #include "render/glcube.h"
 #include "render/cube_tables.h"
+#include "render/gl_matrix.h"
 #include "render/view_geometry.h"
 
 #include <GL/gl.h>
@@ -12,29 +14,6 @@
 
 using namespace cube_tables;
 using namespace view_geometry;
-
-namespace {
-
-// The matrices and viewport that the frame is drawn with, as OpenGL holds
-// them now.
-struct GLView {
-    Matrix modelview;
-    Matrix projection;
-    int viewport[4];
-};
-GLView read_gl_view() {
-    GLView v;
-    GLfloat modelview[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-    std::copy(modelview, modelview + 16, v.modelview.begin());
-    glGetDoublev(GL_PROJECTION_MATRIX, v.projection.data());
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    std::copy(viewport, viewport + 4, v.viewport);
-    return v;
-}
-
-}  // namespace
 
 // What draw_cube decided for one frame, and the sticker boxes drawn so far.
 struct GLCube::ShowFrame {
@@ -57,10 +36,11 @@ void GLCube::draw_cube() {
         angles[3 + i] = column_angle[i];
         angles[6 + i] = section_angle[i];
     }
-    const GLView view = read_gl_view();
+    // The modelview that glScalef has just made.
+    const Matrix modelview = gl_matrix::scale<float>(view.modelview, scale, scale, scale);
     Bodies bodies;
     Vec3 eye;
-    if (!find_bodies(turned, angles, bodies) || !eye_of_modelview(view.modelview, eye)) {
+    if (!view_set || !find_bodies(turned, angles, bodies) || !eye_of_modelview(modelview, eye)) {
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         draw_front_cube_section();
@@ -70,7 +50,7 @@ void GLCube::draw_cube() {
         return;
     }
     glDisable(GL_DEPTH_TEST);
-    const WindowProjection window(view.modelview, view.projection, view.viewport);
+    const WindowProjection window(modelview, view.projection, view.viewport);
     StickerCover cover(window, bodies);
     ShowFrame frame{turned, {}, bodies, shown_faces(bodies, eye), cover};
     std::copy(angles, angles + 9, frame.angles);
@@ -132,6 +112,11 @@ void GLCube::draw_body(ShowFrame& frame, int body, bool cover) {
             glPopMatrix();
         }
     }
+}
+
+void GLCube::SetView(const FrameView& v) {
+    view = v;
+    view_set = true;
 }
 
 void GLCube::use_material(int c) {

@@ -25,6 +25,15 @@ using Vec3 = std::array<double, 3>;
 // Column-major: element (row r, column c) is at [4c + r].
 using Matrix = std::array<double, 16>;
 
+// What a frame is drawn with, as its caller has set it in OpenGL: the
+// modelview matrix loaded before the drawing, the projection and the
+// viewport (x, y, width, height).
+struct FrameView {
+    Matrix modelview;
+    Matrix projection;
+    int viewport[4];
+};
+
 // How far the eye may stand behind a face's plane and still have the face
 // sent to OpenGL, whose culling then decides (stickers stand 0.0025 proud).
 constexpr double CULL_MARGIN = 0.01;

@@ -1,5 +1,6 @@
 #include "window/glcubewindow.h"
 
+#include "render/gl_matrix.h"
 #include "window/picture_fit.h"
 
 #include <GL/gl.h>
@@ -20,6 +21,10 @@ constexpr uint32 kGLOptions = 0x20003, kGLBuffers = 1, kGLStencil = 0, kGLAccum 
 
 constexpr float kDefaultSpeed = 0.8f;
 constexpr double kNearPlane = 1.0, kFarPlane = 40.0;
+// The camera: the cube's centre this far in front of the eye, tilted by
+// kCameraTilt degrees about x so that its top is seen, and turned by
+// kCameraTurn about y so that FRONT, RIGHT and TOP face the viewer.
+constexpr float kCameraDistance = 20, kCameraTilt = 20, kCameraTurn = -20;
 // Pixels added around the cube's square.
 constexpr int kSquareMargin = 3;
 // The sleep after every frame (ended early by a quit).
@@ -56,6 +61,15 @@ static_assert(kRandomTurnCount == 6, "six single turns");
 
 // The steps drawn at random after a pause: scramble to the random turn.
 constexpr int kFirstRandomStep = kScramble, kRandomStepCount = kRandomTurn - kScramble + 1;
+
+// The camera's matrix as Draw makes it in GL, computed on the CPU.
+const view_geometry::Matrix& camera_matrix() {
+    static const view_geometry::Matrix camera = gl_matrix::rotate<float>(
+        gl_matrix::rotate<float>(gl_matrix::translate<float>(gl_matrix::identity(), 0, 0, -kCameraDistance),
+                                 kCameraTilt, 1, 0, 0),
+        kCameraTurn, 0, 1, 0);
+    return camera;
+}
 
 }  // namespace
 
@@ -198,8 +212,16 @@ void GLCubeWindow::SetViewPort(long width, long height) {
     glLoadIdentity();
     // A zero height (a window one pixel high) would divide by zero.
     const double aspect = height > 0 ? double(width) / double(height) : 1.0;
-    gluPerspective(vertical_field_of_view(aspect), aspect, kNearPlane, kFarPlane);
+    const double fovy = vertical_field_of_view(aspect);
+    gluPerspective(fovy, aspect, kNearPlane, kFarPlane);
     glMatrixMode(GL_MODELVIEW);
+    // The same projection and viewport for the cube's decisions.
+    std::lock_guard<std::mutex> hold(view_lock);
+    view_projection = gl_matrix::perspective<float>(fovy, aspect, kNearPlane, kFarPlane);
+    view_viewport[0] = int(v.x);
+    view_viewport[1] = int(v.y);
+    view_viewport[2] = int(v.width);
+    view_viewport[3] = int(v.height);
 }
 
 BRect GLCubeWindow::place_drawable(long width, long height) {
@@ -249,9 +271,17 @@ void GLCubeWindow::Draw() {
     if (IsDisconnected()) ReleaseCurrent();
     glClear(GL_COLOR_BUFFER_BIT);
     glLoadIdentity();
-    glTranslatef(0, 0, -20);
-    glRotatef(20, 1, 0, 0);
-    glRotatef(-20, 0, 1, 0);
+    glTranslatef(0, 0, -kCameraDistance);
+    glRotatef(kCameraTilt, 1, 0, 0);
+    glRotatef(kCameraTurn, 0, 1, 0);
+    {
+        view_geometry::FrameView view;
+        view.modelview = camera_matrix();
+        std::lock_guard<std::mutex> hold(view_lock);
+        view.projection = view_projection;
+        std::copy(view_viewport, view_viewport + 4, view.viewport);
+        cube->SetView(view);
+    }
     frame_time = system_time();
     cube->Update(scaled_milliseconds(frame_time - last_time, speed, &time_carry_us));
     last_time = frame_time;

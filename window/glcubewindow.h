@@ -125,6 +125,12 @@ protected:
     std::atomic<bool> quitting;
     // Scaled microseconds that the last frame's whole milliseconds left out.
     double time_carry_us;
+    // The projection and viewport SetViewPort last gave GL, as the cube's
+    // drawing is told them each frame (SetViewPort may run on the window's
+    // thread).
+    std::mutex view_lock;
+    view_geometry::Matrix view_projection{};
+    int view_viewport[4] = {0, 0, 0, 0};
     bool render_started;
     // The view's damage count when the last frame was drawn (render thread).
     uint64 drawn_damage;

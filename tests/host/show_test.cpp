@@ -5,6 +5,7 @@
 
 #include "session.h"
 #include "quindle_version.h"
+#include "session_bus.h"
 
 #include <X11/keysym.h>
 #include <algorithm>
@@ -341,7 +342,9 @@ namespace {
 TEST(ShowTest, SigtermEndsTheSettingsPanelToo) {
     Session s(640, 480);
     ASSERT_TRUE(s.ok());
-    auto q = s.run({"--config"});
+    PrivateSessionBus bus(s.display_name());  // ends what the panel starts on it
+    ASSERT_TRUE(bus.ok());
+    auto q = s.run({"--config"}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
     ASSERT_TRUE(wait_until([&] { return s.find_named("Quindle settings") != 0; }, 10s)) << q->err();
     EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
     EXPECT_FALSE(q->running());

@@ -1,7 +1,10 @@
-// `quindle --config` end to end, each test on its own X server: the user's
-// changes reach the settings file at once, every way of closing works, a
-// bad settings file stays untouched until the user changes something, and
-// failures end with a message instead of a crash.
+// `quindle --config` end to end, each test on its own X server and session
+// bus: the user's changes reach the settings file at once, every way of
+// closing works, a signal ends the panel between two saves, a bad settings
+// file stays untouched until the user changes something, a save keeps every
+// line the user wrote, and failures end with a message instead of a crash.
+#include "session_bus.h"
+#include "settings_files.h"
 #include "xvfb.h"
 #include "quindle_version.h"
 
@@ -16,10 +19,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -51,6 +60,7 @@ class ConfigPanel : public ::testing::Test {
 public:
     void SetUp() override {
         ASSERT_TRUE(x_.ok());
+        ASSERT_TRUE(bus_->ok());
         char tmpl[] = "/tmp/quindle-config-test.XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
@@ -73,6 +83,7 @@ public:
         if (pid_ == 0) {
             setenv("DISPLAY", display ? display : x_.name().c_str(), 1);
             setenv("XDG_CONFIG_HOME", config_home_.c_str(), 1);
+            setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
             setenv("GTK_THEME", "Adwaita", 1);
             freopen((dir_ + "/stderr").c_str(), "w", stderr);
             execl(QUINDLE_PROGRAM, "quindle", mode, static_cast<char*>(nullptr));
@@ -136,6 +147,7 @@ public:
     }
 
     PrivateXServer x_{800, 600};
+    std::optional<PrivateSessionBus> bus_{std::in_place, x_.name()};
     std::string dir_, config_home_, settings_;
     pid_t pid_ = -1;
 };
@@ -278,6 +290,178 @@ TEST_F(ConfigPanel, MissingPanelFileGivesAMessageAndStatusOne) {
               std::string::npos)
         << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// The panel saving change after change into a large file, ended by SIGTERM
+// at random points of at least 100 saves (and now and then by SIGKILL,
+// which cannot wait): the file is always the old or the new one, never a
+// part; SIGTERM ends the panel with status 0 once the save under way is
+// done, leaving no temporary file; what a SIGKILL left is gone once the
+// next save has run.
+TEST_F(ConfigPanel, SignalsEndThePanelBetweenSavesAndNothingIsLeftBehind) {
+    // About 40 ms a save here (in a sanitizer build with an eighth of the
+    // fields): a signal often comes in the middle of one.
+#ifdef __SANITIZE_ADDRESS__
+    const std::string fields = many_fields_text(5000);
+#else
+    const std::string fields = many_fields_text(40000);
+#endif
+    auto at = [&fields](int rots) { return "int32 Rots = " + std::to_string(rots) + "\n" + fields; };
+    write_settings(at(6));
+    const std::string folder = fs::path(settings_).parent_path().string();
+    auto entries = [&folder] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+        return names;
+    };
+    auto inode = [this] {
+        struct stat st {};
+        return stat(settings_.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+
+    // Each save renames a temporary file of its own over the file: the
+    // renames are counted, to reach 100 saves.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_MOVED_FROM), 0);
+    auto count_saves = [watch] {
+        int saves = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = read(watch, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                saves += std::string(reinterpret_cast<inotify_event*>(p)->name).rfind(".settings.", 0) == 0;
+        return saves;
+    };
+
+    constexpr int kSaves = 100, kMostRuns = 100;
+    std::minstd_rand random(7);  // the same sequence every run
+    std::vector<double> sigterm_ms;
+    int rots = 6, saves = 0, runs = 0;
+    for (; saves < kSaves && runs < kMostRuns; ++runs) {
+        const bool kill_hard = runs % 5 == 4;
+        SCOPED_TRACE("run " + std::to_string(runs) + (kill_hard ? ", SIGKILL" : ", SIGTERM"));
+        const ino_t before = inode();
+        start();
+        const std::string id = window();
+        ASSERT_FALSE(id.empty()) << stderr_text();
+        // The keys go on while the signal comes; each one is a save, one
+        // step away from the middle and back.
+        const char* away = rots <= 5 ? "Right" : "Left";
+        const char* back = rots <= 5 ? "Left" : "Right";
+        std::vector<std::string> args = {"xdotool", "windowfocus", "--sync", id, "key", "--delay", "5"};
+        for (int i = 0; i < 30; ++i) args.insert(args.end(), {away, back});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t typist = fork();
+        if (typist == 0) {
+            setenv("DISPLAY", x_.name().c_str(), 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execvp("xdotool", argv.data());
+            _exit(127);
+        }
+        ASSERT_TRUE(wait_for([&] { return inode() != before; })) << "no save";
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 250000));
+        const auto sent = std::chrono::steady_clock::now();
+        kill(pid_, kill_hard ? SIGKILL : SIGTERM);
+        const int status = exit_status(30.0);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - sent;
+        kill(typist, SIGKILL);
+        waitpid(typist, nullptr, 0);
+        saves += count_saves();
+
+        // The whole file at one of the values the keys went through.
+        const std::string now = read_text(settings_);
+        int found = 0;
+        for (int value = 1; value <= 10; ++value)
+            if (now == at(value)) found = value;
+        EXPECT_NE(found, 0) << "a partial file of " << now.size() << " bytes";
+        if (found) rots = found;
+        if (kill_hard) {
+            EXPECT_EQ(status, 128 + SIGKILL);
+        } else {
+            EXPECT_EQ(status, 0) << stderr_text();
+            EXPECT_EQ(stderr_text(), "");
+            EXPECT_EQ(entries(), std::set<std::string>{"settings"}) << "a temporary file is left";
+            sigterm_ms.push_back(took.count());
+        }
+    }
+    close(watch);
+    EXPECT_GE(saves, kSaves);
+    std::sort(sigterm_ms.begin(), sigterm_ms.end());
+    std::printf("%d saves in %d runs; SIGTERM to exit while saving, %zu runs: median %.0f ms, longest %.0f ms\n",
+                saves, runs, sigterm_ms.size(), sigterm_ms[sigterm_ms.size() / 2], sigterm_ms.back());
+}
+
+// A hand-edited Rots of another type counts as absent: the panel opens at
+// the default (6) with one line saying so, and its first change stores an
+// int32 in that line's place, every other line kept.
+TEST_F(ConfigPanel, RotsOfAnotherTypeOpensAtTheDefaultAndTheFirstChangeStoresAnInt32) {
+    write_settings("# my speed\nstring Rots = \"7\"   # by hand\n\nint32 other = 1\n");
+    start();
+    ASSERT_FALSE(window().empty()) << stderr_text();
+    ASSERT_EQ(keys("Right"), 0);
+    EXPECT_TRUE(wait_for([&] { return settings_hold("int32 Rots = 7   # by hand"); })) << read_text(settings_);
+    ASSERT_EQ(keys("Escape"), 0);
+    EXPECT_EQ(exit_status(), 0) << stderr_text();
+    EXPECT_EQ(read_text(settings_), "# my speed\nint32 Rots = 7   # by hand\n\nint32 other = 1\n");
+    const std::string err = stderr_text();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(settings_ + ":2: Rots is a string, not an int32; using the default 6"), std::string::npos)
+        << err;
+}
+
+// The panel's save keeps every line of a file with Rots given twice: the
+// blank line, and the second value as a comment (the module uses the
+// first), the file's open last line staying open.
+TEST_F(ConfigPanel, ASaveKeepsEveryLineOfAFileWithRotsTwice) {
+    write_settings("# keep\nint32 Rots = 3\n\nint32 Rots = 4");
+    start();
+    ASSERT_FALSE(window().empty()) << stderr_text();
+    ASSERT_EQ(keys("Right Right Right"), 0);
+    const std::string saved = "# keep\nint32 Rots = 6\n\n# quindle no longer uses this line: int32 Rots = 4";
+    EXPECT_TRUE(wait_for([&] { return read_text(settings_) == saved; })) << read_text(settings_);
+    ASSERT_EQ(keys("Escape"), 0);
+    EXPECT_EQ(exit_status(), 0) << stderr_text();
+    EXPECT_NE(stderr_text().find(settings_ + ":4: Rots is given 2 times; the first, 3 (line 2), is used"),
+              std::string::npos)
+        << stderr_text();
+}
+
+// The processes (other than this one) that have this test's display in
+// their environment: what the panel started.
+std::vector<std::string> processes_on(const std::string& display) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(getpid())) continue;
+        const std::string env = read_text(e.path().string() + "/environ");
+        if (env.find(std::string("DISPLAY=") + display + '\0') == std::string::npos) continue;
+        std::string cmd = read_text(e.path().string() + "/cmdline");
+        std::replace(cmd.begin(), cmd.end(), '\0', ' ');
+        found.push_back(pid + " " + cmd);
+    }
+    return found;
+}
+
+// The panel starts its accessibility services on the test's session bus,
+// not on a bus of its own, so they end with the bus: nothing it started
+// outlives the test.
+TEST_F(ConfigPanel, NothingThePanelStartedOutlivesItsSessionBus) {
+    // A display number is used again and again by the tests: what was left
+    // with this number before the panel ran is not the panel's.
+    const std::vector<std::string> before = processes_on(x_.name());
+    start();
+    ASSERT_FALSE(window().empty()) << stderr_text();
+    ASSERT_EQ(keys("Escape"), 0);
+    EXPECT_EQ(exit_status(), 0) << stderr_text();
+    bus_.reset();
+    std::vector<std::string> left;
+    for (const std::string& p : processes_on(x_.name()))
+        if (std::find(before.begin(), before.end(), p) == before.end()) left.push_back(p);
+    EXPECT_TRUE(left.empty()) << left.size() << " left, the first: " << (left.empty() ? "" : left.front());
 }
 
 TEST_F(ConfigPanel, NoDisplayGivesAMessageNamingIt) {

@@ -1,18 +1,21 @@
 // quindle with something hostile at its settings path -- a FIFO, links to
 // character devices, a folder, a socket, 80,000 fields, a file one byte over
 // the cap -- in each of --fullscreen, --root and --config, on a private X
-// server: the show or panel comes up on the defaults with at most one line,
-// SIGTERM ends it at once, no grab is left behind and the thing at the path
-// is as it was.
+// server (the panel on a session bus of its own): the show or panel comes up
+// on the defaults with at most one line, SIGTERM ends it at once with
+// status 0, no grab is left behind and the thing at the path is as it was.
 #include <gtest/gtest.h>
 
-#include "settings_files.h"
 #include "session.h"
+#include "session_bus.h"
+#include "settings_files.h"
 
 #include <X11/Xlib.h>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,7 +115,16 @@ TEST_P(HostileSettings, ComesUpOnTheDefaultsEndsOnSigtermAndLeavesThePathAlone) 
 
         Session s(640, 480);
         ASSERT_TRUE(s.ok());
-        auto q = s.run({mode.flag}, {{"XDG_CONFIG_HOME", config}});
+        std::map<std::string, std::string> env{{"XDG_CONFIG_HOME", config}};
+        // The panel gets a session bus of its own, which ends what it
+        // starts there.
+        std::optional<PrivateSessionBus> bus;
+        if (mode.panel) {
+            bus.emplace(s.display_name());
+            ASSERT_TRUE(bus->ok());
+            env["DBUS_SESSION_BUS_ADDRESS"] = bus->address();
+        }
+        auto q = s.run({mode.flag}, env);
         if (mode.panel) {
             ASSERT_TRUE(wait_until([&] { return s.find_named("Quindle settings") != 0; }, 30s)) << q->err();
         } else {
@@ -125,13 +137,8 @@ TEST_P(HostileSettings, ComesUpOnTheDefaultsEndsOnSigtermAndLeavesThePathAlone) 
 
         EXPECT_LE(q->signal_and_wait(SIGTERM, 5s), kSignalBound);
         ASSERT_FALSE(q->running());
-        if (mode.panel && !q->exited()) {
-            // The panel saves at once and may take SIGTERM's default action.
-            EXPECT_EQ(q->term_signal(), SIGTERM);
-        } else {
-            EXPECT_TRUE(q->exited());
-            EXPECT_EQ(q->status(), 0) << q->err();
-        }
+        EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
+        EXPECT_EQ(q->status(), 0) << q->err();
         const std::string err = q->err();
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), h.lines) << err;
         if (h.lines) {

@@ -7,6 +7,7 @@
 #include "platform/gtk_panel.h"
 #include "platform/message.h"
 #include "quindle_version.h"
+#include "session_bus.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <pthread.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -403,6 +406,54 @@ TEST_F(Panel, EscapeClosesThePanel) {
     EXPECT_TRUE(pump_until([&] { return window->IsClosed(); }));
 }
 
+// A signal taken by the panel closes it between two events: the handler
+// that runs when it comes (the host's save) finishes first, and so does
+// the rest of what the user's change set off.
+TEST_F(Panel, ASignalClosesThePanelOnlyAfterTheHandlerThatIsRunning) {
+    sigset_t usr2;
+    sigemptyset(&usr2);
+    sigaddset(&usr2, SIGUSR2);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr2, nullptr), 0);
+    GtkPanelSignals signals({SIGUSR2});
+    open(300);
+    signals.CloseOnSignal(window.get());
+    bool closed_in_handler = true;
+    int handled = 0;
+    window->SetMessageHook([&](const BMessage&) {
+        ++handled;
+        raise(SIGUSR2);  // to this thread, which takes it on the main loop
+        // A save's worth of work, during which the signal is pending.
+        closed_in_handler = window->IsClosed();
+        for (int i = 0; i < 20 && !window->IsClosed(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            closed_in_handler = window->IsClosed();
+        }
+    });
+    ASSERT_EQ(xdotool({"windowfocus", "--sync", window_id(), "key", "End"}), 0);
+    EXPECT_TRUE(pump_until([&] { return window->IsClosed(); }));
+    EXPECT_EQ(handled, 1);
+    EXPECT_FALSE(closed_in_handler) << "the signal closed the panel in the middle of the handler";
+    EXPECT_EQ(signals.Received(), SIGUSR2);
+    EXPECT_EQ(stored_rots(), 10) << "the change that was under way reached the settings";
+    signals.CloseOnSignal(nullptr);
+}
+
+// A signal that came before the window was given closes it at once.
+TEST_F(Panel, ASignalThatCameFirstClosesThePanelAsSoonAsItIsGiven) {
+    sigset_t usr2;
+    sigemptyset(&usr2);
+    sigaddset(&usr2, SIGUSR2);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr2, nullptr), 0);
+    raise(SIGUSR2);  // pending until GtkPanelSignals takes it
+    GtkPanelSignals signals({SIGUSR2});
+    open(300);
+    EXPECT_TRUE(pump_until([&] { return signals.Received() == SIGUSR2; }));
+    EXPECT_FALSE(window->IsClosed());
+    signals.CloseOnSignal(window.get());
+    EXPECT_TRUE(window->IsClosed());
+    signals.CloseOnSignal(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -414,11 +465,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no private X server\n");
         return 1;
     }
-    setenv("DISPLAY", server.name().c_str(), 1);
-    setenv("GTK_THEME", "Adwaita", 1);
-    if (!gtk_panel_open()) {
-        std::fprintf(stderr, "GTK cannot open %s\n", server.name().c_str());
+    // A session bus of our own for the toolkit.  The tests run in a child
+    // process, so that GTK has ended its connections when the bus ends
+    // (and with it what GTK started there).
+    PrivateSessionBus bus(server.name());
+    if (!bus.ok()) {
+        std::fprintf(stderr, "no private session bus\n");
         return 1;
     }
-    return RUN_ALL_TESTS();
+    const pid_t tests = fork();
+    if (tests == 0) {
+        setenv("DISPLAY", server.name().c_str(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+        setenv("GTK_THEME", "Adwaita", 1);
+        if (!gtk_panel_open()) {
+            std::fprintf(stderr, "GTK cannot open %s\n", server.name().c_str());
+            std::exit(1);
+        }
+        std::exit(RUN_ALL_TESTS());
+    }
+    int status = 0;
+    if (tests < 0 || waitpid(tests, &status, 0) != tests) return 1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -4,6 +4,7 @@
 // alone without blocking, clamping of a hand-edited "Rots", files as large as
 // the cap, and failures to write reported without a crash.
 #include "host/settings.h"
+#include "settings_file_fixture.h"
 #include "settings_files.h"
 #include "platform/message.h"
 
@@ -27,50 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A fresh folder for one test, removed afterwards.
-class SettingsFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/quindle-settings-test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        path_ = dir_ + "/quindle/settings";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    // Writes `text` as the settings file, making its folder.
-    void write_file(const std::string& text) {
-        fs::create_directories(fs::path(path_).parent_path());
-        std::ofstream(path_, std::ios::binary) << text;
-    }
-    std::string read_back() const { return read_text(path_); }
-    // Loads the file with standard error captured into *err.
-    bool load(BMessage* out, std::string* err) {
-        testing::internal::CaptureStderr();
-        bool ok = load_settings(path_, out);
-        *err = testing::internal::GetCapturedStderr();
-        return ok;
-    }
-    // Names of the files in the settings folder.
-    std::vector<std::string> folder_entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(fs::path(path_).parent_path()))
-            names.push_back(e.path().filename().string());
-        return names;
-    }
-
-    std::string dir_, path_;
-};
 
 // A message with every field type the format keeps, with awkward values
 // and names.
@@ -433,6 +390,7 @@ TEST_F(SettingsFile, SaveRewritesOnlyTheLinesWhoseValuesChanged) {
         std::string saved;
     };
     const std::string unread = "# quindle could not read this line: ";
+    const std::string retired = "# quindle no longer uses this line: ";
     const Case cases[] = {
         {"unchanged values, as written", "int32   Rots=3 # x\nfloat f = 1.50\n",
          [](BMessage& m) { m.AddInt32("Rots", 3), m.AddFloat("f", 1.5f); },
@@ -446,9 +404,10 @@ TEST_F(SettingsFile, SaveRewritesOnlyTheLinesWhoseValuesChanged) {
         {"another type takes the name's line", "# c\nstring Rots = \"7\"\n",
          [](BMessage& m) { m.AddInt32("Rots", 9); },
          "# c\nint32 Rots = 9\n"},
-        {"fewer values", "int32 m = 1\nint32 m = 2\n# c\nint32 m = 3\n",
+        {"fewer values: the line of the value gone is kept as a comment",
+         "int32 m = 1\nint32 m = 2\n# c\nint32 m = 3\n",
          [](BMessage& m) { m.AddInt32("m", 1), m.AddInt32("m", 5); },
-         "int32 m = 1\nint32 m = 5\n# c\n"},
+         "int32 m = 1\nint32 m = 5\n# c\n" + retired + "int32 m = 3\n"},
         {"more values follow the last one", "int32 m = 1\n# end\n",
          [](BMessage& m) { m.AddInt32("m", 1), m.AddInt32("m", 2), m.AddInt32("m", 3); },
          "int32 m = 1\nint32 m = 2\nint32 m = 3\n# end\n"},
@@ -639,6 +598,173 @@ TEST_F(SettingsFile, EightyThousandFieldsLoadInOrderAndSaveBackOneChange) {
     const size_t at = expected.find("\n" + line) + 1;
     expected.replace(at, line.size(), "int32 " + changed + "=12345\n");
     EXPECT_TRUE(read_back() == expected) << "the saved file differs beyond the changed line";
+}
+
+// A save never writes a file that the loader would refuse: a change that
+// would take the file over the cap is refused with one line and the old
+// file kept, so the file still loads as before.
+TEST_F(SettingsFile, ASaveNeverWritesAFileLargerThanTheLoaderReads) {
+    constexpr size_t kCap = size_t(1) << 20;
+    // The user's long comment block, then the setting: `size` bytes in all.
+    auto long_file = [](size_t size) {
+        const std::string field = "int32 Rots = 9\n";
+        return "#" + std::string(size - field.size() - 2, 'c') + "\n" + field;
+    };
+    std::string many_unreadable;
+    for (int i = 0; i < 40000; ++i) many_unreadable += "x\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool saved;  // the change fits under the cap
+    };
+    const Case cases[] = {
+        {"a few bytes under the cap", long_file(kCap - 3), true},
+        {"one byte under the cap", long_file(kCap - 1), true},
+        {"at the cap", long_file(kCap), false},
+        {"40,000 unreadable lines, kept as comments", many_unreadable, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.text.size(), kCap);
+        write_file(c.text);
+        BMessage change;
+        change.AddInt32("Rots", 10);
+        testing::internal::CaptureStderr();
+        const bool saved = save_settings(path_, change);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(saved, c.saved) << err;
+        BMessage loaded;
+        std::string load_err;
+        const bool loads = load(&loaded, &load_err);
+        int32 rots = 0;
+        if (c.saved) {
+            EXPECT_EQ(err, "");
+            ASSERT_TRUE(loads) << load_err;
+            EXPECT_EQ(loaded.FindInt32("Rots", &rots), B_OK);
+            EXPECT_EQ(rots, 10);
+            EXPECT_LE(read_back().size(), kCap);
+        } else {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find(path_), std::string::npos) << err;
+            EXPECT_NE(err.find("larger than 1024 KiB"), std::string::npos) << err;
+            EXPECT_TRUE(read_back() == c.text) << "a refused save leaves the old file";
+            EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings"});
+        }
+    }
+}
+
+// The defaults that a file which could not be read stands for are not
+// written over it: a save of no field leaves it as the user left it.
+TEST_F(SettingsFile, ASaveOfNothingLeavesAFileThatCouldNotBeRead) {
+    const std::string bad = "int\nint64 Rots = 3\n\nint64 Rots = 9223372036854775807 ";
+    write_file(bad);
+    struct stat before, after;
+    ASSERT_EQ(stat(path_.c_str(), &before), 0);
+    BMessage loaded;
+    std::string err;
+    EXPECT_FALSE(load(&loaded, &err));
+    ASSERT_TRUE(save_settings(path_, loaded));
+    ASSERT_EQ(stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "nothing is written";
+    EXPECT_EQ(read_back(), bad);
+    EXPECT_FALSE(load(&loaded, &err)) << "the file still stands for the defaults";
+}
+
+// Load, save what was loaded and load again gives what the first load gave;
+// a save of a change keeps every line, blank ones too.
+TEST_F(SettingsFile, LoadSaveLoadAgreesAndASaveKeepsEveryLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int32 change;        // the panel's new Rots
+        std::string saved;   // the file after that change
+    };
+    const std::string unread = "# quindle could not read this line: ";
+    const std::string retired = "# quindle no longer uses this line: ";
+    const Case cases[] = {
+        {"Rots twice, a blank line between, no final newline", "# keep\nint32 Rots = 3\n\nint32 Rots = 4", 6,
+         "# keep\nint32 Rots = 6\n\n" + retired + "int32 Rots = 4"},
+        {"an unreadable line and a Rots of another type twice",
+         "int\nint64 Rots = 3\n\nint64 Rots = 9223372036854775807 ", 6,
+         unread + "int\nint32 Rots = 6\n\n" + retired + "int64 Rots = 9223372036854775807 "},
+        {"a Rots of another type with a comment", "# mine\nstring Rots = \"7\"  # by hand\n\nint32 x = 1\n", 7,
+         "# mine\nint32 Rots = 7  # by hand\n\nint32 x = 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(c.text);
+        BMessage first, again;
+        std::string err;
+        const bool reads = load(&first, &err);
+        ASSERT_TRUE(save_settings(path_, first));
+        EXPECT_EQ(load(&again, &err), reads);
+        EXPECT_TRUE(again == first);
+
+        BMessage change;
+        change.AddInt32("Rots", c.change);
+        ASSERT_TRUE(save_settings(path_, change));
+        EXPECT_EQ(read_back(), c.saved);
+        ASSERT_TRUE(load(&again, &err)) << err;
+        int32 rots = 0;
+        EXPECT_EQ(again.FindInt32("Rots", &rots), B_OK);
+        EXPECT_EQ(rots, c.change);
+        ASSERT_TRUE(save_settings(path_, again));
+        EXPECT_EQ(read_back(), c.saved) << "a save of what was loaded changes nothing";
+    }
+}
+
+// The settings the module is given: a Rots of another type counts as
+// absent (the module then uses its default), of several the first counts;
+// either is said in one line that names the file and line.  The file keeps
+// what it holds.
+TEST_F(SettingsFile, TheModuleGetsNoRotsOfAnotherTypeAndTheFirstOfSeveral) {
+    struct Case {
+        std::string text;
+        bool has_rots;     // an int32 Rots reaches the module
+        int32 rots;        // its first value
+        int message_line;  // the line the message names, 0: no message
+        const char* says;  // part of the message
+    };
+    const Case cases[] = {
+        {"# c\nstring Rots = \"7\"\nint32 keep = 1\n", false, 0, 2,
+         "Rots is a string, not an int32; using the default 6"},
+        {"float Rots = 6.5\nint32 keep = 1\n", false, 0, 1, "Rots is a float"},
+        {"int32 keep = 1\n\nint64 Rots = 3\n", false, 0, 3, "Rots is an int64"},
+        {"bool Rots = true\nint32 keep = 1\n", false, 0, 1, "Rots is a bool"},
+        {"int32 Rots = 3\nint32 keep = 1\n\nint32 Rots = 4", true, 3, 4,
+         "Rots is given 2 times; the first, 3 (line 1), is used"},
+        {"int32 Rots = 8\nint32 keep = 1\n", true, 8, 0, nullptr},
+        {"int32 keep = 1\n", false, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        write_file(c.text);
+        BMessage loaded;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(load_module_settings(path_, &loaded));
+        const std::string err = testing::internal::GetCapturedStderr();
+        int32 rots = 0, keep = 0;
+        EXPECT_EQ(loaded.FindInt32("Rots", &rots) == B_OK, c.has_rots);
+        const char* name = nullptr;
+        type_code type = 0;
+        int32 count = 0;
+        bool any_rots = false;
+        for (int32 i = 0; loaded.GetInfo(i, &name, &type, &count) == B_OK; ++i)
+            any_rots = any_rots || std::string(name) == "Rots";
+        EXPECT_EQ(any_rots, c.has_rots) << "a Rots of another type is taken out";
+        if (c.has_rots) {
+            EXPECT_EQ(rots, c.rots);
+        }
+        EXPECT_EQ(loaded.FindInt32("keep", &keep), B_OK) << "the other fields stay";
+        if (c.message_line) {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find(path_ + ":" + std::to_string(c.message_line) + ": "), std::string::npos) << err;
+            EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
+        EXPECT_EQ(read_back(), c.text) << "reading never rewrites the file";
+    }
 }
 
 TEST(SettingsPath, FollowsXdgConfigHome) {

@@ -5,6 +5,7 @@
 // move, and the hidden middle cube never drawn.
 #include <gtest/gtest.h>  // before Xlib, whose macros clash with it
 
+#include "cpu_camera.h"
 #include "image.h"
 #include "pbuffer.h"
 #include "probe_cube.h"
@@ -37,8 +38,10 @@ struct View {
 const View SHOW_VIEW{20, -20};
 const View BACK_VIEW{-25, 160};  // sees BACK, LEFT and BOTTOM
 
-// Sets the GL state, viewport, projection and camera of `view`.
-void set_up(const View& view) {
+// Sets the GL state, viewport, projection and camera of `view`, and hands
+// `cube` (when given) the same view computed on the CPU, as the display
+// window does.
+void set_up(const View& view, GLCube* cube = nullptr) {
     glClearColor(0, 0, 0, 0);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
@@ -54,11 +57,18 @@ void set_up(const View& view) {
     glTranslatef(0, 0, -20);
     glRotatef(view.tilt, 1, 0, 0);
     glRotatef(view.turn, 0, 1, 0);
+    if (!cube) return;
+    view_geometry::FrameView cpu;
+    cpu.modelview = cpu_camera::camera<float>(view.tilt, view.turn);
+    cpu.projection = cpu_camera::projection<float>(WIDTH, HEIGHT);
+    const int viewport[4] = {0, 0, WIDTH, HEIGHT};
+    std::copy(viewport, viewport + 4, cpu.viewport);
+    cube->SetView(cpu);
 }
 
 // One frame of the cube through its own Draw (the default drawing step).
 Image frame(ProbeCube& cube, const View& view = SHOW_VIEW) {
-    set_up(view);
+    set_up(view, &cube);
     cube.Draw();
     glFinish();
     return read_gl_frame(WIDTH, HEIGHT);
@@ -245,14 +255,14 @@ TEST_F(Drawing, EachMoveTurnedTo90LooksLikeItsResult) {
         SCOPED_TRACE("move " + std::to_string(code));
         cube.set_state(start);
         cube.turn_slices(code, 90);
-        set_up(SHOW_VIEW);
+        set_up(SHOW_VIEW, &cube);
         cube.draw_cube();
         Image turned = read_gl_frame(WIDTH, HEIGHT);
 
         cube.set_state(apply_move(start, code));
         for (int k = 0; k < 9; ++k) cube.set_angle(k, 0);
         cube.set_animating(false);
-        set_up(SHOW_VIEW);
+        set_up(SHOW_VIEW, &cube);
         cube.draw_cube();
         Image after = read_gl_frame(WIDTH, HEIGHT);
 
@@ -261,7 +271,7 @@ TEST_F(Drawing, EachMoveTurnedTo90LooksLikeItsResult) {
         EXPECT_LE(different, MAX_DIFFERENT) << keep(turned, after, "render_move_" + std::to_string(code));
         // The comparison has teeth: the move changes the unturned picture.
         cube.set_state(start);
-        set_up(SHOW_VIEW);
+        set_up(SHOW_VIEW, &cube);
         cube.draw_cube();
         EXPECT_GT(count_different(read_gl_frame(WIDTH, HEIGHT), after, PIXEL_TOLERANCE), 20 * MAX_DIFFERENT);
     }
@@ -276,7 +286,7 @@ int count_triangles(ProbeCube& cube, bool inside_only, bool reference = true) {
     std::vector<GLfloat> buffer(64 * 1024);
     glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
     glRenderMode(GL_FEEDBACK);
-    set_up(SHOW_VIEW);
+    set_up(SHOW_VIEW, &cube);
     glDisable(GL_CULL_FACE);
     constexpr double INNER = 0.9;  // inside the hidden cube's half-width of 1
     const GLdouble planes[6][4] = {{1, 0, 0, INNER}, {-1, 0, 0, INNER}, {0, 1, 0, INNER},
@@ -333,7 +343,7 @@ TEST_F(Drawing, SlicesAreIgnoredWhileNotAnimating) {
     Image ignored = frame(cube);
     EXPECT_EQ(count_different(still, ignored, 0), 0u);
     cube.set_animating(true);
-    set_up(SHOW_VIEW);
+    set_up(SHOW_VIEW, &cube);
     cube.draw_cube();
     EXPECT_GT(count_different(still, read_gl_frame(WIDTH, HEIGHT), PIXEL_TOLERANCE), MIN_STICKER_PIXELS / 10);
 }

@@ -8,7 +8,8 @@
 // case writes both frames as PNGs.  Then the view geometry's choices (the
 // eye, the faces drawn, the order of the bodies) against what the depth
 // test shows when the reference's small cubes are drawn in colours that
-// name each face.
+// name each face.  The drawing decides with the camera and projection
+// computed on the CPU, as the display window hands them to it.
 #include <gtest/gtest.h>  // before Xlib, whose macros clash with it
 
 #include "cpu_camera.h"
@@ -16,6 +17,7 @@
 #include "pbuffer.h"
 #include "probe_cube.h"
 #include "render/cube_tables.h"
+#include "render/gl_matrix.h"
 #include "render/view_geometry.h"
 
 #include <GL/gl.h>
@@ -64,9 +66,21 @@ Image reference_frame(GLCube& cube, const Viewport& v, float tilt, float turn) {
     return read_gl_frame(v.width, v.height);
 }
 
+// The view the window hands the cube: its camera, projection and
+// viewport computed on the CPU in GL's precision.
+view_geometry::FrameView cpu_view(const Viewport& v, float tilt, float turn) {
+    view_geometry::FrameView view;
+    view.modelview = cpu_camera::camera<float>(tilt, turn);
+    view.projection = cpu_camera::projection<float>(v.width, v.height);
+    const int viewport[4] = {0, 0, v.width, v.height};
+    std::copy(viewport, viewport + 4, view.viewport);
+    return view;
+}
+
 // The show's frame: as the window draws it, the depth test off and only
 // colour cleared; the depth buffer is left holding the nearest depth, so a
-// drawing that leaned on the depth test would lose every fragment.
+// drawing that leaned on the depth test would lose every fragment.  The
+// drawing decides with the view computed on the CPU.
 Image fast_frame(GLCube& cube, const Viewport& v, float tilt, float turn) {
     set_fixed_state();
     glClearDepth(0.0);
@@ -77,6 +91,7 @@ Image fast_frame(GLCube& cube, const Viewport& v, float tilt, float turn) {
     glDisable(GL_DEPTH_TEST);
     glClear(GL_COLOR_BUFFER_BIT);
     set_camera(v, tilt, turn);
+    cube.SetView(cpu_view(v, tilt, turn));
     cube.draw_cube();
     glFinish();
     return read_gl_frame(v.width, v.height);
@@ -307,16 +322,20 @@ struct GeometryTally {
 // shows is the last drawn of the bodies that cover it.
 void check_geometry(ProbeCube& cube, const Viewport& v, float tilt, float turn, const std::string& name,
                     GeometryTally& tally) {
-    // The eye from GL's own matrix, and from the same camera on the CPU.
+    // The eye from GL's own matrix, and from the same camera on the CPU:
+    // exactly, and in GL's precision as the drawing computes it.
     set_camera(v, tilt, turn);
     const float s = cube.drawing_scale();
     glScalef(s, s, s);
     Matrix gl_modelview;
     glGetDoublev(GL_MODELVIEW_MATRIX, gl_modelview.data());
-    Vec3 eye{}, cpu_eye{};
-    ASSERT_TRUE(eye_of_modelview(gl_modelview, eye)) << name;
+    Vec3 gl_eye{}, cpu_eye{}, eye{};
+    ASSERT_TRUE(eye_of_modelview(gl_modelview, gl_eye)) << name;
     ASSERT_TRUE(eye_of_modelview(cpu_camera::modelview(tilt, turn, 20, s), cpu_eye)) << name;
-    for (int k = 0; k < 3; ++k) ASSERT_NEAR(eye[k], cpu_eye[k], 1e-4) << name << ": coordinate " << k;
+    for (int k = 0; k < 3; ++k) ASSERT_NEAR(gl_eye[k], cpu_eye[k], 1e-4) << name << ": coordinate " << k;
+    // The choices below are the drawing's: from the view computed on the CPU.
+    ASSERT_TRUE(eye_of_modelview(gl_matrix::scale<float>(cpu_view(v, tilt, turn).modelview, s, s, s), eye)) << name;
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(eye[k], gl_eye[k]) << name << ": coordinate " << k;
 
     const Angles angles = cube.angles();
     Bodies bodies{};

@@ -85,6 +85,11 @@ public:
     bool is_frame_pending() const { return frame_pending; }
     bool is_sem_held() const { return sem_held; }
     float step() const { return angle_step; }
+    // The view handed over by SetView; null before (render thread's state).
+    const view_geometry::FrameView* handed_view() const { return view_set ? &view : nullptr; }
+    // The turn carried to the action's next move (render thread's state:
+    // read it between frames).
+    float carried_turn() const { return carried; }
     sem_id semaphore() const { return draw_sem; }
     Facelets state() {
         Facelets f;

@@ -1,11 +1,13 @@
 // The show's frame rate and its turning speed: frames come at the pace the
-// renderer and the frame delay set, and a quarter turn takes 0.5 / speed
-// seconds of real time at any frame rate.
+// renderer and the frame delay set, a quarter turn takes 0.5 / speed
+// seconds of real time at any frame rate, and so does each move of a
+// pattern at the lowest frame rate.
 #include <gtest/gtest.h>  // before X11's macros
 
 #include "window_fixture.h"
 #include "xvfb.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -64,17 +66,47 @@ TEST_F(Pace, QuarterTurnTakesTheSameRealTimeAt10_30And60FramesASecond) {
         ASSERT_TRUE(wait_until([&] { return w->Cube()->GetCurrentAction() == 0; }, 10000));
         const double seconds = double(system_time() - t0) / 1e6;
         const double frames = double(w->SwapCount() - swaps0);
-        // The turn ends on the first frame past 90 degrees and the one that
-        // shows the turned facelets: up to two frame periods late; and a
-        // busy machine may see its start and end late by a little.
+        std::printf("%.0f fps: a quarter turn of %.3f s took %.3f s\n", c.fps, kTurnSeconds, seconds);
+        // The turn's time runs from the frame before its first turned one,
+        // and it ends on the first frame at 90 degrees: up to one frame
+        // period late; and a busy machine may see its start and end late by
+        // a little.
         EXPECT_GT(seconds, kTurnSeconds - 0.25);
-        EXPECT_LT(seconds, kTurnSeconds + 2 / c.fps + 0.25);
+        EXPECT_LT(seconds, kTurnSeconds + 1 / c.fps + 0.25);
         // Frames at both ends of the time counted: one more than the pace.
         EXPECT_LE(frames, c.fps * seconds * 1.02 + 1) << "never faster than the pace";
         EXPECT_GE(frames, c.fps * seconds * (c.fps > 30 ? 0.5 : 0.8)) << "the pace holds (loosely for 60 under load)";
         w->Lock();
         w->Quit();
     }
+}
+
+TEST_F(Pace, PatternTakesItsQuarterTurnsAt10FramesASecond) {
+    // Rots 10 at XScreenSaver's lowest frame rate: a quarter turn is 3.3
+    // frames, so a frame lost or added per move would show at once.
+    constexpr float kSpeed = 1.5f;
+    constexpr int kPatternMoves = 17;  // pattern 1
+    constexpr double kSeconds = kPatternMoves * 0.5 / kSpeed;
+    constexpr double kFps = 10;
+    GLWindowOptions options;
+    options.software_renderer = 1;
+    options.frame_delay_us = 100000;
+    ShowState pattern{4};  // pattern 1 first
+    ProbeWindow* w = new ProbeWindow(BRect(0, 0, 199, 149), &pattern, ShowSeams(), options);
+    ASSERT_TRUE(w->RenderThreadStarted());
+    w->speed = kSpeed;
+    ASSERT_TRUE(wait_until([&] { return w->Cube()->GetCurrentAction() == ACTION_PATTERN1; }, kEventBudgetMs));
+    const bigtime_t t0 = system_time();
+    ASSERT_TRUE(wait_until([&] { return w->Cube()->GetCurrentAction() == 0; }, kEventBudgetMs));
+    const double seconds = double(system_time() - t0) / 1e6;
+    std::printf("10 fps: pattern 1's %.3f s of quarter turns took %.3f s\n", kSeconds, seconds);
+    // From the frame before its first turn to the frame at 90 degrees of
+    // its last, within a frame; a busy machine may see either end late by
+    // a little.
+    EXPECT_GT(seconds, kSeconds - 1 / kFps - 0.25);
+    EXPECT_LT(seconds, kSeconds + 1 / kFps + 0.25);
+    w->Lock();
+    w->Quit();
 }
 
 }  // namespace

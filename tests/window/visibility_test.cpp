@@ -6,6 +6,7 @@
 // under XScreenSaver or with --window-id).
 #include <gtest/gtest.h>  // before X11's macros
 
+#include "thread_state.h"
 #include "private_screen.h"
 #include "platform/view_state.h"
 
@@ -140,8 +141,10 @@ TEST_F(Visibility, UnseenDrawsNothingCostsNothingAndTheTurnGoesOnWhereItStopped)
             hide(c.how);
             ASSERT_TRUE(wait_seen(*window, false, kEventBudgetMs));
             // A frame that was on its way when the window went unseen may
-            // still come; after it none.
+            // still come; after it none.  The measuring starts once the
+            // render thread has gone to sleep.
             const uint64 swaps = window->SwapCount();
+            ASSERT_TRUE(thread_state::wait_until_named_sleeps("GLCube_render_t"));
             const ProcessUse before = process_use();
             std::this_thread::sleep_for(std::chrono::seconds(kUnseenSeconds));
             const ProcessUse after = process_use();
