@@ -5,6 +5,7 @@
 #include "host/saver_host.h"
 #include "host/settings.h"
 #include "host/show_loop.h"
+#include "host/wayland_show.h"
 #include "host/x_target.h"
 #include "platform/glwindow.h"
 #include "platform/kernel.h"
@@ -244,14 +245,6 @@ int main(int argc, char** argv) {
     // The settings are read before anything is mapped or grabbed, so that
     // no file, however slow, can hold a grabbed screen.
     BMessage settings = settings_for(options);
-    XInitThreads();
-    install_x_error_handlers();
-    XTarget target;
-    int status = kExitFailure;
-    if (!target.open(options, &error, &status)) return fail(status, error);
-
-    BApplication app(kSignature);
-    SignalWatcher::Attach attach(*signals, &app);
     // One module object a show, each built from the settings read above.
     const SaverMaker make_saver = [&](std::string* why) -> std::unique_ptr<BScreenSaver> {
         std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
@@ -261,6 +254,20 @@ int main(int argc, char** argv) {
         return nullptr;
     };
     const auto signalled = [&signals] { return signals->signalled() != 0; };
+    if (wayland_show_wanted(options, std::getenv("WAYLAND_DISPLAY"))) {
+        BApplication app(kSignature);
+        SignalWatcher::Attach attach(*signals, &app);
+        const ShowEnd end = run_wayland_show(app, make_saver, options, gl_options, signalled);
+        return end.error.empty() ? end.status : fail(end.status, end.error);
+    }
+    XInitThreads();
+    install_x_error_handlers();
+    XTarget target;
+    int status = kExitFailure;
+    if (!target.open(options, &error, &status)) return fail(status, error);
+
+    BApplication app(kSignature);
+    SignalWatcher::Attach attach(*signals, &app);
     const ShowEnd end = options.mode == ShowMode::Fullscreen
                             ? run_monitor_shows(app, target, make_saver, gl_options, signalled)
                             : run_window_show(app, target, make_saver, gl_options, signalled);

@@ -13,7 +13,7 @@ namespace {
 // getopt's codes for our options, above every character it could return.
 enum Code {
     kWindow = 256, kFullscreen, kRoot, kWindowId, kRots, kFps, kNoFps, kDelay, kDisplay, kGeometry,
-    kVisual, kInstall, kNoInstall, kMono, kPair, kModule, kConfig, kHelp, kVersion,
+    kVisual, kInstall, kNoInstall, kMono, kPair, kModule, kConfig, kHelp, kVersion, kX11,
 };
 
 struct OptionRow {
@@ -41,6 +41,8 @@ constexpr OptionRow kOptions[] = {
     {"delay", kDelay, "US", "a whole number of microseconds from 0 to 10000000",
      "wait at least US microseconds between frames (default 0: no extra wait)"},
     {"display", kDisplay, "NAME", "an X display name such as :0", "use the X display NAME instead of $DISPLAY"},
+    {"x11", kX11, nullptr, nullptr,
+     "show through X11 ($DISPLAY, XWayland) even on a Wayland desktop ($WAYLAND_DISPLAY set)"},
     {"geometry", kGeometry, "WxH[+X+Y]",
      "WxH or WxH+X+Y, sizes 1 to 32767, offsets 0 to 32767",
      "size (and place) of the --window window; ignored in the other modes"},
@@ -260,6 +262,7 @@ bool parse_options(int argc, const char* const* argv, const char* xscreensaver_w
                 good = !value.empty();
                 o.display = value;
                 break;
+            case kX11: o.x11 = true; break;
             case kGeometry:
                 good = parse_geometry(value, &o.geometry);
                 o.has_geometry = true;

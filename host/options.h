@@ -45,6 +45,7 @@ struct Options {
     bool fps = false;             // --fps (the last of --fps / --no-fps wins)
     bigtime_t delay_us = 0;       // --delay: extra microseconds between frames, 0 for none
     std::string display;          // --display, empty when not given ($DISPLAY)
+    bool x11 = false;             // --x11: X11 (XWayland) even where $WAYLAND_DISPLAY is set
     bool has_geometry = false;    // --geometry given (used by the --window mode only)
     Geometry geometry;
 };

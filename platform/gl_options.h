@@ -5,6 +5,10 @@
 #define QUINDLE_PLATFORM_GL_OPTIONS_H
 
 #include "platform/defs.h"
+#include "platform/gl_report.h"
+
+#include <memory>
+#include <string>
 
 struct GLWindowOptions {
     // Embedding: a nonzero X window id makes the GL window a child of that
@@ -23,6 +27,15 @@ struct GLWindowOptions {
     // For tests: 1 paces as on a software renderer, 0 as on a GPU; -1 lets
     // GL_RENDERER decide.
     int software_renderer = -1;
+    // The native Wayland back end ($WAYLAND_DISPLAY's compositor) instead of
+    // X11: a toplevel window, or with wayland_fullscreen one covering the
+    // output named wayland_output (xdg-output's name; empty: the
+    // compositor's choice).
+    bool wayland = false;
+    bool wayland_fullscreen = false;
+    std::string wayland_output;
+    // Where the window says why it asked be_app to quit (null: nowhere).
+    std::shared_ptr<GLWindowReport> report;
 };
 
 // Mesa's llvmpipe rasterises on as many threads as there are cores; for a

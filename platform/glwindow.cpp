@@ -11,6 +11,9 @@
 #include "platform/gl_strings.h"
 #include "platform/kernel.h"
 #include "platform/view_state.h"
+#if QUINDLE_HAS_WAYLAND
+#include "platform/wl_gl_backend.h"
+#endif
 
 #include <GL/gl.h>
 
@@ -82,7 +85,11 @@ struct BDirectGLWindow::Impl final : GLBackendClient {
 BDirectGLWindow::BDirectGLWindow(BRect frame, const char* title, int32 look, int32 feel, uint32 flags,
                                  uint32 workspace, const GLWindowOptions& options)
     : BWindow(frame, title, look, feel, flags, workspace), x_(new Impl(this, options)) {
+#if QUINDLE_HAS_WAYLAND
+    x_->backend = options.wayland ? make_wayland_gl_backend(*x_) : make_x11_gl_backend(*x_);
+#else
     x_->backend = make_x11_gl_backend(*x_);
+#endif
     x_->backend->Open(frame, title, options);
 }
 

@@ -55,6 +55,7 @@ std::string summary(const Options& o) {
     if (o.fps) add("fps");
     if (o.delay_us != d.delay_us) add("delay=" + std::to_string(o.delay_us));
     if (!o.display.empty()) add("display=" + o.display);
+    if (o.x11) add("x11");
     if (o.has_geometry) {
         const Geometry& g = o.geometry;
         std::string text = std::to_string(g.width) + "x" + std::to_string(g.height);
@@ -95,6 +96,8 @@ const GoodCase kGoodCases[] = {
     {{"-delay", "10000000"},            "delay=10000000"},
     {{"-display", ":7"},                "display=:7"},
     {{"--display", "host:7.1"},         "display=host:7.1"},
+    {{"--x11"},                         "x11"},
+    {{"-x", "--fullscreen"},            "mode=fullscreen x11"},
     {{"--display=:7"},                  "display=:7"},
     {{"-geometry", "640x480+10+20"},    "geometry=640x480+10+20"},
     {{"--geometry", "800x600"},         "geometry=800x600"},
@@ -199,7 +202,8 @@ TEST(Options, HelpNamesEveryOptionAndTheRules) {
     for (const char* option : {"--window", "--fullscreen", "--root", "-root", "--window-id", "--rots", "--fps",
                                "--no-fps", "--delay", "--display", "--geometry", "--visual", "--install",
                                "--noinstall", "--mono", "--pair", "--module", "--config", "--help", "--version",
-                               "XSCREENSAVER_WINDOW", "quindle/settings", "--rots N, else 6"})
+                               "--x11", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW", "quindle/settings",
+                               "--rots N, else 6"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
@@ -315,7 +319,7 @@ TEST(Options, UnknownOptionNearARealOneNamesIt) {
         {"--roos",        "(did you mean --root or --rots?)"},
         {"fullscreen",    "(did you mean --fullscreen?)"},  // the dashes forgotten
         {"--bogus",       nullptr},
-        {"-x",            nullptr},
+        {"-z",            nullptr},
         {"--fu11scr33n",  nullptr},
         {"extra",         nullptr},
         {"-",             nullptr},

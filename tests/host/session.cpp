@@ -40,6 +40,8 @@ Session::~Session() {
 
 std::unique_ptr<Child> Session::run(const std::vector<std::string>& args, std::map<std::string, std::string> env) {
     env["DISPLAY"] = server_.name();
+    // On the X server even when the tests run on a Wayland desktop.
+    env.emplace("WAYLAND_DISPLAY", "");
     if (!config_dir_.empty()) env.emplace("XDG_CONFIG_HOME", config_dir_);
     return std::make_unique<Child>(quindle_program(), args, env);
 }

@@ -1,0 +1,413 @@
+// The quindle program on headless Wayland compositors, with the native back
+// end: the full-screen show on each output (sway's layer shell, weston's
+// full-screen toplevel), what ends it, a window nobody sees, the picture
+// against the X11 back end's, and the faults.  $DISPLAY is unset for every
+// Wayland run, so that nothing can fall back to X11.
+#include <gtest/gtest.h>
+
+#include "child.h"
+#include "compositor.h"
+#include "picture.h"
+#include "picture_files.h"
+#include "session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+// Generous for a machine busy twice over; a healthy show is up in well
+// under a second.
+constexpr auto kStartBudget = 60s;
+// The outputs' size.
+constexpr int kWidth = 1920, kHeight = 1080;
+// Pixels that must differ between two pictures of a moving cube.
+constexpr size_t kMoved = 500;
+// A window nobody sees may use at most this much processor time a second.
+constexpr double kHiddenCpuShare = 0.005;
+constexpr auto kHiddenSpan = 3s;
+
+// Reads the file `name` of each thread of `pid` (/proc/PID/task/*/name)
+// with `read`.
+void for_each_thread(pid_t pid, const char* name, const std::function<void(std::istream&)>& read) {
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream in(dir + "/" + e->d_name + "/" + name);
+            read(in);
+        }
+        closedir(d);
+    }
+}
+
+// The processor time all threads of `pid` have used, in seconds.
+double cpu_seconds(pid_t pid) {
+    double total = 0;
+    for_each_thread(pid, "schedstat", [&total](std::istream& in) {
+        double ns = 0;
+        if (in >> ns) total += ns / 1e9;
+    });
+    return total;
+}
+
+// The processes `pid` has started that still run (or wait to be reaped).
+size_t child_processes(pid_t pid) {
+    size_t n = 0;
+    for_each_thread(pid, "children", [&n](std::istream& in) {
+        for (long child; in >> child;) ++n;
+    });
+    return n;
+}
+
+size_t lines(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
+
+// The pixels of a shot that are not black outside the box around the
+// cube's stickers (with a margin for its black edges): none where the
+// window covers the output.
+size_t uncovered(const Image& shot, const Census& c) {
+    constexpr int kMargin = 40;
+    size_t n = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const bool near_cube = c.left >= 0 && x >= c.left - kMargin && x <= c.right + kMargin &&
+                                   y >= c.top - kMargin && y <= c.bottom + kMargin;
+            const Rgb& p = shot.at(x, y);
+            if (!near_cube && (p.r | p.g | p.b) != 0) ++n;
+        }
+    return n;
+}
+
+class WaylandShow : public ::testing::TestWithParam<CompositorKind> {
+protected:
+    void SetUp() override { start(GetParam()); }
+    void TearDown() override {
+        if (!config_dir_.empty()) rmdir(config_dir_.c_str());
+    }
+
+    void start(CompositorKind kind, CompositorSetup setup = CompositorSetup{kWidth, kHeight}) {
+        if (!HeadlessCompositor::installed(kind)) GTEST_SKIP() << HeadlessCompositor::name(kind) << " is not installed";
+        compositor_ = std::make_unique<HeadlessCompositor>(kind, setup);
+        ASSERT_TRUE(compositor_->ok()) << compositor_->log();
+        char templ[] = "/tmp/quindle-wl-config-XXXXXX";
+        if (mkdtemp(templ)) config_dir_ = templ;
+    }
+    bool sway() const { return compositor_->kind() == CompositorKind::Sway; }
+    // The first output's name for a screenshot ("" is weston's one).
+    std::string first_output() const { return sway() ? "HEADLESS-1" : ""; }
+
+    // Runs quindle on the compositor with `args`, `env` added.
+    std::unique_ptr<Child> run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
+        for (const auto& [k, v] : compositor_->client_env()) env.emplace(k, v);
+        env.emplace("XDG_CONFIG_HOME", config_dir_);
+        return std::make_unique<Child>(quindle_program(), args, env);
+    }
+
+    // Waits until the output shows the cube; its picture then.
+    bool wait_for_cube(Child& q, const std::string& output, Image* shot, const std::string& name) {
+        const bool shown = wait_until(
+            [&] {
+                *shot = compositor_->screenshot(output);
+                return q.wait(0ms) || (shot->width > 0 && shows_cube(census(*shot)));
+            },
+            kStartBudget, 50ms);
+        if (shown && !q.wait(0ms)) return true;
+        keep_shot(*shot, name);
+        return false;
+    }
+
+    // Waits until the output's picture differs from `before` by kMoved pixels.
+    bool wait_for_motion(const std::string& output, const Image& before) {
+        return wait_until(
+            [&] {
+                const Image now = compositor_->screenshot(output);
+                return now.width == before.width && count_different(before, now, 8) >= kMoved;
+            },
+            kStartBudget, 50ms);
+    }
+
+    std::unique_ptr<HeadlessCompositor> compositor_;
+    std::string config_dir_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandShow, ::testing::Values(CompositorKind::Sway, CompositorKind::Weston),
+                         [](const ::testing::TestParamInfo<CompositorKind>& info) {
+                             return info.param == CompositorKind::Sway ? "Sway" : "Weston";
+                         });
+
+// The layer shell on sway, a full-screen toplevel on weston: the output is
+// black but for the cube, which turns.
+TEST_P(WaylandShow, FullScreenCoversTheOutputAndTheCubeMoves) {
+    auto q = run({"--fullscreen"});
+    Image shot;
+    ASSERT_TRUE(wait_for_cube(*q, first_output(), &shot, "fullscreen")) << q->err();
+    ASSERT_EQ(shot.width, kWidth);
+    ASSERT_EQ(shot.height, kHeight);
+    // Wait for a picture without anything but black around the cube: the
+    // compositor's background must not show anywhere.
+    size_t open = 0;
+    const bool covered = wait_until(
+        [&] {
+            shot = compositor_->screenshot(first_output());
+            open = uncovered(shot, census(shot));
+            return open == 0;
+        },
+        kStartBudget, 50ms);
+    EXPECT_TRUE(covered) << open << " pixels of the output are not covered: " << keep_shot(shot, "uncovered");
+    const Census c = census(shot);
+    EXPECT_NEAR((c.left + c.right) / 2, kWidth / 2, kWidth / 20) << "the cube is not centred";
+    EXPECT_NEAR((c.top + c.bottom) / 2, kHeight / 2, kHeight / 10);
+    EXPECT_TRUE(wait_for_motion(first_output(), shot)) << "the cube does not move";
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+    EXPECT_TRUE(q->exited());
+    EXPECT_EQ(q->status(), 0) << q->err();
+    EXPECT_EQ(q->err(), "");
+}
+
+TEST_P(WaylandShow, SignalsEndTheShowWithStatusZero) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        auto q = run({"--fullscreen"});
+        Image shot;
+        ASSERT_TRUE(wait_for_cube(*q, first_output(), &shot, "signal")) << q->err();
+        EXPECT_LE(q->signal_and_wait(sig, 10s), kSignalBound);
+        EXPECT_TRUE(q->exited());
+        EXPECT_EQ(q->status(), 0) << q->err();
+        EXPECT_EQ(q->err(), "");
+    }
+}
+
+TEST_P(WaylandShow, LosingTheCompositorEndsWithOneLineAndStatusOne) {
+    auto q = run({"--fullscreen"});
+    Image shot;
+    ASSERT_TRUE(wait_for_cube(*q, first_output(), &shot, "loss")) << q->err();
+    compositor_->kill_now();
+    // Measured at about 25 ms (bench/wayland); the bound holds on a busy
+    // machine.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(q->wait(30s)) << "hangs after the compositor went away";
+    EXPECT_LE(std::chrono::steady_clock::now() - start, kSignalBound);
+    EXPECT_TRUE(q->exited()) << "ended by signal " << q->term_signal();
+    EXPECT_EQ(q->status(), 1);
+    const std::string err = q->err();
+    EXPECT_EQ(lines(err), 1u) << err;
+    EXPECT_NE(err.find("lost the connection to the Wayland compositor"), std::string::npos) << err;
+}
+
+// What ends a show on sway, which has a seat: keys typed on a virtual
+// keyboard, the pointer moved, the window closed.
+class SwayShow : public WaylandShow {
+protected:
+    void SetUp() override { start(CompositorKind::Sway); }
+};
+
+TEST_F(SwayShow, InputAndTheCompositorsCloseEndTheShowAsTheModeSays) {
+    ASSERT_TRUE(compositor_->hold_keyboard());
+    // The seat's pointer, for the motion.
+    Child pointer(QUINDLE_VIRTUAL_POINTER, {}, compositor_->client_env());
+    ASSERT_TRUE(wait_until([&] { return pointer.out() == "ready\n" || pointer.wait(0ms); }, kStartBudget))
+        << pointer.err();
+    ASSERT_EQ(pointer.out(), "ready\n") << pointer.err();
+    struct Case {
+        const char* mode;
+        const char* what;
+        std::function<bool()> act;
+    };
+    auto key = [this](const char* name) { return [this, name] { return compositor_->key(name); }; };
+    auto sway = [this](const char* command) { return [this, command] { return compositor_->swaymsg(command); }; };
+    const Case cases[] = {
+        {"--fullscreen", "a key", key("a")},
+        {"--fullscreen", "the space bar", key("space")},
+        {"--fullscreen", "pointer motion", sway("seat seat0 cursor move 10 10")},
+        {"--window", "q", key("q")},
+        {"--window", "Escape", key("Escape")},
+        {"--window", "the compositor's close", sway("[app_id=\"quindle\"] kill")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + ", " + c.what);
+        auto q = run({c.mode});
+        Image shot;
+        ASSERT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "end")) << q->err();
+        ASSERT_TRUE(c.act());
+        ASSERT_TRUE(q->wait(kSignalBound)) << "the show did not end";
+        EXPECT_TRUE(q->exited());
+        EXPECT_EQ(q->status(), 0) << q->err();
+        EXPECT_EQ(q->err(), "");
+    }
+    // Other keys leave a window running: after 'a' the cube still turns,
+    // and 'q' then ends the show.
+    auto q = run({"--window"});
+    Image shot;
+    ASSERT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "other_key")) << q->err();
+    ASSERT_TRUE(compositor_->key("a"));
+    EXPECT_TRUE(wait_for_motion("HEADLESS-1", shot));
+    EXPECT_FALSE(q->wait(0ms)) << "'a' ended the window's show";
+    ASSERT_TRUE(compositor_->key("q"));
+    ASSERT_TRUE(q->wait(kSignalBound));
+    EXPECT_EQ(q->status(), 0) << q->err();
+}
+
+TEST_F(SwayShow, WindowIsTitledAndNamedForTheCompositor) {
+    auto q = run({"--window"});
+    Image shot;
+    ASSERT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "title")) << q->err();
+    const std::string tree = compositor_->sway_query("get_tree");
+    EXPECT_NE(tree.find("\"name\": \"Quindle 2.0\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("\"app_id\": \"quindle\""), std::string::npos) << tree;
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+}
+
+TEST_F(SwayShow, EachOutputGetsAWholeCubeFromOneProcess) {
+    ASSERT_TRUE(compositor_->swaymsg("create_output"));
+    ASSERT_TRUE(wait_until([&] { return compositor_->outputs().size() == 2; }, kStartBudget));
+    auto q = run({"--fullscreen"});
+    Image shots[2];
+    const std::string names[2] = {"HEADLESS-1", "HEADLESS-2"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_TRUE(wait_for_cube(*q, names[i], &shots[i], "output_" + names[i])) << q->err();
+        const Census c = census(shots[i]);
+        // Whole: the stickers' box lies inside the output with room around.
+        EXPECT_GT(c.left, kWidth / 8);
+        EXPECT_LT(c.right, kWidth - kWidth / 8);
+        EXPECT_GT(c.top, kHeight / 16);
+        EXPECT_LT(c.bottom, kHeight - kHeight / 16);
+    }
+    EXPECT_EQ(child_processes(q->pid()), 0u) << "the shows run in other processes";
+    // Independent shows: the two pictures differ.
+    EXPECT_GT(count_different(shots[0], shots[1], 8), kMoved);
+
+    // An output added during the show gets a show of its own.
+    ASSERT_TRUE(compositor_->swaymsg("create_output"));
+    Image third;
+    EXPECT_TRUE(wait_for_cube(*q, "HEADLESS-3", &third, "output_added")) << q->err();
+    EXPECT_EQ(child_processes(q->pid()), 0u);
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+    EXPECT_EQ(q->status(), 0) << q->err();
+    EXPECT_EQ(q->err(), "");
+}
+
+TEST_F(SwayShow, WindowOnAHiddenWorkspaceCostsNothingAndMovesWhenShown) {
+    auto q = run({"--window"});
+    Image shot;
+    ASSERT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "hidden")) << q->err();
+    ASSERT_TRUE(compositor_->swaymsg("workspace 9"));
+    const double before = cpu_seconds(q->pid());
+    const auto start = std::chrono::steady_clock::now();
+    // A span of time is what is measured here, not a wait for an event.
+    std::this_thread::sleep_for(kHiddenSpan);
+    const double used = cpu_seconds(q->pid()) - before;
+    const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(used / span, kHiddenCpuShare) << used << " s of processor time in " << span << " s";
+    ASSERT_FALSE(q->wait(0ms)) << q->err();
+    const Image hidden = compositor_->screenshot("HEADLESS-1");
+    ASSERT_TRUE(compositor_->swaymsg("workspace 1"));
+    EXPECT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "shown_again"));
+    EXPECT_TRUE(wait_for_motion("HEADLESS-1", shot)) << "the cube does not move again";
+    EXPECT_FALSE(shows_cube(census(hidden))) << "workspace 9 showed the window";
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+    EXPECT_EQ(q->status(), 0) << q->err();
+}
+
+TEST_F(SwayShow, NoOpenGLGivesTheLinesAndStatusOfX11) {
+    // EGL without a driver to load.
+    auto q = run({"--fullscreen"}, {{"__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl-vendor.json"}});
+    ASSERT_TRUE(q->wait(30s)) << "hangs without OpenGL";
+    EXPECT_TRUE(q->exited());
+    EXPECT_EQ(q->status(), 1);
+    EXPECT_EQ(q->out(), "Error in InitializeGL()!\nError in InitializeGL()!\n");
+    const std::string err = q->err();
+    EXPECT_EQ(lines(err), 1u) << err;
+    EXPECT_NE(err.find("OpenGL"), std::string::npos) << err;
+}
+
+// The same cube state at the same size gives the same picture through the
+// X11 back end (on Xvfb) and the Wayland one (on sway).
+TEST_F(SwayShow, PictureEqualsTheX11BackEnds) {
+    Session x(kWidth, kHeight);
+    ASSERT_TRUE(x.ok());
+    auto on_x11 = x.run({"--fullscreen", "--module", QUINDLE_STILL_MODULE});
+    Image x11;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            x11 = x.shot();
+            return on_x11->wait(0ms) || shows_cube(census(x11));
+        },
+        kStartBudget, 50ms))
+        << on_x11->err() << keep_shot(x11, "still_x11");
+    ASSERT_FALSE(on_x11->wait(0ms)) << on_x11->err();
+
+    auto on_wayland = run({"--fullscreen", "--module", QUINDLE_STILL_MODULE});
+    Image wl;
+    ASSERT_TRUE(wait_for_cube(*on_wayland, "HEADLESS-1", &wl, "still_wayland")) << on_wayland->err();
+    // A picture that holds still is complete: wait until two shots agree.
+    Image again;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            again = compositor_->screenshot("HEADLESS-1");
+            const bool same = count_different(wl, again, 0) == 0;
+            wl = again;
+            return same;
+        },
+        kStartBudget, 50ms));
+    x11 = x.shot();
+    ASSERT_EQ(wl.width, x11.width);
+    ASSERT_EQ(wl.height, x11.height);
+    const size_t differ = count_different(x11, wl, 0);
+    EXPECT_EQ(differ, 0u) << keep_shot(x11, "still_x11") << " " << keep_shot(wl, "still_wayland");
+    EXPECT_LE(on_wayland->signal_and_wait(SIGTERM, 10s), kSignalBound);
+    EXPECT_LE(on_x11->signal_and_wait(SIGTERM, 10s), kSignalBound);
+}
+
+// Which back end: native for --window and --fullscreen with
+// $WAYLAND_DISPLAY set, X11 with --x11 and for --root; X11 alone without
+// $WAYLAND_DISPLAY.
+TEST_F(SwayShow, TheBackEndFollowsTheOptionsAndTheEnvironment) {
+    Session x(1024, 768);
+    ASSERT_TRUE(x.ok());
+    struct Case {
+        std::vector<std::string> args;
+        bool wayland_display;  // $WAYLAND_DISPLAY set
+        bool on_x11;           // the show goes to the X server
+    };
+    const Case cases[] = {
+        {{"--window"}, true, false},
+        {{"--window", "--x11"}, true, true},
+        {{"--fullscreen", "--x11"}, true, true},
+        {{"--root"}, true, true},
+        {{"--window"}, false, true},
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const std::string& a : c.args) what += a + " ";
+        SCOPED_TRACE(what + (c.wayland_display ? "with" : "without") + " $WAYLAND_DISPLAY");
+        std::map<std::string, std::string> env = compositor_->client_env();
+        if (!c.wayland_display) env["WAYLAND_DISPLAY"] = "";
+        env.erase("DISPLAY");
+        auto q = x.run(c.args, env);
+        bool x_cube = false, wl_cube = false;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                x_cube = shows_cube(census(x.shot()));
+                wl_cube = shows_cube(census(compositor_->screenshot("HEADLESS-1")));
+                return q->wait(0ms) || x_cube || wl_cube;
+            },
+            kStartBudget, 50ms))
+            << q->err();
+        EXPECT_EQ(x_cube, c.on_x11);
+        EXPECT_EQ(wl_cube, !c.on_x11);
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        EXPECT_EQ(q->status(), 0) << q->err();
+    }
+}
+
+}  // namespace
