@@ -152,7 +152,8 @@ TEST_F(Visibility, UnseenDrawsNothingCostsNothingAndTheTurnGoesOnWhereItStopped)
             const double cpu = (after.cpu_s - before.cpu_s) / kUnseenSeconds;
             const double wakeups = double(after.wakeups - before.wakeups) / kUnseenSeconds;
             EXPECT_LE(cpu, kUnseenCpuBound) << "CPU s/s of the whole process while unseen";
-            EXPECT_LT(wakeups, kUnseenWakeupBound) << "wake-ups a second of all the process's threads";
+            EXPECT_LT(wakeups, kUnseenWakeupBound)
+                << "wake-ups a second of all the process's threads; woke: " << wakeups_between(before, after);
 
             const size_t drawn = cube->count();
             const RecordingCube::Frame last = cube->at(drawn - 1);

@@ -54,11 +54,26 @@ ProcessUse process_use() {
         std::string line;
         while (std::getline(status, line)) {
             if (line.compare(0, 24, "voluntary_ctxt_switches:") != 0) continue;
-            use.wakeups += std::atoll(line.c_str() + 24);
+            const long long n = std::atoll(line.c_str() + 24);
+            use.wakeups += n;
+            std::ifstream comm(task + "comm");
+            std::string name;
+            std::getline(comm, name);
+            use.by_thread[name + " (" + task.substr(16, task.size() - 17) + ")"] = n;
             break;
         }
     });
     return use;
+}
+
+std::string wakeups_between(const ProcessUse& before, const ProcessUse& after) {
+    std::string out;
+    for (const auto& [thread, n] : after.by_thread) {
+        const auto was = before.by_thread.find(thread);
+        const long long woke = n - (was == before.by_thread.end() ? 0 : was->second);
+        if (woke > 0) out += (out.empty() ? "" : ", ") + thread + " " + std::to_string(woke);
+    }
+    return out.empty() ? "none" : out;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -103,8 +104,12 @@ double time_ms(const std::function<void()>& f);
 struct ProcessUse {
     double cpu_s = 0;
     long long wakeups = 0;
+    // Each thread's wake-ups, by "name (task id)".
+    std::map<std::string, long long> by_thread;
 };
 ProcessUse process_use();
+// The threads that woke between two readings, with how often: "name (id) n, ...".
+std::string wakeups_between(const ProcessUse& before, const ProcessUse& after);
 
 // Pixels of each sticker colour in a picture of the cube: red, yellow,
 // orange, white, blue, green, by hue and brightness; and pure black.
