@@ -2,6 +2,8 @@
 // atomic_file.h).
 #include "host/atomic_file.h"
 
+#include "host/file_descriptor.h"
+
 #include "platform/text.h"
 
 #include <algorithm>
@@ -23,27 +25,6 @@ constexpr auto kTurnWait = std::chrono::seconds(1);
 constexpr auto kTurnPoll = std::chrono::milliseconds(2);
 // The six characters mkstemp puts in place of XXXXXX.
 constexpr size_t kTemporarySuffix = 6;
-
-// A file descriptor closed when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now; the error of close() in errno when it fails.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // The exclusive lock on a folder that saves into it take in turn, held
 // while it lives.  held() is false when the lock could not be had within

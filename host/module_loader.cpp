@@ -1,5 +1,7 @@
 #include "host/module_loader.h"
 
+#include "host/file_descriptor.h"
+
 #include "platform/text.h"
 
 #include <cerrno>
@@ -34,21 +36,6 @@ const char* file_kind(mode_t mode) {
     return "not a regular file";
 }
 
-// A file descriptor, closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // The path dlopen is given for `path`: a name without a slash would make it
 // search the library path.
 std::string as_dlopen_path(const std::string& path) {
@@ -64,7 +51,7 @@ bool is_readable_regular_file(const std::string& path, std::string* why) {
     };
     if (::stat(path.c_str(), &st) != 0) return refuse(std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return refuse(file_kind(st.st_mode));
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) return refuse(std::strerror(errno));
     if (::fstat(fd.get(), &st) != 0) return refuse(std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return refuse(file_kind(st.st_mode));

@@ -5,6 +5,7 @@
 #ifndef QUINDLE_HOST_OPTIONS_H
 #define QUINDLE_HOST_OPTIONS_H
 
+#include "module/rots_setting.h"
 #include "platform/defs.h"
 
 #include <string>
@@ -19,7 +20,7 @@ enum class ShowMode {
 // The rotation speed when neither the command line nor the stored settings
 // give one: the module's own default, and the default of the slider in
 // XScreenSaver's description (data/quindle.xml).
-constexpr int32 kRotsDefault = 6;
+constexpr int32 kRotsDefault = rots_setting::kDefault;
 
 // The largest --delay, in microseconds (10 s between frames).
 constexpr bigtime_t kDelayMax = 10000000;

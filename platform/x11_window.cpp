@@ -78,12 +78,7 @@ void X11Window::lose_window() {
     client_.BackendLost();
 }
 
-void X11Window::wake_events() {
-    if (wake_[1] >= 0) {
-        const char c = 1;
-        (void)!write(wake_[1], &c, 1);
-    }
-}
+void X11Window::wake_events() { wake_.Wake(); }
 
 bool X11Window::Open(BRect frame, const char* title, const GLWindowOptions& options) {
     title_ = title ? title : "";
@@ -96,7 +91,6 @@ bool X11Window::Open(BRect frame, const char* title, const GLWindowOptions& opti
         return false;
     }
     context_.SetConnection(gl_);
-    if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
     overlay_on_.store(options.frame_rate_overlay);
     {
         std::lock_guard<std::mutex> g(x_mutex_);
@@ -146,8 +140,6 @@ X11Window::~X11Window() {
     }
     for (Display* d : {ctl_, gl_})
         if (d) XCloseDisplay(d);
-    for (int fd : wake_)
-        if (fd >= 0) close(fd);
 }
 
 bool X11Window::create_window(VisualID vis, int depth, BRect frame) {
@@ -497,12 +489,8 @@ void X11Window::event_loop() {
             }
             timeout_ms = int((next_check_ - now + 999) / 1000);
         }
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(fds, 2, timeout_ms) > 0 && (fds[1].revents & POLLIN)) {
-            char buf[16];
-            while (read(wake_[0], buf, sizeof buf) > 0) {
-            }
-        }
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
+        if (poll(fds, 2, timeout_ms) > 0 && (fds[1].revents & POLLIN)) wake_.Drain();
     }
     if (done_hook_.load()) {
         events_.detach();

@@ -36,6 +36,7 @@
 
 #include "platform/gl_backend.h"
 #include "platform/glx_context.h"
+#include "platform/wake_pipe.h"
 #include "platform/x11_overlay.h"
 
 #include <X11/Xlib.h>
@@ -174,7 +175,7 @@ private:
     std::thread events_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> done_hook_{false};
-    int wake_[2] = {-1, -1};
+    WakePipe wake_;
 };
 
 #endif
