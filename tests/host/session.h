@@ -26,7 +26,14 @@ using namespace std::chrono_literals;
 // where ending a process of a score of threads was seen to take over a
 // second, and for a sanitizer build, which checks its whole heap on the
 // way out.  A show that did not end at all still fails it.
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer build's clean exit checks the whole heap for leaks first:
+// with four shows' threads and every core busy that alone was seen to take
+// over 3 s.
+constexpr auto kSignalBound = 8s;
+#else
 constexpr auto kSignalBound = 3s;
+#endif
 
 class Session {
 public:
