@@ -19,11 +19,8 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
-// The longest the loop waits before it looks at the compositor's events
-// again; it also wakes for a module's Draw calls, when it asks for them.
-// Every wake-up costs: a show that the compositor does not show uses the
-// processor for nothing but these.
-constexpr bigtime_t kEventPoll = 100000;
+// The message that wakes the loop when a GL window records why it ends.
+constexpr uint32 kReportRecorded = 0x72707274;  // 'rprt'
 // The --window size when --geometry gives none.
 constexpr int kWindowWidth = 1024, kWindowHeight = 768;
 
@@ -69,7 +66,8 @@ private:
     // Full screen: one show on each output there is, none on an output
     // that has gone.
     bool follow_outputs(std::string* error);
-    // Draws every show whose tick is due; the time until the next is due.
+    // Draws every show whose tick is due; the time until the next is due
+    // (B_INFINITE_TIMEOUT: none asks for another).
     bigtime_t draw_due();
     // The first window report that says `why`, or null.
     const GLWindowReport* report_saying(GLWindowEnd why) const;
@@ -94,6 +92,8 @@ bool WaylandShow::start(const std::string& output, int width, int height, std::s
     gl.wayland_fullscreen = fullscreen_;
     gl.wayland_output = output;
     gl.report = s->report = std::make_shared<GLWindowReport>();
+    // A record wakes the loop to read it.
+    s->report->SetListener([this] { app_.PostMessage(kReportRecorded); });
     s->show = std::make_unique<Show>(std::move(saver), 0, width, height, gl);
     if (!s->show->start()) {
         *error = "the module refused to start";
@@ -131,7 +131,7 @@ bool WaylandShow::follow_outputs(std::string* error) {
 
 bigtime_t WaylandShow::draw_due() {
     const bigtime_t now = system_time();
-    bigtime_t wait = kEventPoll;
+    bigtime_t wait = B_INFINITE_TIMEOUT;
     for (auto& s : screens_) {
         s->show->draw(now);
         wait = std::min(wait, std::max<bigtime_t>(s->show->next_draw() - now, 0));
@@ -161,9 +161,17 @@ ShowEnd WaylandShow::run(const std::function<bool()>& signalled) {
         const int height = options_.has_geometry ? options_.geometry.height : kWindowHeight;
         if (!start("", width, height, error)) return end;
     }
+    // Sleeps until the compositor's events, an application message (a
+    // signal's, a GL window's) or the next Draw.
     for (;;) {
         const bigtime_t wait = draw_due();
-        if (!conn_.dispatch(0)) break;
+        bool running = true;
+        const bool connected = conn_.dispatch_with([&](int fd) {
+            bool readable = false;
+            running = app_.RunFor(wait, {fd}, &readable);
+            return readable;
+        });
+        if (!connected || !running) break;
         if (fullscreen_ && outputs_changed_) {
             outputs_changed_ = false;
             if (!follow_outputs(error)) return end;
@@ -177,7 +185,6 @@ ShowEnd WaylandShow::run(const std::function<bool()>& signalled) {
             if (fullscreen_ && conn_.roundtrip() && !follow_outputs(error)) return end;
             if (report_saying(GLWindowEnd::Closed)) break;
         }
-        if (!app_.RunFor(wait)) break;
     }
     // What ended the show, before the windows go.
     conn_.dispatch(0);

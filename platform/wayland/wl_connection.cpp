@@ -473,6 +473,13 @@ bool WlConnection::dispatch(bigtime_t timeout_us, int wake_fd) {
     return !failed();
 }
 
+bool WlConnection::dispatch_with(const std::function<bool(int fd)>& wait) {
+    if (!p_->display) return false;
+    if (!wl_read_queue_with(p_->display, nullptr, wait)) return false;
+    take_protocol_message(&p_->protocol_message);
+    return !failed();
+}
+
 bool WlConnection::flush() {
     if (!p_->display) return false;
     // A full socket (EAGAIN) is not a failure: the rest goes later.
