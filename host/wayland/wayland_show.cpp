@@ -1,6 +1,7 @@
 #include "host/wayland/wayland_show.h"
 
 #include "host/show.h"
+#include "host/show_input.h"
 #include "platform/kits/kernel.h"
 #include "platform/kits/looper.h"
 #include "platform/kits/screensaver.h"
@@ -11,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +80,8 @@ private:
     const GLWindowOptions gl_options_;
     const bool fullscreen_;
     bool outputs_changed_ = false;
+    // Set (on a window's event thread) by input that ended the show.
+    std::atomic<bool> ended_by_input_{false};
     WlConnection conn_;
     std::vector<std::unique_ptr<Screen>> screens_;
 };
@@ -92,6 +96,12 @@ bool WaylandShow::start(const std::string& output, int width, int height, std::s
     gl.wayland_fullscreen = fullscreen_;
     gl.wayland_output = output;
     gl.report = s->report = std::make_shared<GLWindowReport>();
+    // The rule for every show: input that ends it ends them all.
+    gl.input = [this](const GLInput& input) {
+        if (!input_ends_show(input, fullscreen_)) return;
+        ended_by_input_.store(true);
+        app_.PostMessage(B_QUIT_REQUESTED);
+    };
     // A record wakes the loop to read it.
     s->report->SetListener([this] { app_.PostMessage(kReportRecorded); });
     s->show = std::make_unique<Show>(std::move(saver), 0, width, height, gl);
@@ -191,7 +201,7 @@ ShowEnd WaylandShow::run(const std::function<bool()>& signalled) {
     const bool host_lost = conn_.failed();
     const GLWindowReport* lost = report_saying(GLWindowEnd::Lost);
     const std::string lost_line = host_lost ? conn_.failure() : lost ? lost->Line() : std::string();
-    const bool ended_by_user = report_saying(GLWindowEnd::Input) || report_saying(GLWindowEnd::Closed);
+    const bool ended_by_user = ended_by_input_.load() || report_saying(GLWindowEnd::Closed);
     std::string no_gl;
     for (const auto& s : screens_)
         if (no_gl.empty()) no_gl = s->report->NoGL();

@@ -5,8 +5,11 @@
 #define QUINDLE_PLATFORM_GL_GL_OPTIONS_H
 
 #include "platform/kits/defs.h"
+#include "platform/gl/gl_input.h"
 #include "platform/gl/gl_report.h"
+#include "platform/gl/window_icon.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +39,14 @@ struct GLWindowOptions {
     std::string wayland_output;
     // Where the window says why it asked be_app to quit (null: nowhere).
     std::shared_ptr<GLWindowReport> report;
+    // A top-level window's icon, where the window system shows one; the
+    // program hands its own (empty: no icon).
+    WindowIcon icon;
+    // Who hears the input the window itself receives (keys, buttons,
+    // pointer motion and touches on a Wayland surface; the close of a
+    // top-level window), on the window's event thread, and decides what it
+    // means.  Null: nobody; a close then asks to quit as any window's does.
+    std::function<void(const GLInput&)> input;
 };
 
 // Mesa's llvmpipe rasterises on as many threads as there are cores; for a

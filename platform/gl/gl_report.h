@@ -11,7 +11,6 @@
 
 enum class GLWindowEnd {
     Running,  // nothing yet
-    Input,    // the user: a key, button, pointer motion or touch that ends the show
     Closed,   // the window was closed (the compositor's or window manager's close)
     Lost,     // the display connection failed (the line says why)
 };

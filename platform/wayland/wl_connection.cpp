@@ -37,10 +37,6 @@ T* bind(wl_registry* registry, uint32 global, const wl_interface* interface, uin
 
 }  // namespace
 
-bool is_window_end_key(uint32 keysym) {
-    return keysym == XKB_KEY_q || keysym == XKB_KEY_Q || keysym == XKB_KEY_Escape;
-}
-
 struct WlConnection::Impl {
     struct Output {
         WlConnection::Impl* owner = nullptr;

@@ -113,7 +113,4 @@ private:
     std::unique_ptr<Impl> p_;
 };
 
-// The keysyms that end a show in a window: q and Escape.
-bool is_window_end_key(uint32 keysym);
-
 #endif
