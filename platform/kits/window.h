@@ -58,7 +58,8 @@ protected:
     // is about to be detached from this window.
     virtual void ViewAttached(BView* view);
     virtual void ViewDetached(BView* view);
-    // Back-end hook: an attached view's frame or colour changed.
+    // Back-end hook: something shown of an attached view changed (see
+    // BView::NotifyChanged).
     virtual void ViewChanged(BView* view);
     friend class BView;
 
