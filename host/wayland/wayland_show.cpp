@@ -81,7 +81,7 @@ private:
     const bool fullscreen_;
     bool outputs_changed_ = false;
     // Set (on a window's event thread) by input that ended the show.
-    std::atomic<bool> ended_by_input_{false};
+    const std::shared_ptr<std::atomic<bool>> ended_by_input_ = std::make_shared<std::atomic<bool>>(false);
     WlConnection conn_;
     std::vector<std::unique_ptr<Screen>> screens_;
 };
@@ -96,14 +96,16 @@ bool WaylandShow::start(const std::string& output, int width, int height, std::s
     gl.wayland_fullscreen = fullscreen_;
     gl.wayland_output = output;
     gl.report = s->report = std::make_shared<GLWindowReport>();
-    // The rule for every show: input that ends it ends them all.
-    gl.input = [this](const GLInput& input) {
-        if (!input_ends_show(input, fullscreen_)) return;
-        ended_by_input_.store(true);
-        app_.PostMessage(B_QUIT_REQUESTED);
+    // The rule for every show: input that ends one ends them all.  (What
+    // the window's threads call holds nothing of this object's.)
+    BApplication* app = &app_;
+    gl.input = [app, ended = ended_by_input_, fullscreen = fullscreen_](const GLInput& input) {
+        if (!input_ends_show(input, fullscreen)) return;
+        ended->store(true);
+        app->PostMessage(B_QUIT_REQUESTED);
     };
     // A record wakes the loop to read it.
-    s->report->SetListener([this] { app_.PostMessage(kReportRecorded); });
+    s->report->SetListener([app] { app->PostMessage(kReportRecorded); });
     s->show = std::make_unique<Show>(std::move(saver), 0, width, height, gl);
     if (!s->show->start()) {
         *error = "the module refused to start";
@@ -201,7 +203,7 @@ ShowEnd WaylandShow::run(const std::function<bool()>& signalled) {
     const bool host_lost = conn_.failed();
     const GLWindowReport* lost = report_saying(GLWindowEnd::Lost);
     const std::string lost_line = host_lost ? conn_.failure() : lost ? lost->Line() : std::string();
-    const bool ended_by_user = ended_by_input_.load() || report_saying(GLWindowEnd::Closed);
+    const bool ended_by_user = ended_by_input_->load() || report_saying(GLWindowEnd::Closed);
     std::string no_gl;
     for (const auto& s : screens_)
         if (no_gl.empty()) no_gl = s->report->NoGL();
