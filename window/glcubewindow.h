@@ -14,7 +14,7 @@
 #define QUINDLE_WINDOW_GLCUBEWINDOW_H
 
 #include "platform/glwindow.h"
-#include "platform/kernel.h"
+#include "platform/kits/kernel.h"
 #include "render/glcube.h"
 
 #include <atomic>

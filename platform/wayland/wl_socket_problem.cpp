@@ -1,7 +1,7 @@
 #include "platform/wayland/wl_socket_problem.h"
 
-#include "host/file_descriptor.h"
-#include "platform/text.h"
+#include "platform/kits/text.h"
+#include "platform/posix/file_descriptor.h"
 
 #include <cerrno>
 #include <cstring>

@@ -8,7 +8,7 @@
 
 #include "thread_state.h"
 #include "private_screen.h"
-#include "platform/view_state.h"
+#include "platform/gl/view_state.h"
 
 #include <atomic>
 #include <cmath>
@@ -89,7 +89,7 @@ protected:
     }
     // The window that a cover or an unmap acts on: the parent when there is
     // one (XScreenSaver's own window), else the show's.
-    Window target() const { return parent ? parent : Window(window->XWindowId()); }
+    Window target() const { return parent ? parent : Window(window->NativeWindowId()); }
     void hide(Hide how) {
         switch (how) {
         case Hide::kCover:

@@ -4,7 +4,7 @@
 #define QUINDLE_TESTS_WINDOW_FIXTURE_H
 
 #include "image.h"
-#include "platform/looper.h"
+#include "platform/kits/looper.h"
 #include "probe_cube.h"
 #include "wait.h"
 #include "window/glcubewindow.h"
