@@ -7,6 +7,7 @@
 
 #include "child.h"
 #include "fake_server.h"
+#include "xvfb.h"
 
 #include <chrono>
 #include <cstdint>
@@ -23,8 +24,6 @@ using namespace std::chrono_literals;
 
 // The program gives up after 5 s; this is for a machine busy twice over.
 constexpr auto kEndBudget = 60s;
-// The test X servers' display numbers (tests/support/xvfb.cpp).
-constexpr int kFirstDisplay = 100, kDisplays = 100;
 
 // A display number held by its lock file, as X servers hold theirs, for as
 // long as the object lives.
@@ -32,8 +31,10 @@ class DisplayLock {
 public:
     DisplayLock() {
         ::mkdir("/tmp/.X11-unix", 01777);
-        for (int i = 0; i < kDisplays && number_ < 0; ++i) {
-            const int n = kFirstDisplay + (int(getpid()) + i) % kDisplays;
+        int first = 0, count = 0;
+        test_display_numbers(&first, &count);
+        for (int i = 0; i < count && number_ < 0; ++i) {
+            const int n = first + (int(getpid()) + i) % count;
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
             const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
             if (fd < 0) continue;
