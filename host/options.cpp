@@ -13,7 +13,8 @@ namespace {
 // getopt's codes for our options, above every character it could return.
 enum Code {
     kWindow = 256, kFullscreen, kRoot, kWindowId, kRots, kFps, kNoFps, kDelay, kDisplay, kGeometry,
-    kVisual, kInstall, kNoInstall, kMono, kPair, kModule, kConfig, kHelp, kVersion, kX11,
+    kVisual, kInstall, kNoInstall, kMono, kPair, kModule, kConfig, kHelp, kVersion, kX11, kAntialias,
+    kNoAntialias,
 };
 
 struct OptionRow {
@@ -23,6 +24,7 @@ struct OptionRow {
     const char* expected;  // what its value must be, null for a switch
     // The help line; null lists the option beside the row above it.
     const char* help;
+    const char* short_name = nullptr;  // its one-letter form in the help ("h"), null for none
 };
 
 constexpr const char* kWindowIdExpected = "an X window id, hex 0x... or decimal";
@@ -46,18 +48,68 @@ constexpr OptionRow kOptions[] = {
     {"geometry", kGeometry, "WxH[+X+Y]",
      "WxH or WxH+X+Y, sizes 1 to 32767, offsets 0 to 32767",
      "size (and place) of the --window window; ignored in the other modes"},
-    {"visual", kVisual, "V", "a visual name", "accepted for XScreenSaver and ignored: the GL window"},
+    {"antialias", kAntialias, nullptr, nullptr,
+     "smooth (or not) the cube's edges by multisampling; the default is on with a "
+     "GPU and off on software OpenGL, where it costs about six times the CPU"},
+    {"no-antialias", kNoAntialias, nullptr, nullptr, nullptr},
+    {"visual", kVisual, "V", "a visual name",
+     "accepted for XScreenSaver and ignored: the GL window chooses its own visual and colormap"},
     {"install", kInstall, nullptr, nullptr, nullptr},
     {"noinstall", kNoInstall, nullptr, nullptr, nullptr},
     {"mono", kMono, nullptr, nullptr, nullptr},
     {"pair", kPair, nullptr, nullptr, nullptr},
     {"module", kModule, "PATH", "the path of the module file quindle.so", "load the screen-saver module from PATH"},
     {"config", kConfig, nullptr, nullptr, "open the settings panel (rotation speed); changes are saved at once"},
-    {"help", kHelp, nullptr, nullptr, "show this help and exit"},
+    {"help", kHelp, nullptr, nullptr, "show this help and exit", "h"},
     {"version", kVersion, nullptr, nullptr, "show the version and exit"},
 };
-// The help line of the visual row goes on in a second line.
-constexpr const char* kVisualHelpMore = "chooses its own visual and colormap";
+// The width of a terminal the help text fits, and the column its
+// explanations start in.
+constexpr std::string::size_type kHelpWidth = 80;
+constexpr std::string::size_type kHelpColumn = 24;
+
+// `text` broken at spaces into lines of at most kHelpWidth columns, the
+// first starting at column `first` (already taken by the caller), every
+// further one indented to column `indent`; a word longer than a line is
+// left whole.  Ends with a newline.
+std::string wrapped(const std::string& text, std::string::size_type first, std::string::size_type indent) {
+    std::string out;
+    std::string::size_type column = first;
+    bool line_empty = true;
+    std::string::size_type at = 0;
+    while (at < text.size()) {
+        const std::string::size_type end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        if (!line_empty && column + 1 + word.size() > kHelpWidth) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+            line_empty = true;
+        }
+        if (!line_empty) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        line_empty = false;
+    }
+    return out + "\n";
+}
+
+// Each paragraph of `text` (lines parted by "\n") wrapped from column 0.
+std::string wrapped_paragraphs(const std::string& text) {
+    std::string out;
+    std::string::size_type at = 0;
+    while (at < text.size()) {
+        const std::string::size_type end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        out += line.empty() ? "\n" : wrapped(line, 0, 0);
+        at = end + 1;
+    }
+    return out;
+}
 
 const OptionRow* find_code(int code) {
     for (const OptionRow& row : kOptions)
@@ -263,6 +315,8 @@ bool parse_options(int argc, const char* const* argv, const char* xscreensaver_w
                 o.display = value;
                 break;
             case kX11: o.x11 = true; break;
+            case kAntialias: o.antialias = Antialias::On; break;
+            case kNoAntialias: o.antialias = Antialias::Off; break;
             case kGeometry:
                 good = parse_geometry(value, &o.geometry);
                 o.has_geometry = true;
@@ -301,31 +355,44 @@ bool parse_options(int argc, const char* const* argv, const char* xscreensaver_w
     return true;
 }
 
+std::vector<OptionName> option_names() {
+    std::vector<OptionName> out;
+    for (const OptionRow& row : kOptions)
+        out.push_back({row.name, row.value ? row.value : "", row.short_name ? row.short_name : "", !row.help});
+    return out;
+}
+
 std::string usage_text() {
-    constexpr std::string::size_type kColumn = 30;
     std::string text =
         "Usage: quindle [OPTION]...\n"
         "Shows a colour cube puzzle that scrambles and solves itself, as a screen saver.\n\n";
     const std::size_t n = sizeof(kOptions) / sizeof(kOptions[0]);
     for (std::size_t i = 0; i < n; ++i) {
         const OptionRow& row = kOptions[i];
-        std::string names = "  " + long_name(row) + (row.value ? std::string(" ") + row.value : "");
-        while (i + 1 < n && !kOptions[i + 1].help) names += ", " + long_name(kOptions[++i]);
-        if (names.size() < kColumn) names.resize(kColumn, ' ');
-        else names += "\n" + std::string(kColumn, ' ');
-        text += names + row.help + "\n";
-        if (row.code == kVisual) text += std::string(kColumn, ' ') + kVisualHelpMore + "\n";
+        std::string names = std::string("  ") + (row.short_name ? std::string("-") + row.short_name + ", " : "") +
+                            long_name(row) + (row.value ? std::string(" ") + row.value : "");
+        while (i + 1 < n && !kOptions[i + 1].help) {
+            const std::string more = ", " + long_name(kOptions[++i]);
+            // The names themselves wrap too, under the first name.
+            const std::string::size_type line_start = names.rfind('\n') + 1;
+            if (names.size() - line_start + more.size() > kHelpWidth) names += ",\n   " + more.substr(2);
+            else names += more;
+        }
+        const std::string::size_type last_line = names.size() - (names.rfind('\n') + 1);
+        if (last_line + 1 < kHelpColumn) names.resize(names.size() + (kHelpColumn - last_line), ' ');
+        else names += "\n" + std::string(kHelpColumn, ' ');
+        text += names + wrapped(row.help, kHelpColumn, kHelpColumn);
     }
-    text +=
-        "\nEvery option also works with one dash (-root, -delay 20000), takes its value\n"
-        "after '=' too (--rots=3), and may be shortened while it stays unambiguous\n"
+    text += wrapped_paragraphs(
+        "\nEvery option also works with one dash (-root, -delay 20000), takes its value "
+        "after '=' too (--rots=3), and may be shortened while it stays unambiguous "
         "(-full for --fullscreen).\n"
-        "\nSpeed: in a window XScreenSaver hands over (its saver window or its settings\n"
-        "dialog's preview) the command line alone decides: --rots N, else 6, as its\n"
-        "dialog shows. Everywhere else (MATE's screen saver, xsecurelock, the other\n"
+        "\nSpeed: in a window XScreenSaver hands over (its saver window or its settings "
+        "dialog's preview) the command line alone decides: --rots N, else 6, as its "
+        "dialog shows. Everywhere else (MATE's screen saver, xsecurelock, the other "
         "modes) --rots N beats the stored setting, which --config edits.\n"
         "\nSettings are read from $XDG_CONFIG_HOME/quindle/settings "
-        "(default ~/.config/quindle/settings).\n";
-    text += module_location_text();
+        "(default ~/.config/quindle/settings).\n");
+    text += wrapped_paragraphs(module_location_text());
     return text;
 }
