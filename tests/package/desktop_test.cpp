@@ -52,7 +52,7 @@ Picture read_png(const fs::path& path) {
     return p;
 }
 
-constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // One install into a temporary prefix and one staged with DESTDIR for the
 // /usr prefix, shared by the tests.

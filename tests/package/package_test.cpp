@@ -89,6 +89,8 @@ TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElsewhere) {
         "/usr/share/applications/screensavers/quindle.desktop",
         "/usr/share/icons/hicolor/scalable/apps/quindle.svg",
         "/usr/share/icons/hicolor/16x16/apps/quindle.png",
+        "/usr/share/icons/hicolor/22x22/apps/quindle.png",
+        "/usr/share/icons/hicolor/24x24/apps/quindle.png",
         "/usr/share/icons/hicolor/32x32/apps/quindle.png",
         "/usr/share/icons/hicolor/48x48/apps/quindle.png",
         "/usr/share/icons/hicolor/64x64/apps/quindle.png",
