@@ -87,6 +87,7 @@ TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElsewhere) {
         "/usr/share/doc/quindle/copyright",
         "/usr/share/applications/quindle.desktop",
         "/usr/share/applications/screensavers/quindle.desktop",
+        "/usr/share/metainfo/io.github.quindle.quindle.metainfo.xml",
         "/usr/share/icons/hicolor/scalable/apps/quindle.svg",
         "/usr/share/icons/hicolor/16x16/apps/quindle.png",
         "/usr/share/icons/hicolor/22x22/apps/quindle.png",
@@ -110,6 +111,7 @@ TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElsewhere) {
                              "|/usr/share/man/man6/quindle\\.6\\.gz"
                              "|/usr/share/doc/quindle/(copyright|changelog\\.gz)"
                              "|/usr/share/applications/(screensavers/)?quindle\\.desktop"
+                             "|/usr/share/metainfo/io\\.github\\.quindle\\.quindle\\.metainfo\\.xml"
                              "|/usr/share/icons/hicolor/(scalable/apps/quindle\\.svg|[0-9]+x[0-9]+/apps/quindle\\.png)"
                              "|/usr/libexec/xscreensaver/quindle");
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_)) {
