@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
     GLWindowOptions gl_options;
     gl_options.frame_rate_overlay = options.fps;
     gl_options.frame_delay_us = options.delay_us;
+    gl_options.antialias = options.antialias == Antialias::Auto ? -1 : options.antialias == Antialias::On;
     if (options.help) {
         std::fputs(usage_text().c_str(), stdout);
         return kExitOk;

@@ -232,11 +232,11 @@ void X11Window::destroy_window() {
     overlay_.Forget();
 }
 
-status_t X11Window::CreateContext(bool preferred) {
+status_t X11Window::CreateContext(bool preferred, int samples) {
     if (!gl_ || !usable()) return B_ERROR;
     const GLConfigRow& row = gl_config_row(preferred);
     GlxChoice choice;
-    if (!choose_glx_config(gl_, screen(), row, &choice)) return B_ERROR;
+    if (!choose_glx_config(gl_, screen(), row, samples, &choice)) return B_ERROR;
     GLXContext ctx = create_glx_context(gl_, choice, row);
     if (!ctx) return B_ERROR;
     {
@@ -262,6 +262,8 @@ status_t X11Window::CreateContext(bool preferred) {
     context_.Adopt(ctx, screen());
     return B_OK;
 }
+
+std::string X11Window::RendererName() { return gl_ ? glx_renderer_name(gl_, screen()) : ""; }
 
 bool X11Window::Bind() {
     if (!context_.Exists() || conn_dead_.load()) return false;
