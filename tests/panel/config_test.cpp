@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>  // before X11's macros
 
 #include "x_events.h"
+#include "quindle_icon.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -452,6 +453,127 @@ TEST_F(ConfigPanel, NothingThePanelStartedOutlivesItsSessionBus) {
     for (const std::string& p : processes_on(x_.name()))
         if (std::find(before.begin(), before.end(), p) == before.end()) left.push_back(p);
     EXPECT_TRUE(left.empty()) << left.size() << " left, the first: " << (left.empty() ? "" : left.front());
+}
+
+// The panel's child processes, each as its command line (arguments
+// parted by spaces).
+std::vector<std::pair<pid_t, std::string>> children_of(pid_t parent) {
+    std::vector<std::pair<pid_t, std::string>> out;
+    std::istringstream ids(read_text("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                                     "/children"));
+    for (pid_t child; ids >> child;) {
+        std::string line = read_text("/proc/" + std::to_string(child) + "/cmdline");
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out.push_back({child, line});
+    }
+    return out;
+}
+
+// Ctrl+W, Ctrl+Q and the Close button's mnemonic close the panel as Escape
+// does; its window has the program's icon.
+TEST_F(ConfigPanel, CtrlWCtrlQAndAltCCloseItAndItHasTheIcon) {
+    for (const char* closer : {"ctrl+w", "ctrl+q", "alt+c"}) {
+        SCOPED_TRACE(closer);
+        start();
+        const std::string id = window();
+        ASSERT_FALSE(id.empty()) << stderr_text();
+        Display* d = XOpenDisplay(x_.name().c_str());
+        ASSERT_NE(d, nullptr);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, Window(std::stoul(id)), XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data);
+        ASSERT_EQ(format, 32);
+        const unsigned long* icon = reinterpret_cast<const unsigned long*>(data);
+        // GTK hands the pictures over in the order given: the table's.
+        const size_t table = sizeof(kQuindleIcon) / sizeof(kQuindleIcon[0]);
+        ASSERT_EQ(count, table);
+        size_t differ = 0;
+        for (size_t i = 0; i < table; ++i) differ += (icon[i] & 0xffffffff) != kQuindleIcon[i];
+        EXPECT_EQ(differ, 0u);
+        XFree(data);
+        XCloseDisplay(d);
+        ASSERT_EQ(keys(closer), 0);
+        EXPECT_EQ(exit_status(), 0) << stderr_text();
+        EXPECT_EQ(stderr_text(), "");
+    }
+}
+
+// Preview runs the show in a window at the panel's speed, follows the
+// slider, ends when pressed again, comes up again when its window closes,
+// and ends with the panel.
+TEST_F(ConfigPanel, PreviewRunsTheShowAtThePanelsSpeedAndEndsWithThePanel) {
+    write_settings("int32 Rots = 3\n");
+    start();
+    ASSERT_FALSE(window().empty()) << stderr_text();
+    auto show = [this] {
+        const auto c = children_of(pid_);
+        return c.size() == 1 ? c.front() : std::pair<pid_t, std::string>{-1, ""};
+    };
+    // (xdotool gives up on a window that goes while it looks: tried again.)
+    auto shown = [this] {
+        return wait_for(
+            [this] { return on_display("xdotool search --sync --onlyvisible --name '^Quindle 2.0$' 2>/dev/null") == 0; });
+    };
+    const std::string program = std::string(QUINDLE_PROGRAM) + " --window --geometry 640x480 --rots ";
+
+    ASSERT_EQ(keys("alt+p"), 0);
+    ASSERT_TRUE(wait_for([&] { return show().first > 0; })) << stderr_text();
+    EXPECT_EQ(show().second, program + "3");
+    EXPECT_TRUE(shown()) << "the show's window is up";
+
+    // A new speed: the preview starts again at it.  (The mnemonic left the
+    // focus on Preview, the last button in the Tab order: back to the
+    // slider past Close.)
+    const pid_t first = show().first;
+    ASSERT_EQ(keys("shift+Tab shift+Tab End"), 0);
+    EXPECT_TRUE(wait_for([&] { return show().second == program + "10"; })) << show().second;
+    EXPECT_NE(show().first, first);
+    EXPECT_TRUE(wait_for([&] { return kill(first, 0) != 0; })) << "the first show ended and was reaped";
+
+    // Pressed again: the show ends and is reaped at once.
+    const pid_t second = show().first;
+    ASSERT_EQ(keys("alt+p"), 0);
+    EXPECT_TRUE(wait_for([&] { return children_of(pid_).empty() && kill(second, 0) != 0; }));
+
+    // Its window closed by the user: the button comes up, so that the next
+    // press starts a show again.
+    ASSERT_EQ(keys("alt+p"), 0);
+    ASSERT_TRUE(wait_for([&] { return show().first > 0; }));
+    ASSERT_TRUE(shown());
+    {
+        std::string id;
+        wait_for([&] {
+            FILE* p = popen(("DISPLAY=" + x_.name() + " timeout 10 xdotool search --sync --onlyvisible --name "
+                             "'^Quindle 2.0$' 2>/dev/null").c_str(),
+                            "r");
+            char line[64] = "";
+            if (p) {
+                if (!fgets(line, sizeof line, p)) line[0] = '\0';
+                pclose(p);
+            }
+            id = line;
+            return !id.empty();
+        });
+        ASSERT_FALSE(id.empty());
+        Display* d = XOpenDisplay(x_.name().c_str());
+        ASSERT_NE(d, nullptr);
+        send_wm_delete(d, Window(std::stoul(id)));
+        XCloseDisplay(d);
+    }
+    EXPECT_TRUE(wait_for([&] { return children_of(pid_).empty(); }));
+    ASSERT_EQ(keys("alt+p"), 0);
+    ASSERT_TRUE(wait_for([&] { return show().first > 0; })) << "pressed once, the button starts a show again";
+
+    // The panel closes: the show ends with it.
+    const pid_t last = show().first;
+    ASSERT_EQ(keys("ctrl+q"), 0);
+    EXPECT_EQ(exit_status(), 0) << stderr_text();
+    EXPECT_NE(kill(last, 0), 0) << "the preview outlived the panel";
+    EXPECT_EQ(stderr_text(), "");
 }
 
 TEST_F(ConfigPanel, NoDisplayGivesAMessageNamingIt) {
