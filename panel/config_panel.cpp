@@ -8,6 +8,7 @@
 #include "platform/kits/message.h"
 #include "platform/kits/screensaver.h"
 #include "platform/kits/text.h"
+#include "platform/kits/translation.h"
 #include "platform/kits/view.h"
 
 #include <gtk/gtk.h>
@@ -18,9 +19,9 @@
 
 namespace {
 
-constexpr const char* kPanelTitle = "Quindle settings";
-constexpr const char* kCloseLabel = "_Close";
-constexpr const char* kPreviewLabel = "_Preview";
+constexpr const char* kPanelTitle = N_("Quindle settings");
+constexpr const char* kCloseLabel = N_("_Close");
+constexpr const char* kPreviewLabel = N_("_Preview");
 // How long the speed must stay unchanged before a running preview is
 // started again at it (a drag across the slider restarts it once).
 constexpr guint kPreviewRestartMs = 300;
@@ -67,7 +68,7 @@ class PreviewControl {
 public:
     PreviewControl(GtkPanelWindow& window, BScreenSaver* saver)
         : window_(window), saver_(saver), show_(PreviewShow::OwnProgram(), [this] { ended(); }) {
-        button_ = window_.AddToggleButton(kPreviewLabel, [this](bool on) { toggled(on); });
+        button_ = window_.AddToggleButton(_(kPreviewLabel), [this](bool on) { toggled(on); });
     }
     ~PreviewControl() {
         if (restart_) g_source_remove(restart_);
@@ -122,18 +123,20 @@ int run_config_panel(BScreenSaver* saver, const std::string& settings_path) {
     GtkPanelSignals signals({SIGTERM, SIGINT, SIGHUP});
     if (!gtk_panel_open()) {
         const char* display = std::getenv("DISPLAY");
-        std::fprintf(stderr, "quindle: cannot open the display \"%s\" ($DISPLAY) for the settings panel\n",
-                     printable(display ? display : "").c_str());
+        std::fprintf(stderr, "quindle: %s\n",
+                     with_values(_("cannot open the display \"{1}\" ($DISPLAY) for the settings panel"),
+                                 {printable(display ? display : "")})
+                         .c_str());
         return 1;
     }
     SettingsWriter writer(saver, settings_path);
-    GtkPanelWindow window(kPanelFrame, kPanelTitle);
+    GtkPanelWindow window(kPanelFrame, _(kPanelTitle));
     BView* panel = new BView(kPanelFrame, "panel", B_FOLLOW_ALL, B_WILL_DRAW);
     panel->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
     window.AddChild(panel);
     saver->StartConfig(panel);
     window.SetIcon(kQuindleIcon, sizeof(kQuindleIcon) / sizeof(kQuindleIcon[0]));
-    window.AddCloseButton(kCloseLabel);
+    window.AddCloseButton(_(kCloseLabel));
     PreviewControl preview(window, saver);
     window.SetMessageHook([&writer, &preview](const BMessage&) {
         writer.sync();

@@ -1,5 +1,7 @@
 #include "panel/preview_show.h"
 
+#include "platform/kits/translation.h"
+
 #include <glib.h>
 
 #include <cerrno>
@@ -51,7 +53,8 @@ bool PreviewShow::Start(int rots, std::string* error) {
     GPid pid = 0;
     if (!g_spawn_async(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
                        &pid, &failure)) {
-        *error = "cannot start the preview \"" + program_ + "\": " + (failure ? failure->message : "unknown error");
+        *error = with_values(_("cannot start the preview \"{1}\": {2}"),
+                             {program_, failure ? failure->message : _("unknown error")});
         if (failure) g_error_free(failure);
         return false;
     }

@@ -76,6 +76,7 @@ public:
             setenv("XDG_CONFIG_HOME", config_home_.c_str(), 1);
             setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
             setenv("GTK_THEME", "Adwaita", 1);
+            for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
             freopen((dir_ + "/stderr").c_str(), "w", stderr);
             execl(QUINDLE_PROGRAM, "quindle", mode, static_cast<char*>(nullptr));
             _exit(127);
@@ -141,6 +142,7 @@ public:
     std::optional<PrivateSessionBus> bus_{std::in_place, x_.name()};
     std::string dir_, config_home_, settings_;
     pid_t pid_ = -1;
+    std::vector<std::pair<std::string, std::string>> env_;  // set for the program on top of the above
 };
 
 TEST_F(ConfigPanel, EndKeySavesTenAtOnceAndEveryWayOfClosingEndsCleanly) {
@@ -574,6 +576,51 @@ TEST_F(ConfigPanel, PreviewRunsTheShowAtThePanelsSpeedAndEndsWithThePanel) {
     EXPECT_EQ(exit_status(), 0) << stderr_text();
     EXPECT_NE(kill(last, 0), 0) << "the preview outlived the panel";
     EXPECT_EQ(stderr_text(), "");
+}
+
+// Under LANGUAGE=de the panel and the program's messages are German; the
+// English texts stay as they are without it.
+TEST_F(ConfigPanel, SpeaksGermanUnderLanguageDe) {
+    env_ = {{"LANGUAGE", "de"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
+    start();
+    const std::string cmd = "DISPLAY=" + x_.name() + " timeout 10 xdotool search --sync --name '^Quindle-Einstellungen$'";
+    std::string id;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char line[64] = "";
+        if (fgets(line, sizeof line, p)) id = line;
+        pclose(p);
+    }
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    ASSERT_FALSE(id.empty()) << "no window with the German title: " << stderr_text();
+    ASSERT_EQ(on_display("xdotool windowfocus --sync " + id + " key ctrl+w"), 0);
+    EXPECT_EQ(exit_status(), 0) << stderr_text();
+
+    struct Case {
+        const char* language;  // nullptr: LANGUAGE unset
+        const char* option;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"de", "--rots=11",
+         "quindle: ungültiger Wert \"11\" für --rots: erwartet wird eine ganze Zahl von 1 bis 10 "
+         "(siehe quindle --help)\n"},
+        {"de", "--bogus", "quindle: unbekannte Option \"--bogus\": erwartet wird eine der Optionen von --help "
+                          "(siehe quindle --help)\n"},
+        {"fr", "--rots=11",
+         "quindle: valeur incorrecte \"11\" pour --rots : attendu un nombre entier de 1 à 10 "
+         "(voir quindle --help)\n"},
+        {nullptr, "--rots=11",
+         "quindle: bad value \"11\" for --rots: expected a whole number from 1 to 10 (see quindle --help)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language ? c.language : "unset");
+        env_ = {{"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
+        if (c.language) env_.push_back({"LANGUAGE", c.language});
+        else env_.push_back({"LANGUAGE", ""});
+        start(nullptr, c.option);
+        EXPECT_EQ(exit_status(), 2);
+        EXPECT_EQ(stderr_text(), c.line);
+    }
 }
 
 TEST_F(ConfigPanel, NoDisplayGivesAMessageNamingIt) {
