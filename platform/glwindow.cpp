@@ -11,7 +11,7 @@
 #include "platform/gl/gl_strings.h"
 #include "platform/gl/multisample.h"
 #include "platform/kits/kernel.h"
-#include "platform/gl/view_state.h"
+#include "platform/gl/visibility.h"
 
 #include <GL/gl.h>
 
@@ -35,7 +35,7 @@ struct BDirectGLWindow::Impl final : GLBackendClient {
     ContextHandover handover;
     FramePacer pacer;
     FrameFigures figures;
-    ViewState view;
+    VisibilityState view;
     std::atomic<uint64> swaps{0};
     std::atomic<bool> quit_posted{false};
     // -1: GL_RENDERER decides whether the renderer is software; 0 or 1: the
