@@ -50,10 +50,12 @@ TEST(Translations, CatalogueBesideTheProgramElseInstalled) {
     fs::remove_all(dir);
 }
 
-// The output of a shell command and its status.
+// The output of a shell command and its status.  The gettext tools run
+// without what a sanitizer build preloads into the tests (its leak check
+// would fail them).
 std::string run(const std::string& command, int* status) {
     std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    FILE* p = popen(("env -u LD_PRELOAD " + command + " 2>&1").c_str(), "r");
     if (!p) return out;
     char buf[4096];
     for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
