@@ -2,6 +2,7 @@
 
 #include "module/rots_setting.h"
 #include "panel/preview_show.h"
+#include "panel/settings_writer.h"
 #include "quindle_icon.h"
 #include "settings/settings.h"
 #include "platform/gtk/gtk_panel.h"
@@ -27,31 +28,6 @@ constexpr const char* kPreviewLabel = N_("_Preview");
 constexpr guint kPreviewRestartMs = 300;
 // The host view the module's panel goes into: 320 x 160 pixels.
 constexpr BRect kPanelFrame(0, 0, 319, 159);
-
-// Keeps the module's settings file in step with the module.
-class SettingsWriter {
-public:
-    SettingsWriter(BScreenSaver* saver, const std::string& path) : saver_(saver), path_(path) {
-        // What the module holds now is what was read: nothing to write yet,
-        // so a file the module could not read stays as it is.
-        saver_->SaveState(&stored_);
-    }
-
-    // Asks the module for its settings and writes them when they changed;
-    // false when a write failed.
-    bool sync() {
-        BMessage now;
-        if (saver_->SaveState(&now) != B_OK || now == stored_) return true;
-        if (!save_settings(path_, now)) return false;
-        stored_ = now;
-        return true;
-    }
-
-private:
-    BScreenSaver* saver_;
-    std::string path_;
-    BMessage stored_;
-};
 
 // The speed the module holds now (its default when it holds none).
 int32 current_rots(BScreenSaver* saver) {
@@ -146,7 +122,7 @@ int run_config_panel(BScreenSaver* saver, const std::string& settings_path) {
     window.Show();
     window.Run();
     preview.stop();
-    bool saved = writer.sync();
+    bool saved = writer.finish();
     signals.CloseOnSignal(nullptr);
     saver->StopConfig();
     return saved ? 0 : 1;
