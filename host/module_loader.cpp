@@ -143,8 +143,10 @@ bool LoadedModule::load(const std::string& path, std::string* error) {
     // The settings panel loads its toolkit as it is loaded: it is told
     // from a module by its entry point before anything of it is loaded.
     if (elf_defines_symbol(path_, kConfigPanelSymbol)) {
-        *error = "cannot load the module " + printable(path_) + ": it is the settings panel (it exports " +
-                 kConfigPanelSymbol + "), not a screen saver module";
+        *error = with_values(_("cannot load the module {1}: {2}"),
+                             {printable(path_), with_values(_("it is the settings panel (it exports {1}), not a "
+                                                              "screen saver module"),
+                                                            {kConfigPanelSymbol})});
         return false;
     }
     dlerror();
