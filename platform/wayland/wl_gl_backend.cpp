@@ -68,7 +68,8 @@ private:
     void say(GLWindowEnd why, const std::string& line);
     // The event thread: dispatches until stopped or the connection fails.
     void event_loop();
-    // The drawable's rectangle in the window as it is now; geom_mutex_ held.
+    // The drawable's rectangle in the window as it is now (physical
+    // pixels, on the scale's grid); geom_mutex_ held.
     BRect drawable_rect() const;
 
     GLBackendClient& client_;
@@ -238,11 +239,22 @@ void WlGLBackend::Sync() {
     if (conn_ && !lost_.load()) conn_->sync();
 }
 
+// A drawable's rectangle as the surfaces take it.
+WlPixelRect pixel_rect(const BRect& d) {
+    return WlPixelRect{int(d.left), int(d.top), int(d.Width()) + 1, int(d.Height()) + 1};
+}
+
 BRect WlGLBackend::drawable_rect() const {
     int width = 1, height = 1;
     if (surfaces_) surfaces_->size(&width, &height);
-    return clamp_drawable(limited_, limit_, width, height);
+    const BRect d = clamp_drawable(limited_, limit_, width, height);
+    if (!surfaces_) return d;
+    // Grown onto the scale's grid: the caller's viewport follows the
+    // rectangle returned, so the picture's pixels stay where they were.
+    const WlPixelRect r = surfaces_->snap_drawable(pixel_rect(d));
+    return BRect(float(r.x), float(r.y), float(r.x + r.width - 1), float(r.y + r.height - 1));
 }
+
 
 BRect WlGLBackend::SetDrawableFrame(BRect frame) {
     BRect d;
@@ -254,7 +266,7 @@ BRect WlGLBackend::SetDrawableFrame(BRect frame) {
         resize_pending_ = false;
     }
     if (!surfaces_ || lost_.load()) return d;
-    surfaces_->place_drawable(int(d.left), int(d.top));
+    surfaces_->place_drawable(pixel_rect(d));
     // The caller holds the context (or nobody does yet): GL finds the
     // drawable at its new size when it draws next.
     if (egl_) egl_->Resize(int(d.Width()) + 1, int(d.Height()) + 1);
@@ -288,7 +300,7 @@ void WlGLBackend::resized(int width, int height) {
         std::lock_guard<std::mutex> g(geom_mutex_);
         resize_pending_ = true;
         const BRect d = drawable_rect();
-        if (surfaces_) surfaces_->place_drawable(int(d.left), int(d.top));
+        if (surfaces_) surfaces_->place_drawable(pixel_rect(d));
     }
     // The window's hook takes the context: a frame wait lets it go.
     if (clock_) clock_->interrupt();

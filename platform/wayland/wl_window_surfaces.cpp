@@ -4,6 +4,7 @@
 #include "platform/wayland/wl_connection.h"
 #include "platform/wayland/wl_shm_buffer.h"
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
@@ -11,8 +12,10 @@
 
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <climits>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,10 @@ struct WlWindowSurfaces::Impl {
     wl_subsurface* gl_sub = nullptr;
     wl_subsurface* ov_sub = nullptr;
     wp_viewport* viewport = nullptr;
+    wp_viewport* gl_viewport = nullptr;   // the drawable's size in logical pixels
+    wp_viewport* ov_viewport = nullptr;   // the overlay's
+    wp_fractional_scale_v1* fractional = nullptr;
+    int scale_watch = 0;                  // the connection's watch of the outputs' scales
     xdg_surface* xdg = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
@@ -56,7 +63,13 @@ struct WlWindowSurfaces::Impl {
     bool mapped = false;       // a buffer attached
     std::unique_ptr<WlShmBuffer> black;     // an eighth of the window's size, or all of it without viewporter
     std::unique_ptr<WlShmBuffer> overlay;   // the overlay's picture
-    int overlay_x = 0, overlay_y = 0;
+    int overlay_x = 0, overlay_y = 0;   // logical
+    // The scale the sizes given out are in (mutex).
+    WlScale scale;
+    // The event thread's own: the outputs the window is on and the
+    // compositor's preferred fractional scale (0 before it said one).
+    std::vector<wl_output*> entered;
+    int preferred_120 = 0;
 
     Impl(WlConnection& conn, WlSurfaceOptions o, Handlers h)
         : c(conn), options(std::move(o)), handlers(std::move(h)) {
@@ -127,14 +140,60 @@ struct WlWindowSurfaces::Impl {
                 place_overlay();
             }
             wl_surface_commit(base);
-            nw = width;
-            nh = height;
+            nw = scale.physical(width);
+            nh = scale.physical(height);
             now_mapped = mapped && !was_mapped;
         }
         c.flush();
         if (resized && handlers.resized) handlers.resized(nw, nh);
         if (now_mapped && handlers.mapped) handlers.mapped(true);
     }
+
+    // The scale the window should have now: the compositor's preferred
+    // fractional one, else the highest of the outputs it is on (before it
+    // is on any, the one it is to cover's).  Event thread, or before it
+    // runs.
+    WlScale wanted_scale() const {
+        if (preferred_120 > 0 && gl_viewport) return WlScale::fractional(preferred_120);
+        int factor = 1;
+        for (wl_output* o : entered) factor = std::max(factor, c.output_scale(o));
+        if (entered.empty() && options.output) factor = c.output_scale(c.output(options.output));
+        return WlScale::integer(factor);
+    }
+
+    // Takes the wanted scale; a change is a new size in physical pixels.
+    void rescale() {
+        const WlScale wanted = wanted_scale();
+        int nw, nh;
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            if (wanted == scale) return;
+            scale = wanted;
+            nw = scale.physical(width);
+            nh = scale.physical(height);
+        }
+        if (handlers.resized) handlers.resized(nw, nh);
+    }
+
+    static void on_enter(void* data, wl_surface*, wl_output* output) {
+        Impl* p = static_cast<Impl*>(data);
+        if (std::find(p->entered.begin(), p->entered.end(), output) == p->entered.end())
+            p->entered.push_back(output);
+        p->rescale();
+    }
+    static void on_leave(void* data, wl_surface*, wl_output* output) {
+        Impl* p = static_cast<Impl*>(data);
+        p->entered.erase(std::remove(p->entered.begin(), p->entered.end(), output), p->entered.end());
+        p->rescale();
+    }
+    static constexpr wl_surface_listener kSurfaceListener = {on_enter, on_leave};
+
+    static void on_preferred_scale(void* data, wp_fractional_scale_v1*, uint32 per_120) {
+        Impl* p = static_cast<Impl*>(data);
+        p->preferred_120 = int(per_120);
+        p->rescale();
+    }
+    static constexpr wp_fractional_scale_v1_listener kFractionalListener = {on_preferred_scale};
 
     // The initial commit of a role (no buffer), which asks for the first
     // configure; mutex held.
@@ -214,6 +273,10 @@ struct WlWindowSurfaces::Impl {
     }
 
     ~Impl() {
+        if (scale_watch) c.unwatch_scales(scale_watch);
+        if (fractional) wp_fractional_scale_v1_destroy(fractional);
+        if (gl_viewport) wp_viewport_destroy(gl_viewport);
+        if (ov_viewport) wp_viewport_destroy(ov_viewport);
         if (decoration) zxdg_toplevel_decoration_v1_destroy(decoration);
         if (toplevel) xdg_toplevel_destroy(toplevel);
         if (xdg) xdg_surface_destroy(xdg);
@@ -232,6 +295,8 @@ struct WlWindowSurfaces::Impl {
 constexpr xdg_surface_listener WlWindowSurfaces::Impl::kXdgSurfaceListener;
 constexpr xdg_toplevel_listener WlWindowSurfaces::Impl::kToplevelListener;
 constexpr zwlr_layer_surface_v1_listener WlWindowSurfaces::Impl::kLayerListener;
+constexpr wl_surface_listener WlWindowSurfaces::Impl::kSurfaceListener;
+constexpr wp_fractional_scale_v1_listener WlWindowSurfaces::Impl::kFractionalListener;
 
 WlWindowSurfaces::WlWindowSurfaces(WlConnection& connection, WlSurfaceOptions options, Handlers handlers)
     : p_(new Impl(connection, std::move(options), std::move(handlers))) {}
@@ -241,10 +306,21 @@ WlWindowSurfaces::~WlWindowSurfaces() = default;
 bool WlWindowSurfaces::create(std::string* error) {
     Impl& p = *p_;
     p.base = wl_compositor_create_surface(p.c.compositor());
+    wl_surface_add_listener(p.base, &Impl::kSurfaceListener, &p);
     p.set_opaque(p.base);
     if (p.c.viewporter()) p.viewport = wp_viewporter_get_viewport(p.c.viewporter(), p.base);
     p.gl = p.input_free_surface();
     p.set_opaque(p.gl);
+    if (p.c.viewporter()) p.gl_viewport = wp_viewporter_get_viewport(p.c.viewporter(), p.gl);
+    if (p.c.viewporter() && p.c.fractional_scale_manager()) {
+        p.fractional = wp_fractional_scale_manager_v1_get_fractional_scale(p.c.fractional_scale_manager(), p.base);
+        wp_fractional_scale_v1_add_listener(p.fractional, &Impl::kFractionalListener, &p);
+    }
+    {
+        std::lock_guard<std::mutex> g(p.mutex);
+        p.scale = p.wanted_scale();
+    }
+    p.scale_watch = p.c.watch_scales([&p] { p.rescale(); });
     // A synchronised subsurface: each frame shows with the window's commit
     // that follows it (present()).  Compositors repaint for a commit of the
     // window's own surface; sway 1.7 does not for one of a layer surface's
@@ -303,15 +379,36 @@ void WlWindowSurfaces::hide() {
 
 void WlWindowSurfaces::size(int* width, int* height) const {
     std::lock_guard<std::mutex> g(p_->mutex);
-    *width = p_->width;
-    *height = p_->height;
+    *width = p_->scale.physical(p_->width);
+    *height = p_->scale.physical(p_->height);
 }
 
-void WlWindowSurfaces::place_drawable(int x, int y) {
+WlScale WlWindowSurfaces::scale() const {
+    std::lock_guard<std::mutex> g(p_->mutex);
+    return p_->scale;
+}
+
+WlPixelRect WlWindowSurfaces::snap_drawable(const WlPixelRect& r) const {
+    std::lock_guard<std::mutex> g(p_->mutex);
+    return p_->scale.snap_out(r, p_->scale.physical(p_->width), p_->scale.physical(p_->height));
+}
+
+void WlWindowSurfaces::place_drawable(const WlPixelRect& r) {
     Impl& p = *p_;
     {
         std::lock_guard<std::mutex> g(p.mutex);
+        const WlScale& s = p.scale;
+        const int x = s.logical(r.x), y = s.logical(r.y);
+        // A side at the window's edge ends where the window does.
+        const int w = r.x + r.width >= s.physical(p.width) ? p.width - x : s.logical(r.width);
+        const int h = r.y + r.height >= s.physical(p.height) ? p.height - y : s.logical(r.height);
         wl_subsurface_set_position(p.gl_sub, x, y);
+        // The buffer's size in logical pixels, with the drawable's next
+        // frame: the viewport where there is one, else the integer scale.
+        if (p.gl_viewport)
+            wp_viewport_set_destination(p.gl_viewport, std::max(w, 1), std::max(h, 1));
+        else
+            wl_surface_set_buffer_scale(p.gl, s.integer_factor());
         // A subsurface's position changes with its parent's commit.
         if (p.configured) wl_surface_commit(p.base);
     }
@@ -342,13 +439,25 @@ void WlWindowSurfaces::set_overlay(const TextPicture& picture, int x, int y) {
             if (!p.ov) {
                 p.ov = p.input_free_surface();
                 p.ov_sub = wl_subcompositor_get_subsurface(p.c.subcompositor(), p.ov, p.base);
+                if (p.c.viewporter()) p.ov_viewport = wp_viewporter_get_viewport(p.c.viewporter(), p.ov);
             }
-            std::unique_ptr<WlShmBuffer> b = WlShmBuffer::create(p.c.shm(), picture.width, picture.height, 0);
+            // On the scale's grid: the place moved up and left onto it, the
+            // picture padded (transparent) to whole steps of it.
+            const WlScale& s = p.scale;
+            const int g = s.grid_physical();
+            const int bw = (picture.width + g - 1) / g * g, bh = (picture.height + g - 1) / g * g;
+            std::unique_ptr<WlShmBuffer> b = WlShmBuffer::create(p.c.shm(), bw, bh, 0);
             if (!b) return;
-            for (size_t i = 0; i < picture.pixels.size(); ++i) b->pixels()[i] = picture.pixels[i];
-            p.overlay_x = x;
-            p.overlay_y = y;
+            for (int row = 0; row < picture.height; ++row)
+                std::copy_n(picture.pixels.begin() + size_t(row) * size_t(picture.width), size_t(picture.width),
+                            b->pixels() + size_t(row) * size_t(bw));
+            p.overlay_x = s.logical(std::max(0, x) / g * g);
+            p.overlay_y = s.logical(std::max(0, y) / g * g);
             p.place_overlay();
+            if (p.ov_viewport)
+                wp_viewport_set_destination(p.ov_viewport, s.logical(bw), s.logical(bh));
+            else
+                wl_surface_set_buffer_scale(p.ov, s.integer_factor());
             wl_surface_attach(p.ov, b->buffer(), 0, 0);
             wl_surface_damage_buffer(p.ov, 0, 0, INT32_MAX, INT32_MAX);
             wl_surface_commit(p.ov);

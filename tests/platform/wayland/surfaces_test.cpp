@@ -211,7 +211,7 @@ TEST_P(Surfaces, FullScreenWindowIsBlackWithTheDrawableWhereItIsPlaced) {
     // elsewhere (weston).
     EXPECT_EQ(w.surfaces->uses_layer_shell(), sway());
     c.start_events();
-    w.surfaces->place_drawable(300, 200);
+    w.surfaces->place_drawable(WlPixelRect{300, 200, 200, 100});
     EXPECT_FALSE(w.mapped.load());
     w.surfaces->show();
     EXPECT_TRUE(wait_for([&] { return w.mapped.load(); })) << "never told that the window is mapped";
@@ -301,7 +301,7 @@ TEST_P(Surfaces, OverlayPictureShowsInTheBottomLeftCorner) {
     ASSERT_NO_FATAL_FAILURE(open_window(c, WlRole::Fullscreen, kWidth, kHeight, 100, 100, &window));
     TestWindow& w = *window;
     c.start_events();
-    w.surfaces->place_drawable(462, 334);
+    w.surfaces->place_drawable(WlPixelRect{462, 334, 100, 100});
     w.surfaces->show();
     const OverlayBox box = overlay_box_at(2, kHeight);
     const TextPicture text =
