@@ -208,6 +208,10 @@ bool WlGLBackend::SwapBuffers() {
             lost_.store(true);
             wake_.Wake();
         }
+        // A frame given up for a size change (whose interruption may also
+        // come while nobody waits, ending this later wait) is drawn again:
+        // a picture that holds still would otherwise keep the old one.
+        if (why == WlFrameClock::Wait::Interrupted && !hidden_.load()) client_.BackendDamaged();
         if (why != WlFrameClock::Wait::Frame) return false;
     }
     clock_->request();
@@ -305,6 +309,9 @@ void WlGLBackend::resized(int width, int height) {
     // The window's hook takes the context: a frame wait lets it go.
     if (clock_) clock_->interrupt();
     client_.BackendResized(width, height);
+    // At a new scale the physical size may stay: the drawable's new
+    // logical size then comes with a frame drawn for it.
+    client_.BackendDamaged();
     // The overlay keeps to the corner, clear of the drawable's new place.
     std::string lines[2];
     {

@@ -64,8 +64,10 @@ struct WlWindowSurfaces::Impl {
     std::unique_ptr<WlShmBuffer> black;     // an eighth of the window's size, or all of it without viewporter
     std::unique_ptr<WlShmBuffer> overlay;   // the overlay's picture
     int overlay_x = 0, overlay_y = 0;   // logical
-    // The scale the sizes given out are in (mutex).
-    WlScale scale;
+    // The scale the sizes given out are in, and the size the handler was
+    // last told (the one asked for at first) (mutex).
+    WlScale scale, told_scale;
+    int told_width = 1, told_height = 1;
     // The event thread's own: the outputs the window is on and the
     // compositor's preferred fractional scale (0 before it said one).
     std::vector<wl_output*> entered;
@@ -75,6 +77,22 @@ struct WlWindowSurfaces::Impl {
         : c(conn), options(std::move(o)), handlers(std::move(h)) {
         width = options.width > 0 ? options.width : 1;
         height = options.height > 0 ? options.height : 1;
+        told_width = width;
+        told_height = height;
+    }
+
+    // The window's size in physical pixels when it or the scale is not
+    // what the handler was last told (which it then becomes): at a new
+    // scale the drawable is placed again in logical pixels even where
+    // the physical size stays; mutex held.
+    bool new_physical_size(int* w, int* h) {
+        *w = scale.physical(width);
+        *h = scale.physical(height);
+        if (*w == told_width && *h == told_height && scale == told_scale) return false;
+        told_width = *w;
+        told_height = *h;
+        told_scale = scale;
+        return true;
     }
 
     // A surface that takes no input (events then all come to the window's
@@ -130,18 +148,20 @@ struct WlWindowSurfaces::Impl {
             if (xdg) xdg_surface_ack_configure(xdg, serial);
             if (layer) zwlr_layer_surface_v1_ack_configure(layer, serial);
             configured = true;
-            if (w > 0 && h > 0 && (w != width || h != height)) {
+            // An output's new scale may come just before the configure it
+            // brings (sway sends the scale, the configure, then the
+            // output's done): one new size, at the new scale.
+            scale = wanted_scale();
+            if (w > 0 && h > 0) {
                 width = w;
                 height = h;
-                resized = true;
             }
+            resized = new_physical_size(&nw, &nh);
             if (want_mapped) {
                 if (attach_black()) mapped = true;
                 place_overlay();
             }
             wl_surface_commit(base);
-            nw = scale.physical(width);
-            nh = scale.physical(height);
             now_mapped = mapped && !was_mapped;
         }
         c.flush();
@@ -169,8 +189,7 @@ struct WlWindowSurfaces::Impl {
             std::lock_guard<std::mutex> g(mutex);
             if (wanted == scale) return;
             scale = wanted;
-            nw = scale.physical(width);
-            nh = scale.physical(height);
+            if (!configured || !new_physical_size(&nw, &nh)) return;
         }
         if (handlers.resized) handlers.resized(nw, nh);
     }
@@ -318,7 +337,7 @@ bool WlWindowSurfaces::create(std::string* error) {
     }
     {
         std::lock_guard<std::mutex> g(p.mutex);
-        p.scale = p.wanted_scale();
+        p.scale = p.told_scale = p.wanted_scale();
     }
     p.scale_watch = p.c.watch_scales([&p] { p.rescale(); });
     // A synchronised subsurface: each frame shows with the window's commit

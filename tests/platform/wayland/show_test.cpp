@@ -368,6 +368,70 @@ TEST_F(SwayShow, PictureEqualsTheX11BackEnds) {
     EXPECT_LE(on_x11->signal_and_wait(SIGTERM, 10s), kSignalBound);
 }
 
+// A picture that holds still, once it is complete: two shots in a row agree.
+Image settled_shot(const HeadlessCompositor& compositor, const std::string& output) {
+    Image last = compositor.screenshot(output), now;
+    wait_until(
+        [&] {
+            now = compositor.screenshot(output);
+            const bool same = now.width > 0 && count_different(last, now, 0) == 0;
+            last = now;
+            return same;
+        },
+        kStartBudget, 50ms);
+    return last;
+}
+
+// At output scale 2 the buffers are at the panel's physical pixels: the
+// picture on the 1920x1080 panel is the one at scale 1, pixel for pixel
+// (not a 960x540 picture doubled), in a show started at scale 2 and after
+// the scale changes during a show, both ways.
+TEST_F(SwayShow, PictureAtScaleTwoIsThePictureAtScaleOne) {
+    auto q = run({"--fullscreen", "--module", QUINDLE_STILL_MODULE});
+    Image shot;
+    ASSERT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "scale_1")) << q->err();
+    const Image reference = settled_shot(*compositor_, "HEADLESS-1");
+    ASSERT_EQ(reference.width, kWidth);
+    ASSERT_EQ(reference.height, kHeight);
+    ASSERT_TRUE(shows_cube(census(reference)));
+    // The same picture: the shot of the moment, until it is the reference.
+    auto becomes_reference = [&](Image* now) {
+        return wait_until(
+            [&] {
+                *now = compositor_->screenshot("HEADLESS-1");
+                return now->width == kWidth && count_different(reference, *now, 0) == 0;
+            },
+            kStartBudget, 50ms);
+    };
+    struct Step {
+        const char* what;
+        int scale;
+        bool new_show;  // started again at this scale
+    };
+    const Step steps[] = {
+        {"scale 2 during the show", 2, false},
+        {"back to scale 1 during the show", 1, false},
+        {"a show started at scale 2", 2, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.new_show) EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        ASSERT_TRUE(compositor_->swaymsg("output HEADLESS-1 scale " + std::to_string(step.scale)));
+        if (step.new_show) {
+            q = run({"--fullscreen", "--module", QUINDLE_STILL_MODULE});
+            ASSERT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "scale_new")) << q->err();
+        }
+        Image now;
+        const bool same = becomes_reference(&now);
+        EXPECT_TRUE(same) << count_different(reference, now, 0) << " pixels differ from scale 1's picture: "
+                          << keep_shot(reference, "scale_reference") << " " << keep_shot(now, "scale_picture");
+        EXPECT_FALSE(q->wait(0ms)) << q->err();
+    }
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+    EXPECT_EQ(q->status(), 0) << q->err();
+    EXPECT_EQ(q->err(), "");
+}
+
 // Which back end: native for --window and --fullscreen with
 // $WAYLAND_DISPLAY set, X11 with --x11 and for --root; X11 alone without
 // $WAYLAND_DISPLAY.
