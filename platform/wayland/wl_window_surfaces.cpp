@@ -2,6 +2,7 @@
 
 #include "platform/wayland/wl_overlay_picture.h"
 #include "platform/wayland/wl_connection.h"
+#include "platform/wayland/wl_decor_frame.h"
 #include "platform/wayland/wl_shm_buffer.h"
 
 #include "fractional-scale-v1-client-protocol.h"
@@ -13,6 +14,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <mutex>
 #include <vector>
@@ -52,6 +54,9 @@ struct WlWindowSurfaces::Impl {
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
+    // A window's frame drawn here where the compositor draws none.
+    std::unique_ptr<WlDecorFrame> decor;
+    std::atomic<bool> configuring{false};  // a configure is being answered
 
     // Under mutex: the state the compositor's events and the callers share.
     mutable std::mutex mutex;
@@ -139,11 +144,14 @@ struct WlWindowSurfaces::Impl {
     // The configure of the current role with the size it gives (0: ours),
     // acknowledged and answered with the window's picture once it is to be
     // shown.
-    void configure(uint32 serial, int w, int h) {
+    // A decorated window's configuration is answered through its frame
+    // (`decor_config`), once its size is known.
+    void configure(uint32 serial, int w, int h, libdecor_configuration* decor_config = nullptr) {
         bool resized = false, now_mapped = false;
         int nw, nh;
         {
             std::lock_guard<std::mutex> g(mutex);
+            configuring.store(true);
             const bool was_mapped = mapped;
             if (xdg) xdg_surface_ack_configure(xdg, serial);
             if (layer) zwlr_layer_surface_v1_ack_configure(layer, serial);
@@ -157,12 +165,14 @@ struct WlWindowSurfaces::Impl {
                 height = h;
             }
             resized = new_physical_size(&nw, &nh);
+            if (decor) decor->commit(decor_config, width, height);
             if (want_mapped) {
                 if (attach_black()) mapped = true;
                 place_overlay();
             }
             wl_surface_commit(base);
             now_mapped = mapped && !was_mapped;
+            configuring.store(false);
         }
         c.flush();
         if (resized && handlers.resized) handlers.resized(nw, nh);
@@ -261,6 +271,19 @@ struct WlWindowSurfaces::Impl {
     }
     static constexpr zwlr_layer_surface_v1_listener kLayerListener = {on_layer_configure, on_layer_closed};
 
+    // The frame's parts changed outside a configure: they show with a
+    // commit of the window's surface (a configure's answer commits it
+    // anyway, under the lock it holds).
+    void commit_for_frame() {
+        if (configuring.load()) return;
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            if (!configured) return;
+            wl_surface_commit(base);
+        }
+        c.flush();
+    }
+
     // Gives the base surface its role.
     bool make_role(std::string* error) {
         wl_output* output = options.output ? c.output(options.output) : nullptr;
@@ -274,6 +297,20 @@ struct WlWindowSurfaces::Impl {
             zwlr_layer_surface_v1_set_keyboard_interactivity(layer,
                                                              ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
             return true;
+        }
+        if (options.role == WlRole::Window && !c.decoration_manager() && WlDecorFrame::available()) {
+            decor = WlDecorFrame::create(
+                c.display(), base, options.title, options.app_id,
+                WlDecorFrame::Handlers{
+                    [this](libdecor_configuration* config, int w, int h) { configure(0, w, h, config); },
+                    [this] {
+                        if (handlers.closed) handlers.closed();
+                    },
+                    [this] { commit_for_frame(); }});
+            if (decor) {
+                decor->map();
+                return true;
+            }
         }
         xdg = xdg_wm_base_get_xdg_surface(c.wm_base(), base);
         xdg_surface_add_listener(xdg, &kXdgSurfaceListener, this);
@@ -296,6 +333,7 @@ struct WlWindowSurfaces::Impl {
         if (fractional) wp_fractional_scale_v1_destroy(fractional);
         if (gl_viewport) wp_viewport_destroy(gl_viewport);
         if (ov_viewport) wp_viewport_destroy(ov_viewport);
+        decor.reset();
         if (decoration) zxdg_toplevel_decoration_v1_destroy(decoration);
         if (toplevel) xdg_toplevel_destroy(toplevel);
         if (xdg) xdg_surface_destroy(xdg);

@@ -203,6 +203,12 @@ TEST_P(WaylandShow, LosingTheCompositorEndsWithOneLineAndStatusOne) {
     EXPECT_NE(err.find("lost the connection to the Wayland compositor"), std::string::npos) << err;
 }
 
+// weston alone: its own desktop with windows it does not decorate.
+class WestonShow : public WaylandShow {
+protected:
+    void SetUp() override { start(CompositorKind::Weston); }
+};
+
 // What ends a show on sway, which has a seat: keys typed on a virtual
 // keyboard, the pointer moved, the window closed.
 class SwayShow : public WaylandShow {
@@ -415,7 +421,9 @@ TEST_F(SwayShow, PictureAtScaleTwoIsThePictureAtScaleOne) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        if (step.new_show) EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        if (step.new_show) {
+            EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        }
         ASSERT_TRUE(compositor_->swaymsg("output HEADLESS-1 scale " + std::to_string(step.scale)));
         if (step.new_show) {
             q = run({"--fullscreen", "--module", QUINDLE_STILL_MODULE});
@@ -430,6 +438,90 @@ TEST_F(SwayShow, PictureAtScaleTwoIsThePictureAtScaleOne) {
     EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
     EXPECT_EQ(q->status(), 0) << q->err();
     EXPECT_EQ(q->err(), "");
+}
+
+// A window's black content in a shot: the rows holding the longest run of
+// pure black pixels (the rows of the window above and below the cube),
+// from the first such row to the last.  Weston's desktop has black in
+// smaller patches only.
+struct Box {
+    int left = -1, top = -1, right = -1, bottom = -1;
+};
+Box black_box(const Image& shot) {
+    Box b;
+    int longest = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        int run_start = 0, best = 0, best_start = 0;
+        for (int x = 0; x <= shot.width; ++x) {
+            const bool black = x < shot.width && (shot.at(x, y).r | shot.at(x, y).g | shot.at(x, y).b) == 0;
+            if (black) continue;
+            if (x - run_start > best) {
+                best = x - run_start;
+                best_start = run_start;
+            }
+            run_start = x + 1;
+        }
+        if (best > longest) {
+            longest = best;
+            b = Box{best_start, y, best_start + best - 1, y};
+        } else if (best == longest && best_start == b.left && best > 0) {
+            b.bottom = y;
+        }
+    }
+    return b;
+}
+
+// True when a title bar sits right on top of the box: the rows just above
+// it are one colour (not black) along the bar's left part, where neither
+// the title nor the buttons are, and the same on each row.
+bool has_title_bar(const Image& shot, const Box& b) {
+    constexpr int kRows = 8;  // a title bar is taller than this at scale 1
+    if (b.top < kRows + 1 || b.right - b.left < 40) return false;
+    const Rgb ground = shot.at(b.left + 4, b.top - 2);
+    if ((ground.r | ground.g | ground.b) == 0) return false;
+    for (int y = b.top - 1 - kRows; y < b.top - 1; ++y)
+        for (int x = b.left + 4; x < b.left + (b.right - b.left) / 4; ++x) {
+            const Rgb& p = shot.at(x, y);
+            if (p.r != ground.r || p.g != ground.g || p.b != ground.b) return false;
+        }
+    return true;
+}
+
+// weston draws no frames (it offers no xdg-decoration): the window's frame
+// is drawn by the program through libdecor.  Without a plug-in to draw it
+// the window opens undecorated, silently.
+TEST_F(WestonShow, WindowHasAFrameOfItsOwnAndNoneWithoutLibdecorsPlugins) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        bool framed;
+    };
+    const Case cases[] = {
+        {"with libdecor's plug-ins", {}, true},
+        {"without them", {{"LIBDECOR_PLUGIN_DIR", "/nonexistent"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto q = run({"--window"}, c.env);
+        Image shot;
+        Box box;
+        // The window's black content, with the turning cube in it.
+        const bool shown = wait_until(
+            [&] {
+                shot = compositor_->screenshot();
+                box = black_box(shot);
+                return q->wait(0ms) ||
+                       (box.left >= 0 && shows_cube(census(shot, box.left, box.top, box.right, box.bottom)));
+            },
+            kStartBudget, 50ms);
+        ASSERT_TRUE(shown && !q->wait(0ms)) << q->err() << keep_shot(shot, "frame");
+        EXPECT_EQ(box.right - box.left + 1, 1024) << keep_shot(shot, "frame");
+        EXPECT_EQ(box.bottom - box.top + 1, 768);
+        EXPECT_EQ(has_title_bar(shot, box), c.framed) << keep_shot(shot, "frame");
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        EXPECT_EQ(q->status(), 0) << q->err();
+        EXPECT_EQ(q->err(), "");
+    }
 }
 
 // Which back end: native for --window and --fullscreen with
