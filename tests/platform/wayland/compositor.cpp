@@ -2,6 +2,8 @@
 
 #include "picture_files.h"
 
+#include <gio/gio.h>
+#include <gio/gunixfdlist.h>
 #include <wayland-client.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <ftw.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sstream>
@@ -40,16 +43,30 @@ std::string read_text(const std::string& path) {
     return s.str();
 }
 
-// Removes a folder and the files directly in it.
+// Removes a folder and everything in it (KWin fills a home of its own).
 void remove_folder(const std::string& dir) {
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-            unlink((dir + "/" + e->d_name).c_str());
-        }
-        closedir(d);
-    }
-    rmdir(dir.c_str());
+    nftw(
+        dir.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path) == 0 ? 0 : 0; }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+// Copies the file `from` to a new executable `to` (without the original's
+// file capabilities, which a container's bounding set may refuse).
+bool copy_executable(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    out.close();
+    return in && out && chmod(to.c_str(), 0755) == 0;
+}
+
+// Writes `text` to a new file at `path`, making its folders.
+bool write_file(const std::string& path, const std::string& text) {
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0700);
+    std::ofstream out(path);
+    out << text;
+    return bool(out);
 }
 
 // The user sway runs as: made once (tests may race to make it).
@@ -123,11 +140,44 @@ bool HeadlessCompositor::installed(CompositorKind kind) {
     if (kind == CompositorKind::Sway)
         return executable("/usr/bin/sway") && executable("/usr/bin/swaymsg") && executable("/usr/bin/grim") &&
                executable("/usr/bin/wtype");
+    if (kind == CompositorKind::KWin) return executable("/usr/bin/kwin_wayland") && executable("/usr/bin/dbus-daemon");
     return executable("/usr/bin/weston") && executable("/usr/bin/weston-screenshooter");
 }
 
 const char* HeadlessCompositor::name(CompositorKind kind) {
-    return kind == CompositorKind::Sway ? "sway (with swaymsg, grim and wtype)" : "weston (with weston-screenshooter)";
+    switch (kind) {
+    case CompositorKind::Sway: return "sway (with swaymsg, grim and wtype)";
+    case CompositorKind::Weston: return "weston (with weston-screenshooter)";
+    case CompositorKind::KWin: return "KWin (kwin_wayland, with dbus-daemon)";
+    }
+    return "?";
+}
+
+bool HeadlessCompositor::start_bus() {
+    bus_address_ = "unix:path=" + runtime_dir_ + "/bus";
+    std::string out;
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipe_fds[1], 1);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 2);
+        unsetenv("LD_PRELOAD");
+        execl("/usr/bin/dbus-daemon", "dbus-daemon", "--session", "--fork", "--print-pid",
+              ("--address=" + bus_address_).c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    // The daemon forks away and prints its own pid; the first process ends.
+    char buf[64];
+    for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    close(pipe_fds[0]);
+    int st = 0;
+    if (pid > 0) waitpid(pid, &st, 0);
+    bus_pid_ = pid_t(std::atol(out.c_str()));
+    return bus_pid_ > 0;
 }
 
 HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setup) : kind_(kind), setup_(setup) {
@@ -156,6 +206,20 @@ HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setu
         argv = {"/usr/bin/sway", "-c", config};
         env = {"PATH=/usr/bin:/bin", "HOME=" + runtime_dir_, "XDG_RUNTIME_DIR=" + runtime_dir_,
                "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"};
+    } else if (kind == CompositorKind::KWin) {
+        socket_ = "quindle-kwin";
+        const std::string home = runtime_dir_ + "/home", binary = runtime_dir_ + "/kwin_wayland";
+        // KWin locks the session itself after 5 idle minutes: not here.
+        if (!copy_executable("/usr/bin/kwin_wayland", binary) ||
+            !write_file(home + "/.config/kscreenlockerrc", "[Daemon]\nAutolock=false\n") || !start_bus())
+            return;
+        char scale[32];
+        std::snprintf(scale, sizeof scale, "%g", setup.scale);
+        argv = {binary, "--virtual", "--width", std::to_string(setup.width), "--height", std::to_string(setup.height),
+                "--scale", scale, "--socket", socket_};
+        env = {"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime_dir_,
+               "DBUS_SESSION_BUS_ADDRESS=" + bus_address_, "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
+               "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"};
     } else {
         socket_ = "quindle-weston";
         argv = {"/usr/bin/weston", "--backend=headless-backend.so", "--use-gl", "--idle-time=0", "--debug",
@@ -220,6 +284,7 @@ HeadlessCompositor::~HeadlessCompositor() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
+    if (bus_pid_ > 0) kill(bus_pid_, SIGTERM);
     if (!runtime_dir_.empty()) remove_folder(runtime_dir_);
 }
 
@@ -316,7 +381,71 @@ std::vector<std::string> HeadlessCompositor::outputs() const {
     return names;
 }
 
+Image HeadlessCompositor::kwin_screenshot() const {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        bus_address_.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return Image();
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        g_object_unref(bus);
+        return Image();
+    }
+    GUnixFDList* list = g_unix_fd_list_new_from_array(&fds[1], 1);  // owns the writing end
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
+    // The output's physical pixels, whatever its scale.
+    g_variant_builder_add(&options, "{sv}", "native-resolution", g_variant_new_boolean(TRUE));
+    GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
+        bus, "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureActiveScreen",
+        g_variant_new("(a{sv}h)", &options, 0), G_VARIANT_TYPE("(a{sv})"), G_DBUS_CALL_FLAGS_NONE, 20000, list,
+        nullptr, nullptr, &error);
+    g_object_unref(list);
+    std::string data;
+    if (reply) {
+        // KWin writes the picture after its answer and then closes the pipe.
+        char buf[65536];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) data.append(buf, size_t(n));
+    }
+    close(fds[0]);
+    g_object_unref(bus);
+    if (!reply) {
+        g_clear_error(&error);
+        return Image();
+    }
+    GVariant* results = g_variant_get_child_value(reply, 0);
+    guint32 width = 0, height = 0, stride = 0, format = 0;
+    g_variant_lookup(results, "width", "u", &width);
+    g_variant_lookup(results, "height", "u", &height);
+    g_variant_lookup(results, "stride", "u", &stride);
+    g_variant_lookup(results, "format", "u", &format);
+    g_variant_unref(results);
+    g_variant_unref(reply);
+    // QImage's 32-bit formats (RGB32, ARGB32 and its premultiplied form:
+    // opaque pixels alike), B, G, R, A in memory.
+    if (width == 0 || height == 0 || stride < width * 4 || data.size() < size_t(stride) * height ||
+        (format != 4 && format != 5 && format != 6))
+        return Image();
+    Image img;
+    img.width = int(width);
+    img.height = int(height);
+    img.pixels.resize(size_t(width) * height);
+    for (guint32 y = 0; y < height; ++y)
+        for (guint32 x = 0; x < width; ++x) {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + size_t(y) * stride + x * 4;
+            img.pixels[size_t(y) * width + x] = Rgb{p[2], p[1], p[0]};
+        }
+    return img;
+}
+
 Image HeadlessCompositor::screenshot(const std::string& output) const {
+    if (kind_ == CompositorKind::KWin) return kwin_screenshot();
     if (kind_ == CompositorKind::Sway) {
         std::string ppm;
         std::vector<std::string> argv = {"grim", "-t", "ppm"};

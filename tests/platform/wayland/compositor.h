@@ -1,6 +1,7 @@
 // Test support: a private headless Wayland compositor that lives as long as
-// the object -- sway 1.7 (run as an unprivileged user: it refuses root) or
-// weston 10 -- with its screenshots, keys and outputs.
+// the object -- sway 1.7 (run as an unprivileged user: it refuses root),
+// weston 10 or KDE Plasma's KWin 5.27 (with a session bus of its own for
+// its screenshots) -- with its screenshots, keys and outputs.
 #ifndef QUINDLE_TESTS_WAYLAND_COMPOSITOR_H
 #define QUINDLE_TESTS_WAYLAND_COMPOSITOR_H
 
@@ -11,17 +12,19 @@
 #include <sys/types.h>
 #include <vector>
 
-enum class CompositorKind { Sway, Weston };
+enum class CompositorKind { Sway, Weston, KWin };
 
 struct CompositorSetup {
-    int width = 1920, height = 1080;  // the first output's size
+    int width = 1920, height = 1080;  // the first output's size (KWin: logical, physical / scale)
     bool xwayland = false;            // sway: start XWayland for X clients
+    double scale = 1;                 // KWin: the outputs' scale (1.5: fractional)
 };
 
 class HeadlessCompositor {
 public:
     // True when the compositor and its tools (grim, swaymsg and wtype for
-    // sway; weston-screenshooter for weston) are installed.
+    // sway; weston-screenshooter for weston; dbus-daemon for KWin) are
+    // installed.
     static bool installed(CompositorKind kind);
     // The name tests print when they skip for want of it.
     static const char* name(CompositorKind kind);
@@ -50,8 +53,9 @@ public:
     std::string sway_query(const std::string& type) const;
     // The names of the outputs (sway: from its IPC; weston: its one).
     std::vector<std::string> outputs() const;
-    // A screenshot of one output (sway: by name; weston: its one output).
-    // Empty when it cannot be taken.
+    // A screenshot of one output (sway: by name; weston and KWin: the
+    // first), in the output's physical pixels.  Empty when it cannot be
+    // taken.
     Image screenshot(const std::string& output = std::string()) const;
     // sway: types the key named by its keysym name ("q", "Escape") on a
     // virtual keyboard.
@@ -72,6 +76,10 @@ private:
     // Starts a tool as a client of this compositor and returns its pid.
     pid_t spawn_tool(const std::vector<std::string>& argv, int stdout_fd = -1) const;
     bool wait_ready();
+    // KWin: starts its session bus; false when it does not start.
+    bool start_bus();
+    // KWin: the first output's picture through its ScreenShot2 interface.
+    Image kwin_screenshot() const;
 
     CompositorKind kind_;
     CompositorSetup setup_;
@@ -81,6 +89,8 @@ private:
     std::string socket_;
     std::string sway_socket_;
     pid_t keyboard_pid_ = -1;  // hold_keyboard's tool
+    pid_t bus_pid_ = -1;       // KWin's session bus
+    std::string bus_address_;
 };
 
 #endif

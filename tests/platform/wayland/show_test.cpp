@@ -87,6 +87,20 @@ size_t uncovered(const Image& shot, const Census& c) {
     return n;
 }
 
+// A picture that holds still, once it is complete: two shots in a row agree.
+Image settled_shot(const HeadlessCompositor& compositor, const std::string& output) {
+    Image last = compositor.screenshot(output), now;
+    wait_until(
+        [&] {
+            now = compositor.screenshot(output);
+            const bool same = now.width > 0 && count_different(last, now, 0) == 0;
+            last = now;
+            return same;
+        },
+        kStartBudget, 50ms);
+    return last;
+}
+
 class WaylandShow : public ::testing::TestWithParam<CompositorKind> {
 protected:
     void SetUp() override { start(GetParam()); }
@@ -139,9 +153,15 @@ protected:
     std::string config_dir_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Compositors, WaylandShow, ::testing::Values(CompositorKind::Sway, CompositorKind::Weston),
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandShow,
+                         ::testing::Values(CompositorKind::Sway, CompositorKind::Weston, CompositorKind::KWin),
                          [](const ::testing::TestParamInfo<CompositorKind>& info) {
-                             return info.param == CompositorKind::Sway ? "Sway" : "Weston";
+                             switch (info.param) {
+                             case CompositorKind::Sway: return "Sway";
+                             case CompositorKind::Weston: return "Weston";
+                             case CompositorKind::KWin: return "KWin";
+                             }
+                             return "Unknown";
                          });
 
 // The layer shell on sway, a full-screen toplevel on weston: the output is
@@ -201,6 +221,40 @@ TEST_P(WaylandShow, LosingTheCompositorEndsWithOneLineAndStatusOne) {
     const std::string err = q->err();
     EXPECT_EQ(lines(err), 1u) << err;
     EXPECT_NE(err.find("lost the connection to the Wayland compositor"), std::string::npos) << err;
+}
+
+// KDE Plasma's compositor: the layer shell, and fractional scales through
+// wp_fractional_scale_v1.
+class KWinShow : public WaylandShow {
+protected:
+    void SetUp() override {}
+};
+
+// At 150 % the buffers are at the panel's physical pixels: the picture on
+// the 1920x1080 panel is the one at 100 %, pixel for pixel (KWin would
+// otherwise scale a 1280x720 picture up, blurred).
+TEST_F(KWinShow, PictureAtOneAndAHalfIsThePictureAtScaleOne) {
+    Image pictures[2];
+    const double scales[2] = {1, 1.5};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(scales[i]);
+        CompositorSetup setup{int(kWidth / scales[i]), int(kHeight / scales[i])};
+        setup.scale = scales[i];
+        ASSERT_NO_FATAL_FAILURE(start(CompositorKind::KWin, setup));
+        if (IsSkipped()) return;
+        auto q = run({"--fullscreen", "--module", QUINDLE_STILL_MODULE});
+        Image shot;
+        ASSERT_TRUE(wait_for_cube(*q, "", &shot, "kwin_scale")) << q->err();
+        pictures[i] = settled_shot(*compositor_, "");
+        ASSERT_EQ(pictures[i].width, kWidth);
+        ASSERT_EQ(pictures[i].height, kHeight);
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        EXPECT_EQ(q->status(), 0) << q->err();
+        EXPECT_EQ(q->err(), "");
+        compositor_.reset();
+    }
+    EXPECT_EQ(count_different(pictures[0], pictures[1], 0), 0u)
+        << keep_shot(pictures[0], "kwin_scale_1") << " " << keep_shot(pictures[1], "kwin_scale_1_5");
 }
 
 // weston alone: its own desktop with windows it does not decorate.
@@ -372,20 +426,6 @@ TEST_F(SwayShow, PictureEqualsTheX11BackEnds) {
     EXPECT_EQ(differ, 0u) << keep_shot(x11, "still_x11") << " " << keep_shot(wl, "still_wayland");
     EXPECT_LE(on_wayland->signal_and_wait(SIGTERM, 10s), kSignalBound);
     EXPECT_LE(on_x11->signal_and_wait(SIGTERM, 10s), kSignalBound);
-}
-
-// A picture that holds still, once it is complete: two shots in a row agree.
-Image settled_shot(const HeadlessCompositor& compositor, const std::string& output) {
-    Image last = compositor.screenshot(output), now;
-    wait_until(
-        [&] {
-            now = compositor.screenshot(output);
-            const bool same = now.width > 0 && count_different(last, now, 0) == 0;
-            last = now;
-            return same;
-        },
-        kStartBudget, 50ms);
-    return last;
 }
 
 // At output scale 2 the buffers are at the panel's physical pixels: the
