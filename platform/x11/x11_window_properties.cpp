@@ -1,6 +1,6 @@
 #include "platform/x11/x11_window_properties.h"
 
-#include "data/icons/quindle_icon.h"
+#include "quindle_icon.h"
 
 #include <X11/Xatom.h>
 

@@ -4,7 +4,7 @@
 // the icon table, widened to long.
 #include <gtest/gtest.h>  // before X11's macros
 
-#include "data/icons/quindle_icon.h"
+#include "quindle_icon.h"
 #include "platform/x11/x11_window_properties.h"
 
 #include <string>
