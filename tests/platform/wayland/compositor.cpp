@@ -141,6 +141,9 @@ bool HeadlessCompositor::installed(CompositorKind kind) {
         return executable("/usr/bin/sway") && executable("/usr/bin/swaymsg") && executable("/usr/bin/grim") &&
                executable("/usr/bin/wtype");
     if (kind == CompositorKind::KWin) return executable("/usr/bin/kwin_wayland") && executable("/usr/bin/dbus-daemon");
+    if (kind == CompositorKind::Mutter)
+        return executable("/usr/bin/mutter") && executable("/usr/bin/dbus-daemon") && executable("/usr/bin/pipewire") &&
+               executable("/usr/bin/wireplumber") && executable("/usr/bin/gst-launch-1.0");
     return executable("/usr/bin/weston") && executable("/usr/bin/weston-screenshooter");
 }
 
@@ -149,12 +152,21 @@ const char* HeadlessCompositor::name(CompositorKind kind) {
     case CompositorKind::Sway: return "sway (with swaymsg, grim and wtype)";
     case CompositorKind::Weston: return "weston (with weston-screenshooter)";
     case CompositorKind::KWin: return "KWin (kwin_wayland, with dbus-daemon)";
+    case CompositorKind::Mutter: return "mutter (with dbus-daemon, pipewire, wireplumber and gst-launch-1.0)";
     }
     return "?";
 }
 
-bool HeadlessCompositor::start_bus() {
+bool HeadlessCompositor::start_bus(bool as_user, uid_t uid, gid_t gid) {
     bus_address_ = "unix:path=" + runtime_dir_ + "/bus";
+    // A session bus that the tests (root, when the session is another
+    // user's) may use too.
+    const std::string config = runtime_dir_ + "/bus.conf";
+    if (!write_file(config, "<busconfig><type>session</type><listen>" + bus_address_ +
+                                "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
+                                "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                "<allow own=\"*\"/></policy></busconfig>\n"))
+        return false;
     std::string out;
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
@@ -165,8 +177,9 @@ bool HeadlessCompositor::start_bus() {
         dup2(null, 0);
         dup2(null, 2);
         unsetenv("LD_PRELOAD");
-        execl("/usr/bin/dbus-daemon", "dbus-daemon", "--session", "--fork", "--print-pid",
-              ("--address=" + bus_address_).c_str(), static_cast<char*>(nullptr));
+        if (as_user && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(126);
+        execl("/usr/bin/dbus-daemon", "dbus-daemon", ("--config-file=" + config).c_str(), "--fork", "--print-pid",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipe_fds[1]);
@@ -188,7 +201,8 @@ HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setu
     const std::string log_path = runtime_dir_ + "/compositor.log";
     uid_t uid = getuid();
     gid_t gid = getgid();
-    const bool as_user = kind == CompositorKind::Sway && geteuid() == 0;
+    // sway refuses root; mutter's session wants a user of its own.
+    const bool as_user = (kind == CompositorKind::Sway || kind == CompositorKind::Mutter) && geteuid() == 0;
     if (as_user && (!sway_user(&uid, &gid) || chown(runtime_dir_.c_str(), uid, gid) != 0)) return;
 
     std::vector<std::string> argv, env;
@@ -211,7 +225,7 @@ HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setu
         const std::string home = runtime_dir_ + "/home", binary = runtime_dir_ + "/kwin_wayland";
         // KWin locks the session itself after 5 idle minutes: not here.
         if (!copy_executable("/usr/bin/kwin_wayland", binary) ||
-            !write_file(home + "/.config/kscreenlockerrc", "[Daemon]\nAutolock=false\n") || !start_bus())
+            !write_file(home + "/.config/kscreenlockerrc", "[Daemon]\nAutolock=false\n") || !start_bus(false, 0, 0))
             return;
         char scale[32];
         std::snprintf(scale, sizeof scale, "%g", setup.scale);
@@ -220,33 +234,56 @@ HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setu
         env = {"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime_dir_,
                "DBUS_SESSION_BUS_ADDRESS=" + bus_address_, "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
                "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"};
-    } else {
+    } else if (kind == CompositorKind::Weston) {
         socket_ = "quindle-weston";
         argv = {"/usr/bin/weston", "--backend=headless-backend.so", "--use-gl", "--idle-time=0", "--debug",
                 "--socket=" + socket_, "--width=" + std::to_string(setup.width),
                 "--height=" + std::to_string(setup.height)};
         env = {"PATH=/usr/bin:/bin", "HOME=" + runtime_dir_, "XDG_RUNTIME_DIR=" + runtime_dir_};
     }
-    pid_ = fork();
-    if (pid_ == 0) {
-        const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (log >= 0) {
-            dup2(log, 1);
-            dup2(log, 2);
+    if (kind == CompositorKind::Mutter) {
+        // Its screen casts (the screenshots) go through PipeWire, which
+        // runs beside it with its session manager, on its session bus.
+        if (!start_bus(as_user, uid, gid)) return;
+        const std::vector<std::string> session_env = {"PATH=/usr/bin:/bin", "HOME=" + runtime_dir_,
+                                                      "XDG_RUNTIME_DIR=" + runtime_dir_,
+                                                      "DBUS_SESSION_BUS_ADDRESS=" + bus_address_};
+        for (const char* helper : {"/usr/bin/pipewire", "/usr/bin/wireplumber"}) {
+            const pid_t pid = start_process({helper}, session_env, runtime_dir_ + "/" + (helper + 9) + ".log",
+                                            as_user, uid, gid);
+            if (pid <= 0) return;
+            helpers_.push_back(pid);
         }
-        const int null = open("/dev/null", O_RDONLY);
-        if (null >= 0) dup2(null, 0);
-        if (chdir(runtime_dir_.c_str()) != 0) _exit(126);
-        if (as_user && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(126);
-        std::vector<char*> a, e;
-        for (std::string& s : argv) a.push_back(s.data());
-        for (std::string& s : env) e.push_back(s.data());
-        a.push_back(nullptr);
-        e.push_back(nullptr);
-        execve(a[0], a.data(), e.data());
-        _exit(127);
+        socket_ = "quindle-mutter";
+        argv = {"/usr/bin/mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
+                std::to_string(setup.width) + "x" + std::to_string(setup.height), "--wayland-display", socket_};
+        env = session_env;
+        env.push_back("XDG_SESSION_TYPE=wayland");
     }
+    pid_ = start_process(argv, env, log_path, as_user, uid, gid);
     if (pid_ > 0) ready_ = wait_ready();
+}
+
+pid_t HeadlessCompositor::start_process(std::vector<std::string> argv, std::vector<std::string> env,
+                                        const std::string& log_path, bool as_user, uid_t uid, gid_t gid) const {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (log >= 0) {
+        dup2(log, 1);
+        dup2(log, 2);
+    }
+    const int null = open("/dev/null", O_RDONLY);
+    if (null >= 0) dup2(null, 0);
+    if (chdir(runtime_dir_.c_str()) != 0) _exit(126);
+    if (as_user && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(126);
+    std::vector<char*> a, e;
+    for (std::string& s : argv) a.push_back(s.data());
+    for (std::string& s : env) e.push_back(s.data());
+    a.push_back(nullptr);
+    e.push_back(nullptr);
+    execve(a[0], a.data(), e.data());
+    _exit(127);
 }
 
 bool HeadlessCompositor::wait_ready() {
@@ -283,6 +320,10 @@ HeadlessCompositor::~HeadlessCompositor() {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+    }
+    for (pid_t helper : helpers_) {
+        kill(helper, SIGTERM);
+        waitpid(helper, nullptr, 0);
     }
     if (bus_pid_ > 0) kill(bus_pid_, SIGTERM);
     if (!runtime_dir_.empty()) remove_folder(runtime_dir_);
@@ -444,8 +485,111 @@ Image HeadlessCompositor::kwin_screenshot() const {
     return img;
 }
 
+namespace {
+
+// A call on `bus` waiting for its answer; null (the error dropped) when it
+// fails.
+GVariant* call(GDBusConnection* bus, const char* dest, const char* path, const char* interface, const char* method,
+               GVariant* args, const char* reply_type) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, dest, path, interface, method, args,
+                                                  reply_type ? G_VARIANT_TYPE(reply_type) : nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 20000, nullptr, &error);
+    g_clear_error(&error);
+    return reply;
+}
+
+// The object path a call answers with, "" when it fails.
+std::string call_for_path(GDBusConnection* bus, const char* path, const char* interface, const char* method,
+                          GVariant* args) {
+    GVariant* reply = call(bus, "org.gnome.Mutter.ScreenCast", path, interface, method, args, "(o)");
+    if (!reply) return std::string();
+    const gchar* object = nullptr;
+    g_variant_get(reply, "(&o)", &object);
+    std::string out = object ? object : "";
+    g_variant_unref(reply);
+    return out;
+}
+
+}  // namespace
+
+Image HeadlessCompositor::mutter_screenshot() const {
+    // The screen cast lives as long as the connection that made it: one
+    // connection for the whole shot, its signals on a context of its own.
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        bus_address_.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_clear_error(&error);
+    Image img;
+    if (bus) {
+        const std::string session =
+            call_for_path(bus, "/org/gnome/Mutter/ScreenCast", "org.gnome.Mutter.ScreenCast", "CreateSession",
+                          g_variant_new_parsed("(@a{sv} {},)"));
+        const std::string stream =
+            session.empty() ? std::string()
+                            : call_for_path(bus, session.c_str(), "org.gnome.Mutter.ScreenCast.Session",
+                                            "RecordMonitor", g_variant_new_parsed("('Meta-0', @a{sv} {})"));
+        guint32 node = 0;
+        bool added = false;
+        guint subscription = 0;
+        if (!stream.empty()) {
+            struct Seen {
+                guint32* node;
+                bool* added;
+            } seen{&node, &added};
+            subscription = g_dbus_connection_signal_subscribe(
+                bus, nullptr, "org.gnome.Mutter.ScreenCast.Stream", "PipeWireStreamAdded", stream.c_str(), nullptr,
+                G_DBUS_SIGNAL_FLAGS_NONE,
+                [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params,
+                   gpointer data) {
+                    Seen* s = static_cast<Seen*>(data);
+                    g_variant_get(params, "(u)", s->node);
+                    *s->added = true;
+                },
+                &seen, nullptr);
+            GVariant* started =
+                call(bus, "org.gnome.Mutter.ScreenCast", session.c_str(), "org.gnome.Mutter.ScreenCast.Session",
+                     "Start", nullptr, nullptr);
+            if (started) {
+                g_variant_unref(started);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!added && std::chrono::steady_clock::now() < deadline) {
+                    if (!g_main_context_iteration(context, FALSE))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            }
+            g_dbus_connection_signal_unsubscribe(bus, subscription);
+        }
+        if (added) {
+            // One buffer: a still screen sends only one frame.
+            const std::string path = runtime_dir_ + "/cast.png";
+            unlink(path.c_str());
+            if (run_tool({"gst-launch-1.0", "-q", "pipewiresrc", "path=" + std::to_string(node), "num-buffers=1",
+                          "!", "videoconvert", "!", "pngenc", "!", "filesink", "location=" + path}) == 0)
+                img = read_png(path);
+            unlink(path.c_str());
+        }
+        if (!session.empty()) {
+            GVariant* stopped = call(bus, "org.gnome.Mutter.ScreenCast", session.c_str(),
+                                     "org.gnome.Mutter.ScreenCast.Session", "Stop", nullptr, nullptr);
+            if (stopped) g_variant_unref(stopped);
+        }
+        g_dbus_connection_close_sync(bus, nullptr, nullptr);
+        g_object_unref(bus);
+    }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return img;
+}
+
 Image HeadlessCompositor::screenshot(const std::string& output) const {
     if (kind_ == CompositorKind::KWin) return kwin_screenshot();
+    if (kind_ == CompositorKind::Mutter) return mutter_screenshot();
     if (kind_ == CompositorKind::Sway) {
         std::string ppm;
         std::vector<std::string> argv = {"grim", "-t", "ppm"};

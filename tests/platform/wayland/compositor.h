@@ -1,7 +1,9 @@
 // Test support: a private headless Wayland compositor that lives as long as
 // the object -- sway 1.7 (run as an unprivileged user: it refuses root),
-// weston 10 or KDE Plasma's KWin 5.27 (with a session bus of its own for
-// its screenshots) -- with its screenshots, keys and outputs.
+// weston 10, KDE Plasma's KWin 5.27 (with a session bus of its own for its
+// screenshots) or GNOME's mutter 43 (as sway's user, with a session bus
+// and PipeWire for its screen casts) -- with its screenshots, keys and
+// outputs.
 #ifndef QUINDLE_TESTS_WAYLAND_COMPOSITOR_H
 #define QUINDLE_TESTS_WAYLAND_COMPOSITOR_H
 
@@ -12,7 +14,7 @@
 #include <sys/types.h>
 #include <vector>
 
-enum class CompositorKind { Sway, Weston, KWin };
+enum class CompositorKind { Sway, Weston, KWin, Mutter };
 
 struct CompositorSetup {
     int width = 1920, height = 1080;  // the first output's size (KWin: logical, physical / scale)
@@ -76,8 +78,15 @@ private:
     // Starts a tool as a client of this compositor and returns its pid.
     pid_t spawn_tool(const std::vector<std::string>& argv, int stdout_fd = -1) const;
     bool wait_ready();
-    // KWin: starts its session bus; false when it does not start.
-    bool start_bus();
+    // Starts the compositor's session bus (as uid:gid when as_user); false
+    // when it does not start.
+    bool start_bus(bool as_user, uid_t uid, gid_t gid);
+    // Starts a process of the compositor's session with its output in
+    // `log_path`, as uid:gid when as_user; its pid.
+    pid_t start_process(std::vector<std::string> argv, std::vector<std::string> env, const std::string& log_path,
+                        bool as_user, uid_t uid, gid_t gid) const;
+    // mutter: the first monitor's picture through a screen cast of it.
+    Image mutter_screenshot() const;
     // KWin: the first output's picture through its ScreenShot2 interface.
     Image kwin_screenshot() const;
 
@@ -89,7 +98,8 @@ private:
     std::string socket_;
     std::string sway_socket_;
     pid_t keyboard_pid_ = -1;  // hold_keyboard's tool
-    pid_t bus_pid_ = -1;       // KWin's session bus
+    pid_t bus_pid_ = -1;       // KWin's and mutter's session bus
+    std::vector<pid_t> helpers_;  // mutter's PipeWire and its session manager
     std::string bus_address_;
 };
 

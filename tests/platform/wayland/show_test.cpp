@@ -154,12 +154,14 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandShow,
-                         ::testing::Values(CompositorKind::Sway, CompositorKind::Weston, CompositorKind::KWin),
+                         ::testing::Values(CompositorKind::Sway, CompositorKind::Weston, CompositorKind::KWin,
+                                           CompositorKind::Mutter),
                          [](const ::testing::TestParamInfo<CompositorKind>& info) {
                              switch (info.param) {
                              case CompositorKind::Sway: return "Sway";
                              case CompositorKind::Weston: return "Weston";
                              case CompositorKind::KWin: return "KWin";
+                             case CompositorKind::Mutter: return "Mutter";
                              }
                              return "Unknown";
                          });
