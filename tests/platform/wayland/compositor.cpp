@@ -141,8 +141,8 @@ bool HeadlessCompositor::installed(CompositorKind kind) {
         return executable("/usr/bin/sway") && executable("/usr/bin/swaymsg") && executable("/usr/bin/grim") &&
                executable("/usr/bin/wtype");
     if (kind == CompositorKind::KWin) return executable("/usr/bin/kwin_wayland") && executable("/usr/bin/dbus-daemon");
-    if (kind == CompositorKind::Mutter)
-        return executable("/usr/bin/mutter") && executable("/usr/bin/dbus-daemon") && executable("/usr/bin/pipewire") &&
+    if (kind == CompositorKind::Mutter || kind == CompositorKind::GnomeShell)
+        return executable(kind == CompositorKind::Mutter ? "/usr/bin/mutter" : "/usr/bin/gnome-shell") && executable("/usr/bin/dbus-daemon") && executable("/usr/bin/pipewire") &&
                executable("/usr/bin/wireplumber") && executable("/usr/bin/gst-launch-1.0");
     return executable("/usr/bin/weston") && executable("/usr/bin/weston-screenshooter");
 }
@@ -153,16 +153,19 @@ const char* HeadlessCompositor::name(CompositorKind kind) {
     case CompositorKind::Weston: return "weston (with weston-screenshooter)";
     case CompositorKind::KWin: return "KWin (kwin_wayland, with dbus-daemon)";
     case CompositorKind::Mutter: return "mutter (with dbus-daemon, pipewire, wireplumber and gst-launch-1.0)";
+    case CompositorKind::GnomeShell:
+        return "gnome-shell (with dbus-daemon, pipewire, wireplumber and gst-launch-1.0)";
     }
     return "?";
 }
 
-bool HeadlessCompositor::start_bus(bool as_user, uid_t uid, gid_t gid) {
-    bus_address_ = "unix:path=" + runtime_dir_ + "/bus";
+bool HeadlessCompositor::start_bus(bool as_user, uid_t uid, gid_t gid, bool system) {
+    const std::string address = "unix:path=" + runtime_dir_ + (system ? "/system_bus" : "/bus");
     // A session bus that the tests (root, when the session is another
     // user's) may use too.
-    const std::string config = runtime_dir_ + "/bus.conf";
-    if (!write_file(config, "<busconfig><type>session</type><listen>" + bus_address_ +
+    const std::string config = runtime_dir_ + (system ? "/system_bus.conf" : "/bus.conf");
+    if (!write_file(config, std::string("<busconfig><type>") + (system ? "system" : "session") + "</type><listen>" +
+                                address +
                                 "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
                                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                                 "<allow own=\"*\"/></policy></busconfig>\n"))
@@ -189,8 +192,14 @@ bool HeadlessCompositor::start_bus(bool as_user, uid_t uid, gid_t gid) {
     close(pipe_fds[0]);
     int st = 0;
     if (pid > 0) waitpid(pid, &st, 0);
-    bus_pid_ = pid_t(std::atol(out.c_str()));
-    return bus_pid_ > 0;
+    const pid_t daemon = pid_t(std::atol(out.c_str()));
+    if (system) {
+        system_bus_pid_ = daemon;
+    } else {
+        bus_pid_ = daemon;
+        bus_address_ = address;
+    }
+    return daemon > 0;
 }
 
 HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setup) : kind_(kind), setup_(setup) {
@@ -202,7 +211,9 @@ HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setu
     uid_t uid = getuid();
     gid_t gid = getgid();
     // sway refuses root; mutter's session wants a user of its own.
-    const bool as_user = (kind == CompositorKind::Sway || kind == CompositorKind::Mutter) && geteuid() == 0;
+    const bool as_user = (kind == CompositorKind::Sway || kind == CompositorKind::Mutter ||
+                          kind == CompositorKind::GnomeShell) &&
+                         geteuid() == 0;
     if (as_user && (!sway_user(&uid, &gid) || chown(runtime_dir_.c_str(), uid, gid) != 0)) return;
 
     std::vector<std::string> argv, env;
@@ -241,7 +252,7 @@ HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setu
                 "--height=" + std::to_string(setup.height)};
         env = {"PATH=/usr/bin:/bin", "HOME=" + runtime_dir_, "XDG_RUNTIME_DIR=" + runtime_dir_};
     }
-    if (kind == CompositorKind::Mutter) {
+    if (kind == CompositorKind::Mutter || kind == CompositorKind::GnomeShell) {
         // Its screen casts (the screenshots) go through PipeWire, which
         // runs beside it with its session manager, on its session bus.
         if (!start_bus(as_user, uid, gid)) return;
@@ -254,11 +265,20 @@ HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setu
             if (pid <= 0) return;
             helpers_.push_back(pid);
         }
-        socket_ = "quindle-mutter";
-        argv = {"/usr/bin/mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
-                std::to_string(setup.width) + "x" + std::to_string(setup.height), "--wayland-display", socket_};
+        const bool shell = kind == CompositorKind::GnomeShell;
+        socket_ = shell ? "quindle-gnome-shell" : "quindle-mutter";
+        argv = {shell ? "/usr/bin/gnome-shell" : "/usr/bin/mutter", "--headless", "--wayland", "--no-x11",
+                "--virtual-monitor", std::to_string(setup.width) + "x" + std::to_string(setup.height)};
+        if (setup.second_output) argv.insert(argv.end(), {"--virtual-monitor", "1280x1024"});
+        argv.insert(argv.end(), {"--wayland-display", socket_});
         env = session_env;
         env.push_back("XDG_SESSION_TYPE=wayland");
+        if (shell) {
+            // Without a system bus the Shell dies in its login manager.
+            if (!start_bus(as_user, uid, gid, true)) return;
+            env.push_back("DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + runtime_dir_ + "/system_bus");
+            env.push_back("XDG_CURRENT_DESKTOP=GNOME");
+        }
     }
     pid_ = start_process(argv, env, log_path, as_user, uid, gid);
     if (pid_ > 0) ready_ = wait_ready();
@@ -326,6 +346,7 @@ HeadlessCompositor::~HeadlessCompositor() {
         waitpid(helper, nullptr, 0);
     }
     if (bus_pid_ > 0) kill(bus_pid_, SIGTERM);
+    if (system_bus_pid_ > 0) kill(system_bus_pid_, SIGTERM);
     if (!runtime_dir_.empty()) remove_folder(runtime_dir_);
 }
 
@@ -337,8 +358,16 @@ void HeadlessCompositor::kill_now() {
 }
 
 std::map<std::string, std::string> HeadlessCompositor::client_env() const {
-    return {{"XDG_RUNTIME_DIR", runtime_dir_}, {"WAYLAND_DISPLAY", socket_}, {"DISPLAY", ""}};
+    std::map<std::string, std::string> env = {
+        {"XDG_RUNTIME_DIR", runtime_dir_}, {"WAYLAND_DISPLAY", socket_}, {"DISPLAY", ""}};
+    // The GNOME session's programs know their desktop and its bus.
+    if (kind_ == CompositorKind::GnomeShell) {
+        env["XDG_CURRENT_DESKTOP"] = "GNOME";
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus_address_;
+    }
+    return env;
 }
+
 
 std::string HeadlessCompositor::log() const { return read_text(runtime_dir_ + "/compositor.log"); }
 
@@ -513,7 +542,7 @@ std::string call_for_path(GDBusConnection* bus, const char* path, const char* in
 
 }  // namespace
 
-Image HeadlessCompositor::mutter_screenshot() const {
+Image HeadlessCompositor::mutter_screenshot(const std::string& monitor) const {
     // The screen cast lives as long as the connection that made it: one
     // connection for the whole shot, its signals on a context of its own.
     GMainContext* context = g_main_context_new();
@@ -533,7 +562,8 @@ Image HeadlessCompositor::mutter_screenshot() const {
         const std::string stream =
             session.empty() ? std::string()
                             : call_for_path(bus, session.c_str(), "org.gnome.Mutter.ScreenCast.Session",
-                                            "RecordMonitor", g_variant_new_parsed("('Meta-0', @a{sv} {})"));
+                                            "RecordMonitor", g_variant_new("(s@a{sv})", monitor.c_str(),
+                                                                           g_variant_new_parsed("@a{sv} {}")));
         guint32 node = 0;
         bool added = false;
         guint subscription = 0;
@@ -589,7 +619,8 @@ Image HeadlessCompositor::mutter_screenshot() const {
 
 Image HeadlessCompositor::screenshot(const std::string& output) const {
     if (kind_ == CompositorKind::KWin) return kwin_screenshot();
-    if (kind_ == CompositorKind::Mutter) return mutter_screenshot();
+    if (kind_ == CompositorKind::Mutter || kind_ == CompositorKind::GnomeShell)
+        return mutter_screenshot(output.empty() ? "Meta-0" : output);
     if (kind_ == CompositorKind::Sway) {
         std::string ppm;
         std::vector<std::string> argv = {"grim", "-t", "ppm"};
@@ -611,4 +642,28 @@ Image HeadlessCompositor::screenshot(const std::string& output) const {
 
 bool HeadlessCompositor::key(const std::string& keysym_name) const {
     return kind_ == CompositorKind::Sway && run_tool({"wtype", "-k", keysym_name}) == 0;
+}
+
+bool HeadlessCompositor::overview_active() const {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        bus_address_.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_clear_error(&error);
+    if (!bus) return false;
+    GVariant* reply = call(bus, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", "org.gnome.Shell", "OverviewActive"), "(v)");
+    bool active = false;
+    if (reply) {
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        active = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+        if (value) g_variant_unref(value);
+        g_variant_unref(reply);
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return active;
 }

@@ -1,9 +1,10 @@
 // Test support: a private headless Wayland compositor that lives as long as
 // the object -- sway 1.7 (run as an unprivileged user: it refuses root),
 // weston 10, KDE Plasma's KWin 5.27 (with a session bus of its own for its
-// screenshots) or GNOME's mutter 43 (as sway's user, with a session bus
-// and PipeWire for its screen casts) -- with its screenshots, keys and
-// outputs.
+// screenshots), GNOME's mutter 43 (as sway's user, with a session bus
+// and PipeWire for its screen casts) or gnome-shell 43 on it (with a
+// system bus too, and its Overview open at the start) -- with its
+// screenshots, keys and outputs.
 #ifndef QUINDLE_TESTS_WAYLAND_COMPOSITOR_H
 #define QUINDLE_TESTS_WAYLAND_COMPOSITOR_H
 
@@ -14,12 +15,13 @@
 #include <sys/types.h>
 #include <vector>
 
-enum class CompositorKind { Sway, Weston, KWin, Mutter };
+enum class CompositorKind { Sway, Weston, KWin, Mutter, GnomeShell };
 
 struct CompositorSetup {
     int width = 1920, height = 1080;  // the first output's size (KWin: logical, physical / scale)
     bool xwayland = false;            // sway: start XWayland for X clients
     double scale = 1;                 // KWin: the outputs' scale (1.5: fractional)
+    bool second_output = false;       // mutter, gnome-shell: a 1280x1024 monitor right of the first
 };
 
 class HeadlessCompositor {
@@ -68,6 +70,10 @@ public:
     // first key reaches only the clients that had a keyboard already.
     bool hold_keyboard();
 
+    // gnome-shell: whether its Overview is open; false when it cannot be
+    // asked.
+    bool overview_active() const;
+
     // Ends the compositor at once, as a crash would.
     void kill_now();
 
@@ -78,15 +84,16 @@ private:
     // Starts a tool as a client of this compositor and returns its pid.
     pid_t spawn_tool(const std::vector<std::string>& argv, int stdout_fd = -1) const;
     bool wait_ready();
-    // Starts the compositor's session bus (as uid:gid when as_user); false
-    // when it does not start.
-    bool start_bus(bool as_user, uid_t uid, gid_t gid);
+    // Starts the compositor's session bus, or a system bus (as uid:gid
+    // when as_user); false when it does not start.
+    bool start_bus(bool as_user, uid_t uid, gid_t gid, bool system = false);
     // Starts a process of the compositor's session with its output in
     // `log_path`, as uid:gid when as_user; its pid.
     pid_t start_process(std::vector<std::string> argv, std::vector<std::string> env, const std::string& log_path,
                         bool as_user, uid_t uid, gid_t gid) const;
-    // mutter: the first monitor's picture through a screen cast of it.
-    Image mutter_screenshot() const;
+    // mutter, gnome-shell: a monitor's picture ("Meta-0", "Meta-1")
+    // through a screen cast of it.
+    Image mutter_screenshot(const std::string& monitor) const;
     // KWin: the first output's picture through its ScreenShot2 interface.
     Image kwin_screenshot() const;
 
@@ -101,6 +108,7 @@ private:
     pid_t bus_pid_ = -1;       // KWin's and mutter's session bus
     std::vector<pid_t> helpers_;  // mutter's PipeWire and its session manager
     std::string bus_address_;
+    pid_t system_bus_pid_ = -1;  // gnome-shell's system bus
 };
 
 #endif

@@ -162,6 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Compositors, WaylandShow,
                              case CompositorKind::Weston: return "Weston";
                              case CompositorKind::KWin: return "KWin";
                              case CompositorKind::Mutter: return "Mutter";
+                             case CompositorKind::GnomeShell: return "GnomeShell";
                              }
                              return "Unknown";
                          });
@@ -257,6 +258,44 @@ TEST_F(KWinShow, PictureAtOneAndAHalfIsThePictureAtScaleOne) {
     }
     EXPECT_EQ(count_different(pictures[0], pictures[1], 0), 0u)
         << keep_shot(pictures[0], "kwin_scale_1") << " " << keep_shot(pictures[1], "kwin_scale_1_5");
+}
+
+// GNOME Shell starts in its Overview, where a full-screen window would
+// map as a thumbnail with the top bar and the dash around it: the show
+// closes the Overview and covers each of the two monitors, black but for
+// its cube.
+TEST(GnomeShellShow, FullScreenStartedInTheOverviewCoversEveryMonitor) {
+    if (!HeadlessCompositor::installed(CompositorKind::GnomeShell))
+        GTEST_SKIP() << HeadlessCompositor::name(CompositorKind::GnomeShell) << " is not installed";
+    CompositorSetup setup{kWidth, kHeight};
+    setup.second_output = true;
+    HeadlessCompositor shell(CompositorKind::GnomeShell, setup);
+    ASSERT_TRUE(shell.ok()) << shell.log();
+    ASSERT_TRUE(wait_until([&] { return shell.overview_active(); }, kStartBudget, 50ms))
+        << "the Shell did not start in its Overview";
+    std::map<std::string, std::string> env = shell.client_env();
+    Child q(quindle_program(), {"--fullscreen"}, env);
+    const std::string monitors[2] = {"Meta-0", "Meta-1"};
+    for (const std::string& monitor : monitors) {
+        SCOPED_TRACE(monitor);
+        Image shot;
+        size_t open = 0;
+        const bool covered = wait_until(
+            [&] {
+                shot = shell.screenshot(monitor);
+                if (q.wait(0ms) || shot.width == 0) return q.wait(0ms);
+                const Census c = census(shot);
+                open = uncovered(shot, c);
+                return shows_cube(c) && open == 0;
+            },
+            kStartBudget, 50ms);
+        ASSERT_FALSE(q.wait(0ms)) << q.err();
+        EXPECT_TRUE(covered) << open << " pixels are not covered: " << keep_shot(shot, "overview_" + monitor);
+    }
+    EXPECT_FALSE(shell.overview_active());
+    EXPECT_LE(q.signal_and_wait(SIGTERM, 10s), kSignalBound);
+    EXPECT_EQ(q.status(), 0) << q.err();
+    EXPECT_EQ(q.err(), "");
 }
 
 // weston alone: its own desktop with windows it does not decorate.
