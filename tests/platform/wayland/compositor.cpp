@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <chrono>
 #include <csignal>
@@ -341,6 +342,11 @@ HeadlessCompositor::~HeadlessCompositor() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
+    if (input_bus_) {
+        GDBusConnection* bus = static_cast<GDBusConnection*>(input_bus_);
+        g_dbus_connection_close_sync(bus, nullptr, nullptr);
+        g_object_unref(bus);
+    }
     for (pid_t helper : helpers_) {
         kill(helper, SIGTERM);
         waitpid(helper, nullptr, 0);
@@ -666,4 +672,69 @@ bool HeadlessCompositor::overview_active() const {
     g_dbus_connection_close_sync(bus, nullptr, nullptr);
     g_object_unref(bus);
     return active;
+}
+
+bool HeadlessCompositor::remote_desktop(const char* method, void* args) const {
+    if (!input_bus_ || input_session_.empty()) {
+        if (args) g_variant_unref(g_variant_ref_sink(static_cast<GVariant*>(args)));
+        return false;
+    }
+    GVariant* reply = call(static_cast<GDBusConnection*>(input_bus_), "org.gnome.Mutter.RemoteDesktop",
+                           input_session_.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", method,
+                           static_cast<GVariant*>(args), nullptr);
+    if (reply) g_variant_unref(reply);
+    return reply != nullptr;
+}
+
+bool HeadlessCompositor::hold_input() {
+    if (kind_ == CompositorKind::Sway) return hold_keyboard();
+    if (kind_ != CompositorKind::Mutter && kind_ != CompositorKind::GnomeShell) return false;
+    if (input_bus_) return true;
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        bus_address_.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_clear_error(&error);
+    if (!bus) return false;
+    input_bus_ = bus;
+    // The session lives as long as this connection.
+    GVariant* reply = call(bus, "org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                           "org.gnome.Mutter.RemoteDesktop", "CreateSession", nullptr, "(o)");
+    if (!reply) return false;
+    const gchar* path = nullptr;
+    g_variant_get(reply, "(&o)", &path);
+    input_session_ = path ? path : "";
+    g_variant_unref(reply);
+    if (!remote_desktop("Start", nullptr)) return false;
+    // The harmless first events, which the new devices lose: the virtual
+    // keyboard and pointer appear with them.
+    return input_key("Shift_L") &&
+           remote_desktop("NotifyPointerMotionRelative", g_variant_new("(dd)", 1.0, 1.0));
+}
+
+bool HeadlessCompositor::input_key(const std::string& keysym_name) {
+    if (kind_ == CompositorKind::Sway) return key(keysym_name);
+    const xkb_keysym_t sym = xkb_keysym_from_name(keysym_name.c_str(), XKB_KEYSYM_NO_FLAGS);
+    if (sym == XKB_KEY_NoSymbol) return false;
+    return remote_desktop("NotifyKeyboardKeysym", g_variant_new("(ub)", guint32(sym), TRUE)) &&
+           remote_desktop("NotifyKeyboardKeysym", g_variant_new("(ub)", guint32(sym), FALSE));
+}
+
+bool HeadlessCompositor::input_motion() {
+    if (kind_ == CompositorKind::Sway) return swaymsg("seat seat0 cursor move 10 10");
+    // A mouse's move is a stream of events: the Shell gives the pointer's
+    // focus to a surface mapped under it only with the first of them.
+    return remote_desktop("NotifyPointerMotionRelative", g_variant_new("(dd)", 5.0, 5.0)) &&
+           remote_desktop("NotifyPointerMotionRelative", g_variant_new("(dd)", 5.0, 5.0));
+}
+
+bool HeadlessCompositor::input_button() {
+    // BTN_LEFT of linux/input-event-codes.h.
+    constexpr gint32 kLeftButton = 0x110;
+    if (kind_ == CompositorKind::Sway) return swaymsg("seat seat0 cursor press button1") &&
+                                              swaymsg("seat seat0 cursor release button1");
+    return remote_desktop("NotifyPointerButton", g_variant_new("(ib)", kLeftButton, TRUE)) &&
+           remote_desktop("NotifyPointerButton", g_variant_new("(ib)", kLeftButton, FALSE));
 }

@@ -70,6 +70,19 @@ public:
     // first key reaches only the clients that had a keyboard already.
     bool hold_keyboard();
 
+    // Input that stays for the compositor's seat, so that a client started
+    // after it has its keyboard and pointer: mutter's and gnome-shell's
+    // remote-desktop session (held by this object), KWin's fake input
+    // (a helper client); false where the compositor has neither.  The
+    // first event after the devices appear is lost: a Shift is sent.
+    bool hold_input();
+    // After hold_input(): a key pressed and released (by its keysym
+    // name, "a"), the pointer moved by a few pixels, the left button
+    // clicked.  True when the compositor took it.
+    bool input_key(const std::string& keysym_name);
+    bool input_motion();
+    bool input_button();
+
     // gnome-shell: whether its Overview is open; false when it cannot be
     // asked.
     bool overview_active() const;
@@ -109,6 +122,12 @@ private:
     std::vector<pid_t> helpers_;  // mutter's PipeWire and its session manager
     std::string bus_address_;
     pid_t system_bus_pid_ = -1;  // gnome-shell's system bus
+    // mutter's remote-desktop session: its connection (a GDBusConnection)
+    // and object path, for as long as this object lives.
+    void* input_bus_ = nullptr;
+    std::string input_session_;
+    // Calls a method of the remote-desktop session; true when it answered.
+    bool remote_desktop(const char* method, void* args) const;
 };
 
 #endif

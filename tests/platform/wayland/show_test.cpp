@@ -226,6 +226,40 @@ TEST_P(WaylandShow, LosingTheCompositorEndsWithOneLineAndStatusOne) {
     EXPECT_NE(err.find("lost the connection to the Wayland compositor"), std::string::npos) << err;
 }
 
+// What ends a full-screen show on the compositors whose seats the tests
+// can give input: a key, pointer motion, a button.
+class WaylandInput : public WaylandShow {};
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandInput,
+                         ::testing::Values(CompositorKind::Mutter, CompositorKind::GnomeShell),
+                         [](const ::testing::TestParamInfo<CompositorKind>& info) {
+                             return info.param == CompositorKind::Mutter ? "Mutter" : "GnomeShell";
+                         });
+
+TEST_P(WaylandInput, KeyMotionAndButtonEndTheFullScreenShow) {
+    ASSERT_TRUE(compositor_->hold_input());
+    struct Case {
+        const char* what;
+        std::function<bool()> act;
+    };
+    const Case cases[] = {
+        {"a key", [this] { return compositor_->input_key("a"); }},
+        {"pointer motion", [this] { return compositor_->input_motion(); }},
+        {"a button", [this] { return compositor_->input_button(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto q = run({"--fullscreen"});
+        Image shot;
+        ASSERT_TRUE(wait_for_cube(*q, first_output(), &shot, "input")) << q->err();
+        ASSERT_TRUE(c.act());
+        ASSERT_TRUE(q->wait(kSignalBound)) << "the show did not end";
+        EXPECT_TRUE(q->exited());
+        EXPECT_EQ(q->status(), 0) << q->err();
+        EXPECT_EQ(q->err(), "");
+    }
+}
+
 // KDE Plasma's compositor: the layer shell, and fractional scales through
 // wp_fractional_scale_v1.
 class KWinShow : public WaylandShow {
