@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <ftw.h>
+#include <poll.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sstream>
@@ -341,6 +342,13 @@ HeadlessCompositor::~HeadlessCompositor() {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+    }
+    if (fake_input_pid_ > 0) {
+        // The helper ends when its input closes.
+        close(fake_input_to_);
+        close(fake_input_from_);
+        kill(fake_input_pid_, SIGTERM);
+        waitpid(fake_input_pid_, nullptr, 0);
     }
     if (input_bus_) {
         GDBusConnection* bus = static_cast<GDBusConnection*>(input_bus_);
@@ -686,8 +694,74 @@ bool HeadlessCompositor::remote_desktop(const char* method, void* args) const {
     return reply != nullptr;
 }
 
+std::string HeadlessCompositor::fake_input_line() {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + kStartBudget;
+    char c = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p = {fake_input_from_, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        if (read(fake_input_from_, &c, 1) != 1) return std::string();
+        if (c == '\n') return line;
+        line += c;
+    }
+    return std::string();
+}
+
+bool HeadlessCompositor::fake_input(const std::string& command) {
+    if (fake_input_pid_ <= 0) return false;
+    const std::string line = command + "\n";
+    if (write(fake_input_to_, line.data(), line.size()) != ssize_t(line.size())) return false;
+    return fake_input_line() == "ok";
+}
+
+namespace {
+
+// The Linux key codes (linux/input-event-codes.h) of the keys the tests
+// type on KWin, by keysym name; 0 for another.
+unsigned linux_key_code(const std::string& keysym_name) {
+    static const std::map<std::string, unsigned> codes = {
+        {"Escape", 1}, {"q", 16}, {"a", 30}, {"Shift_L", 42}, {"space", 57}};
+    const auto it = codes.find(keysym_name);
+    return it == codes.end() ? 0 : it->second;
+}
+
+}  // namespace
+
 bool HeadlessCompositor::hold_input() {
     if (kind_ == CompositorKind::Sway) return hold_keyboard();
+#ifdef QUINDLE_FAKE_INPUT
+    if (kind_ == CompositorKind::KWin) {
+        if (fake_input_pid_ > 0) return true;
+        int to[2], from[2];
+        if (pipe2(to, O_CLOEXEC) != 0) return false;
+        if (pipe2(from, O_CLOEXEC) != 0) {
+            close(to[0]);
+            close(to[1]);
+            return false;
+        }
+        fake_input_pid_ = fork();
+        if (fake_input_pid_ == 0) {
+            for (const auto& [k, v] : client_env()) {
+                if (v.empty()) unsetenv(k.c_str());
+                else setenv(k.c_str(), v.c_str(), 1);
+            }
+            unsetenv("LD_PRELOAD");
+            dup2(to[0], 0);
+            dup2(from[1], 1);
+            execl(QUINDLE_FAKE_INPUT, QUINDLE_FAKE_INPUT, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(to[0]);
+        close(from[1]);
+        fake_input_to_ = to[1];
+        fake_input_from_ = from[0];
+        if (fake_input_pid_ < 0 || fake_input_line() != "ready") return false;
+        // The harmless first events, which the new devices lose.
+        return fake_input("key 42") && fake_input("motion 1 1");
+    }
+#endif
+    if (kind_ != CompositorKind::Mutter && kind_ != CompositorKind::GnomeShell) return false;
     if (kind_ != CompositorKind::Mutter && kind_ != CompositorKind::GnomeShell) return false;
     if (input_bus_) return true;
     GError* error = nullptr;
@@ -716,6 +790,10 @@ bool HeadlessCompositor::hold_input() {
 
 bool HeadlessCompositor::input_key(const std::string& keysym_name) {
     if (kind_ == CompositorKind::Sway) return key(keysym_name);
+    if (kind_ == CompositorKind::KWin) {
+        const unsigned code = linux_key_code(keysym_name);
+        return code != 0 && fake_input("key " + std::to_string(code));
+    }
     const xkb_keysym_t sym = xkb_keysym_from_name(keysym_name.c_str(), XKB_KEYSYM_NO_FLAGS);
     if (sym == XKB_KEY_NoSymbol) return false;
     return remote_desktop("NotifyKeyboardKeysym", g_variant_new("(ub)", guint32(sym), TRUE)) &&
@@ -724,6 +802,7 @@ bool HeadlessCompositor::input_key(const std::string& keysym_name) {
 
 bool HeadlessCompositor::input_motion() {
     if (kind_ == CompositorKind::Sway) return swaymsg("seat seat0 cursor move 10 10");
+    if (kind_ == CompositorKind::KWin) return fake_input("motion 5 5") && fake_input("motion 5 5");
     // A mouse's move is a stream of events: the Shell gives the pointer's
     // focus to a surface mapped under it only with the first of them.
     return remote_desktop("NotifyPointerMotionRelative", g_variant_new("(dd)", 5.0, 5.0)) &&
@@ -735,6 +814,7 @@ bool HeadlessCompositor::input_button() {
     constexpr gint32 kLeftButton = 0x110;
     if (kind_ == CompositorKind::Sway) return swaymsg("seat seat0 cursor press button1") &&
                                               swaymsg("seat seat0 cursor release button1");
+    if (kind_ == CompositorKind::KWin) return fake_input("button " + std::to_string(kLeftButton));
     return remote_desktop("NotifyPointerButton", g_variant_new("(ib)", kLeftButton, TRUE)) &&
            remote_desktop("NotifyPointerButton", g_variant_new("(ib)", kLeftButton, FALSE));
 }

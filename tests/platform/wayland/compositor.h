@@ -128,6 +128,14 @@ private:
     std::string input_session_;
     // Calls a method of the remote-desktop session; true when it answered.
     bool remote_desktop(const char* method, void* args) const;
+    // KWin's fake-input helper: its pid, the pipe to its commands and the
+    // one from its answers.
+    pid_t fake_input_pid_ = -1;
+    int fake_input_to_ = -1, fake_input_from_ = -1;
+    // Sends one command to the fake-input helper; true when it says "ok".
+    bool fake_input(const std::string& command);
+    // The helper's next line (without its newline), "" on a timeout or end.
+    std::string fake_input_line();
 };
 
 #endif

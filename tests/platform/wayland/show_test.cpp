@@ -231,9 +231,11 @@ TEST_P(WaylandShow, LosingTheCompositorEndsWithOneLineAndStatusOne) {
 class WaylandInput : public WaylandShow {};
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandInput,
-                         ::testing::Values(CompositorKind::Mutter, CompositorKind::GnomeShell),
+                         ::testing::Values(CompositorKind::KWin, CompositorKind::Mutter, CompositorKind::GnomeShell),
                          [](const ::testing::TestParamInfo<CompositorKind>& info) {
-                             return info.param == CompositorKind::Mutter ? "Mutter" : "GnomeShell";
+                             return info.param == CompositorKind::KWin     ? "KWin"
+                                    : info.param == CompositorKind::Mutter ? "Mutter"
+                                                                           : "GnomeShell";
                          });
 
 TEST_P(WaylandInput, KeyMotionAndButtonEndTheFullScreenShow) {
