@@ -1,8 +1,10 @@
 // The quindle program on headless Wayland compositors, with the native back
-// end: the full-screen show on each output (sway's layer shell, weston's
-// full-screen toplevel), what ends it, a window nobody sees, the picture
-// against the X11 back end's, and the faults.  $DISPLAY is unset for every
-// Wayland run, so that nothing can fall back to X11.
+// end: the full-screen show on each output (the layer shell of sway and
+// KWin, the full-screen toplevels of weston, mutter and gnome-shell), what
+// ends it, a window nobody sees, its frame where the compositor draws
+// none, GNOME's Overview, the picture against the X11 back end's and at
+// scales 2 and 1.5 against scale 1's, and the faults.  $DISPLAY is unset
+// for every Wayland run, so that nothing can fall back to X11.
 #include <gtest/gtest.h>
 
 #include "child.h"
