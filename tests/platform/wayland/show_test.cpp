@@ -336,12 +336,6 @@ TEST(GnomeShellShow, FullScreenStartedInTheOverviewCoversEveryMonitor) {
     EXPECT_EQ(q.err(), "");
 }
 
-// weston alone: its own desktop with windows it does not decorate.
-class WestonShow : public WaylandShow {
-protected:
-    void SetUp() override { start(CompositorKind::Weston); }
-};
-
 // What ends a show on sway, which has a seat: keys typed on a virtual
 // keyboard, the pointer moved, the window closed.
 class SwayShow : public WaylandShow {
@@ -606,10 +600,18 @@ bool has_title_bar(const Image& shot, const Box& b) {
     return true;
 }
 
-// weston draws no frames (it offers no xdg-decoration): the window's frame
-// is drawn by the program through libdecor.  Without a plug-in to draw it
+// weston and mutter draw no frames (they offer no xdg-decoration): the
+// window's frame is drawn by the program through libdecor.  Without a plug-in to draw it
 // the window opens undecorated, silently.
-TEST_F(WestonShow, WindowHasAFrameOfItsOwnAndNoneWithoutLibdecorsPlugins) {
+// The compositors that draw no frames of their own.
+class WindowFrame : public WaylandShow {};
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WindowFrame, ::testing::Values(CompositorKind::Weston, CompositorKind::Mutter),
+                         [](const ::testing::TestParamInfo<CompositorKind>& info) {
+                             return info.param == CompositorKind::Weston ? "Weston" : "Mutter";
+                         });
+
+TEST_P(WindowFrame, WindowHasAFrameOfItsOwnAndNoneWithoutLibdecorsPlugins) {
     struct Case {
         const char* what;
         std::map<std::string, std::string> env;
