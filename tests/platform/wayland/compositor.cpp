@@ -246,7 +246,9 @@ HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setu
                 "--scale", scale, "--socket", socket_};
         env = {"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime_dir_,
                "DBUS_SESSION_BUS_ADDRESS=" + bus_address_, "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
-               "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"};
+               "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
+               // Scripts' print() (kwin_windows) goes to its log.
+               "QT_LOGGING_RULES=kwin_scripting.debug=true"};
     } else if (kind == CompositorKind::Weston) {
         socket_ = "quindle-weston";
         argv = {"/usr/bin/weston", "--backend=headless-backend.so", "--use-gl", "--idle-time=0", "--debug",
@@ -817,4 +819,56 @@ bool HeadlessCompositor::input_button() {
     if (kind_ == CompositorKind::KWin) return fake_input("button " + std::to_string(kLeftButton));
     return remote_desktop("NotifyPointerButton", g_variant_new("(ib)", kLeftButton, TRUE)) &&
            remote_desktop("NotifyPointerButton", g_variant_new("(ib)", kLeftButton, FALSE));
+}
+
+std::string HeadlessCompositor::kwin_windows() const {
+    if (kind_ != CompositorKind::KWin) return std::string();
+    static int runs = 0;
+    const std::string marker = "quindle-windows-" + std::to_string(++runs);
+    const std::string script = runtime_dir_ + "/" + marker + ".js";
+    // print() goes to KWin's log, between the marker's lines.
+    if (!write_file(script, "print('" + marker + "-begin');\n"
+                            "workspace.clientList().forEach(function (c) {\n"
+                            "    print('window:' + c.caption + '|' + c.resourceClass + '|' + c.desktopFileName);\n"
+                            "});\n"
+                            "print('" + marker + "-end');\n"))
+        return std::string();
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        bus_address_.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_clear_error(&error);
+    if (!bus) return std::string();
+    GVariant* reply = call(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                           g_variant_new("(ss)", script.c_str(), marker.c_str()), "(i)");
+    bool ran = false;
+    if (reply) {
+        g_variant_unref(reply);
+        // start() runs the scripts loaded and not yet running.
+        GVariant* run = call(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "start", nullptr, nullptr);
+        if (run) g_variant_unref(run);
+        ran = run != nullptr;
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!ran) return std::string();
+    // The lines come once the script has run.
+    const auto deadline = std::chrono::steady_clock::now() + kStartBudget;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string text = log();
+        const size_t begin = text.find(marker + "-begin"), end = text.find(marker + "-end");
+        if (begin != std::string::npos && end != std::string::npos) {
+            std::string lines;
+            std::istringstream in(text.substr(begin, end - begin));
+            for (std::string line; std::getline(in, line);) {
+                const size_t at = line.find("window:");
+                if (at != std::string::npos) lines += line.substr(at + 7) + "\n";
+            }
+            return lines;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::string();
 }

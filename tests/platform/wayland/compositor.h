@@ -83,6 +83,10 @@ public:
     bool input_motion();
     bool input_button();
 
+    // KWin: one line per window, "caption|resource class|desktop file
+    // name", from a script run in KWin; "" when it cannot be run.
+    std::string kwin_windows() const;
+
     // gnome-shell: whether its Overview is open; false when it cannot be
     // asked.
     bool overview_active() const;

@@ -271,6 +271,18 @@ protected:
     void SetUp() override {}
 };
 
+TEST_F(KWinShow, WindowIsTitledAndNamedForTheCompositor) {
+    ASSERT_NO_FATAL_FAILURE(start(CompositorKind::KWin, CompositorSetup{kWidth, kHeight}));
+    if (IsSkipped()) return;
+    auto q = run({"--window"});
+    Image shot;
+    ASSERT_TRUE(wait_for_cube(*q, "", &shot, "kwin_title")) << q->err();
+    const std::string windows = compositor_->kwin_windows();
+    EXPECT_NE(windows.find("Quindle 2.0|quindle|quindle"), std::string::npos) << windows << compositor_->log();
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+    EXPECT_EQ(q->status(), 0) << q->err();
+}
+
 // At 150 % the buffers are at the panel's physical pixels: the picture on
 // the 1920x1080 panel is the one at 100 %, pixel for pixel (KWin would
 // otherwise scale a 1280x720 picture up, blurred).
