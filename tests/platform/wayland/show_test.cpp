@@ -14,6 +14,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <set>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -657,6 +658,50 @@ TEST_P(WindowFrame, WindowHasAFrameOfItsOwnAndNoneWithoutLibdecorsPlugins) {
     }
 }
 
+// Through EGL as through GLX: --antialias smooths the edges (several times
+// the colours of the plain picture, each sticker colour blending into the
+// black), while the default on this software renderer is the plain
+// picture, pixel for pixel.
+TEST_F(SwayShow, AntialiasSmoothsTheEdgesAndTheDefaultStaysPlain) {
+    // The still cube's settled picture with `args` added.
+    auto settled = [&](const std::string& mode, Image* shot) {
+        std::vector<std::string> args{"--fullscreen", "--module", QUINDLE_STILL_MODULE};
+        if (!mode.empty()) args.push_back(mode);
+        auto q = run(args);
+        if (!wait_for_cube(*q, "HEADLESS-1", shot, "antialias" + mode)) return false;
+        Image again;
+        const bool still = wait_until(
+            [&] {
+                again = compositor_->screenshot("HEADLESS-1");
+                const bool same = again.width == shot->width && count_different(*shot, again, 0) == 0;
+                *shot = again;
+                return same;
+            },
+            kStartBudget, 50ms);
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        // The next show starts on an output this one has left.
+        EXPECT_TRUE(wait_until([&] { return !shows_cube(census(compositor_->screenshot("HEADLESS-1"))); },
+                               kStartBudget, 50ms));
+        return still;
+    };
+    auto colours = [](const Image& img) {
+        std::set<uint32_t> seen;
+        for (const Rgb& p : img.pixels) seen.insert(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
+        return seen.size();
+    };
+    Image plain, chosen, smooth;
+    ASSERT_TRUE(settled("--no-antialias", &plain));
+    ASSERT_TRUE(settled("", &chosen));
+    ASSERT_TRUE(settled("--antialias", &smooth));
+    ASSERT_EQ(smooth.width, plain.width);
+    EXPECT_EQ(count_different(plain, chosen, 0), 0u) << keep_shot(chosen, "antialias_default");
+    const size_t a = colours(plain), b = colours(smooth);
+    std::printf("colours through EGL: %zu without multisampling, %zu with\n", a, b);
+    EXPECT_GE(b, 3 * a) << keep_shot(smooth, "antialias_smooth");
+    EXPECT_GT(count_different(plain, smooth, 0), 0u);
+    EXPECT_LT(count_different(plain, smooth, 0), plain.pixels.size() / 10);
+}
+
 // Which back end: native for --window and --fullscreen with
 // $WAYLAND_DISPLAY set, X11 with --x11 and for --root; X11 alone without
 // $WAYLAND_DISPLAY.
@@ -700,3 +745,51 @@ TEST_F(SwayShow, TheBackEndFollowsTheOptionsAndTheEnvironment) {
 }
 
 }  // namespace
+
+namespace {
+
+// The outputs of the many-outputs test, and their (small) size.
+constexpr int kManyOutputs = 32;
+constexpr int kSmallWidth = 320, kSmallHeight = 240;
+
+// Whether a picture has any pixel that is not black.
+bool drawn(const Image& shot) {
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const Rgb& p = shot.at(x, y);
+            if ((p.r | p.g | p.b) != 0) return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+// A signal ends a show on 32 outputs about as soon as one on a single
+// output: the outputs' windows end side by side, not one after another.
+// The program is built to end within 100 ms; kSignalBound is what a
+// machine busy twice over can be held to (see session.h), and the time
+// taken is recorded for the log.
+TEST_F(SwayShow, ThirtyTwoOutputsEndOnASignalTogether) {
+    for (int i = 1; i < kManyOutputs; ++i) ASSERT_TRUE(compositor_->swaymsg("create_output"));
+    std::vector<std::string> outputs;
+    ASSERT_TRUE(wait_until([&] { return (outputs = compositor_->outputs()).size() == size_t(kManyOutputs); },
+                           kStartBudget));
+    for (const std::string& o : outputs)
+        ASSERT_TRUE(compositor_->swaymsg("output " + o + " mode " + std::to_string(kSmallWidth) + "x" +
+                                         std::to_string(kSmallHeight)));
+    auto q = run({"--fullscreen"});
+    for (const std::string& o : outputs) {
+        SCOPED_TRACE(o);
+        Image shot;
+        ASSERT_TRUE(wait_until([&] { return q->wait(0ms) || drawn(shot = compositor_->screenshot(o)); }, kStartBudget,
+                               50ms));
+        ASSERT_FALSE(q->wait(0ms)) << q->err();
+    }
+    const auto took = q->signal_and_wait(SIGTERM, 10s);
+    RecordProperty("sigterm_ms", int(took.count()));
+    std::printf("SIGTERM to the end with %d outputs: %d ms\n", kManyOutputs, int(took.count()));
+    EXPECT_LE(took, kSignalBound);
+    EXPECT_TRUE(q->exited());
+    EXPECT_EQ(q->status(), 0) << q->err();
+    EXPECT_EQ(q->err(), "");
+}
