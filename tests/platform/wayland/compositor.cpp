@@ -244,6 +244,7 @@ HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setu
         std::snprintf(scale, sizeof scale, "%g", setup.scale);
         argv = {binary, "--virtual", "--width", std::to_string(setup.width), "--height", std::to_string(setup.height),
                 "--scale", scale, "--socket", socket_};
+        if (setup.second_output) argv.insert(argv.end(), {"--output-count", "2"});
         env = {"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime_dir_,
                "DBUS_SESSION_BUS_ADDRESS=" + bus_address_, "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
                "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
@@ -467,7 +468,7 @@ std::vector<std::string> HeadlessCompositor::outputs() const {
     return names;
 }
 
-Image HeadlessCompositor::kwin_screenshot() const {
+Image HeadlessCompositor::kwin_screenshot(const std::string& output) const {
     GError* error = nullptr;
     GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
         bus_address_.c_str(),
@@ -488,10 +489,12 @@ Image HeadlessCompositor::kwin_screenshot() const {
     g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
     // The output's physical pixels, whatever its scale.
     g_variant_builder_add(&options, "{sv}", "native-resolution", g_variant_new_boolean(TRUE));
+    GVariant* args = output.empty() ? g_variant_new("(a{sv}h)", &options, 0)
+                                    : g_variant_new("(sa{sv}h)", output.c_str(), &options, 0);
     GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
-        bus, "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureActiveScreen",
-        g_variant_new("(a{sv}h)", &options, 0), G_VARIANT_TYPE("(a{sv})"), G_DBUS_CALL_FLAGS_NONE, 20000, list,
-        nullptr, nullptr, &error);
+        bus, "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
+        output.empty() ? "CaptureActiveScreen" : "CaptureScreen", args, G_VARIANT_TYPE("(a{sv})"),
+        G_DBUS_CALL_FLAGS_NONE, 20000, list, nullptr, nullptr, &error);
     g_object_unref(list);
     std::string data;
     if (reply) {
@@ -634,7 +637,7 @@ Image HeadlessCompositor::mutter_screenshot(const std::string& monitor) const {
 }
 
 Image HeadlessCompositor::screenshot(const std::string& output) const {
-    if (kind_ == CompositorKind::KWin) return kwin_screenshot();
+    if (kind_ == CompositorKind::KWin) return kwin_screenshot(output);
     if (kind_ == CompositorKind::Mutter || kind_ == CompositorKind::GnomeShell)
         return mutter_screenshot(output.empty() ? "Meta-0" : output);
     if (kind_ == CompositorKind::Sway) {

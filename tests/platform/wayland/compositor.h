@@ -21,7 +21,8 @@ struct CompositorSetup {
     int width = 1920, height = 1080;  // the first output's size (KWin: logical, physical / scale)
     bool xwayland = false;            // sway: start XWayland for X clients
     double scale = 1;                 // KWin: the outputs' scale (1.5: fractional)
-    bool second_output = false;       // mutter, gnome-shell: a 1280x1024 monitor right of the first
+    bool second_output = false;       // mutter, gnome-shell: a 1280x1024 monitor right of the first;
+                                      // KWin: a second output of the first's size
 };
 
 class HeadlessCompositor {
@@ -57,9 +58,9 @@ public:
     std::string sway_query(const std::string& type) const;
     // The names of the outputs (sway: from its IPC; weston: its one).
     std::vector<std::string> outputs() const;
-    // A screenshot of one output (sway: by name; weston and KWin: the
-    // first), in the output's physical pixels.  Empty when it cannot be
-    // taken.
+    // A screenshot of one output (sway and KWin: by name, "" the first or
+    // the active one; mutter: "Meta-0"; weston: its one output), in the
+    // output's physical pixels.  Empty when it cannot be taken.
     Image screenshot(const std::string& output = std::string()) const;
     // sway: types the key named by its keysym name ("q", "Escape") on a
     // virtual keyboard.
@@ -111,8 +112,9 @@ private:
     // mutter, gnome-shell: a monitor's picture ("Meta-0", "Meta-1")
     // through a screen cast of it.
     Image mutter_screenshot(const std::string& monitor) const;
-    // KWin: the first output's picture through its ScreenShot2 interface.
-    Image kwin_screenshot() const;
+    // KWin: an output's picture ("" the active one) through its
+    // ScreenShot2 interface.
+    Image kwin_screenshot(const std::string& output) const;
 
     CompositorKind kind_;
     CompositorSetup setup_;

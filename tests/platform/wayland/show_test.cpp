@@ -272,6 +272,35 @@ protected:
     void SetUp() override {}
 };
 
+// Two outputs, a show on each from the one process, each output covered.
+TEST_F(KWinShow, FullScreenCoversEachOfTwoOutputs) {
+    CompositorSetup setup{kWidth, kHeight};
+    setup.second_output = true;
+    ASSERT_NO_FATAL_FAILURE(start(CompositorKind::KWin, setup));
+    if (IsSkipped()) return;
+    auto q = run({"--fullscreen"});
+    for (const char* output : {"Virtual-0", "Virtual-1"}) {
+        SCOPED_TRACE(output);
+        Image shot;
+        size_t open = 0;
+        const bool covered = wait_until(
+            [&] {
+                shot = compositor_->screenshot(output);
+                if (q->wait(0ms) || shot.width == 0) return q->wait(0ms);
+                const Census c = census(shot);
+                open = uncovered(shot, c);
+                return shows_cube(c) && open == 0;
+            },
+            kStartBudget, 50ms);
+        ASSERT_FALSE(q->wait(0ms)) << q->err();
+        EXPECT_TRUE(covered) << open << " pixels are not covered: " << keep_shot(shot, std::string("two_") + output);
+        EXPECT_EQ(shot.width, kWidth);
+    }
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+    EXPECT_EQ(q->status(), 0) << q->err();
+    EXPECT_EQ(q->err(), "");
+}
+
 TEST_F(KWinShow, WindowIsTitledAndNamedForTheCompositor) {
     ASSERT_NO_FATAL_FAILURE(start(CompositorKind::KWin, CompositorSetup{kWidth, kHeight}));
     if (IsSkipped()) return;
