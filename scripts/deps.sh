@@ -22,7 +22,7 @@ quindle_test_packages="$quindle_test_packages sway weston grim wtype xwayland"
 quindle_build_packages="$quindle_build_packages libdecor-0-dev libdecor-0-plugin-1-cairo"
 # GNOME's and KDE Plasma's compositors for the Wayland tests and
 # bench/wayland, with what their screenshots need.
-quindle_test_packages="$quindle_test_packages kwin-wayland plasma-wayland-protocols mutter gnome-shell pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-good"
+quindle_test_packages="$quindle_test_packages kwin-wayland plasma-wayland-protocols mutter gnome-shell pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
 
 quindle_install_deps() {
   local missing=() p
