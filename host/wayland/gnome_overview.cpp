@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -16,26 +17,36 @@ constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 // How often the property is read again while the Overview closes.
 constexpr auto kPoll = std::chrono::milliseconds(10);
 
+// Owners of GLib's references.
+struct VariantUnref {
+    void operator()(GVariant* v) const { g_variant_unref(v); }
+};
+using Variant = std::unique_ptr<GVariant, VariantUnref>;
+// A connection of our own: closed, then dropped.
+struct ConnectionClose {
+    void operator()(GDBusConnection* c) const {
+        g_dbus_connection_close_sync(c, nullptr, nullptr);
+        g_object_unref(c);
+    }
+};
+using Connection = std::unique_ptr<GDBusConnection, ConnectionClose>;
+
 // The Shell's OverviewActive; false in *known when it cannot be read.
 bool overview_active(GDBusConnection* bus, int timeout_ms, bool* known) {
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus, kShell, kShellPath, kProperties, "Get",
-                                                  g_variant_new("(ss)", kShell, "OverviewActive"),
-                                                  G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_ms,
-                                                  nullptr, &error);
+    const Variant reply(g_dbus_connection_call_sync(bus, kShell, kShellPath, kProperties, "Get",
+                                                    g_variant_new("(ss)", kShell, "OverviewActive"),
+                                                    G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                    timeout_ms, nullptr, &error));
     g_clear_error(&error);
     *known = false;
     if (!reply) return false;
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    bool active = false;
-    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) {
-        active = g_variant_get_boolean(value);
-        *known = true;
-    }
-    if (value) g_variant_unref(value);
-    g_variant_unref(reply);
-    return active;
+    const Variant value(g_variant_get_child_value(reply.get(), 0));
+    GVariant* inner = g_variant_get_variant(value.get());
+    const Variant boolean(inner);
+    if (!g_variant_is_of_type(inner, G_VARIANT_TYPE_BOOLEAN)) return false;
+    *known = true;
+    return g_variant_get_boolean(inner);
 }
 
 }  // namespace
@@ -53,30 +64,26 @@ bool close_gnome_overview(int timeout_ms) {
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     g_clear_error(&error);
     if (!address) return false;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+    const Connection bus(g_dbus_connection_new_for_address_sync(
         address,
         GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+        nullptr, nullptr, &error));
     g_free(address);
     g_clear_error(&error);
     if (!bus) return false;
     bool known = false;
-    bool closed = !overview_active(bus, timeout_ms, &known) && known;
-    if (known && !closed) {
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus, kShell, kShellPath, kProperties, "Set",
-            g_variant_new("(ssv)", kShell, "OverviewActive", g_variant_new_boolean(FALSE)), nullptr,
-            G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_ms, nullptr, &error);
-        g_clear_error(&error);
-        if (reply) g_variant_unref(reply);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (!closed && std::chrono::steady_clock::now() < deadline) {
-            closed = !overview_active(bus, timeout_ms, &known) && known;
-            if (!closed) std::this_thread::sleep_for(kPoll);
-        }
+    bool closed = !overview_active(bus.get(), timeout_ms, &known) && known;
+    if (!known || closed) return closed;
+    const Variant reply(g_dbus_connection_call_sync(
+        bus.get(), kShell, kShellPath, kProperties, "Set",
+        g_variant_new("(ssv)", kShell, "OverviewActive", g_variant_new_boolean(FALSE)), nullptr,
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_ms, nullptr, &error));
+    g_clear_error(&error);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!closed && std::chrono::steady_clock::now() < deadline) {
+        closed = !overview_active(bus.get(), timeout_ms, &known) && known;
+        if (!closed) std::this_thread::sleep_for(kPoll);
     }
-    g_dbus_connection_close_sync(bus, nullptr, nullptr);
-    g_object_unref(bus);
     return closed;
 }
