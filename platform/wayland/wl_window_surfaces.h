@@ -1,7 +1,8 @@
 // The surfaces of a GL window on Wayland: a black window surface (a small
 // black buffer scaled to the window's size with wp_viewporter) in the role
 // of an overlay-layer surface (full screen where the layer shell is
-// offered), a full-screen or ordinary xdg_toplevel; above it the GL
+// offered), a full-screen or ordinary xdg_toplevel (an ordinary one framed
+// through libdecor where the compositor draws no frames); above it the GL
 // drawable as a subsurface of the cube's square, and the frame-rate
 // overlay as a second subsurface in the bottom-left corner.  Both
 // subsurfaces are synchronised: what they are given shows with the
