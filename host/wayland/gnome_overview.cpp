@@ -60,16 +60,22 @@ bool gnome_session() {
 
 bool close_gnome_overview(int timeout_ms) {
     GError* error = nullptr;
+    // The session's bus as the session says it, never one started for us
+    // (GLib's autolaunch would start a daemon).
+    std::string address;
+    if (const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS"); env && *env) {
+        address = env;
+    } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        const std::string socket = std::string(runtime) + "/bus";
+        if (g_file_test(socket.c_str(), G_FILE_TEST_EXISTS)) address = "unix:path=" + socket;
+    }
+    if (address.empty()) return false;
     // A connection of our own (not the process's shared one), closed here.
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    g_clear_error(&error);
-    if (!address) return false;
     const Connection bus(g_dbus_connection_new_for_address_sync(
-        address,
+        address.c_str(),
         GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error));
-    g_free(address);
     g_clear_error(&error);
     if (!bus) return false;
     bool known = false;
