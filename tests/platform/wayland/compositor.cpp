@@ -618,8 +618,9 @@ Image HeadlessCompositor::mutter_screenshot(const std::string& monitor) const {
             // One buffer: a still screen sends only one frame.
             const std::string path = runtime_dir_ + "/cast.png";
             unlink(path.c_str());
-            if (run_tool({"gst-launch-1.0", "-q", "pipewiresrc", "path=" + std::to_string(node), "num-buffers=1",
-                          "!", "videoconvert", "!", "pngenc", "!", "filesink", "location=" + path}) == 0)
+            // A stream that never sends a frame must not hold the shot up.
+            if (run_tool({"timeout", "20", "gst-launch-1.0", "-q", "pipewiresrc", "path=" + std::to_string(node),
+                          "num-buffers=1", "!", "videoconvert", "!", "pngenc", "!", "filesink", "location=" + path}) == 0)
                 img = read_png(path);
             unlink(path.c_str());
         }
