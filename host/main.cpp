@@ -19,9 +19,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -180,6 +182,27 @@ BMessage settings_for(const Options& options) {
     return settings;
 }
 
+// The idle watcher's program, beside the module (host/idle/).
+constexpr const char* kIdleWatcherFile = "quindle-idle";
+// The idle time before the show when --idle has no --timeout and none is
+// stored: 4 minutes, so that the cube shows before a desktop's default
+// 5 minutes to blanking.
+constexpr unsigned kIdleDelayDefault = 240;
+
+// Becomes the idle watcher: execs quindle-idle with this program and the
+// delay in milliseconds.  Returns only on failure, with the exit status.
+int become_idle_watcher(const Options& options) {
+    const std::string program = program_path();
+    std::string watcher, error;
+    if (!find_beside_program(program, kIdleWatcherFile, "the idle watcher", &watcher, &error))
+        return fail(kExitFailure, error);
+    const unsigned seconds = options.idle_timeout ? options.idle_timeout : kIdleDelayDefault;
+    const std::string delay_ms = std::to_string(seconds * 1000ULL);
+    const char* argv[] = {watcher.c_str(), program.c_str(), delay_ms.c_str(), nullptr};
+    execv(watcher.c_str(), const_cast<char* const*>(argv));
+    return fail(kExitFailure, "cannot run the idle watcher " + printable(watcher) + ": " + std::strerror(errno));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +233,7 @@ int main(int argc, char** argv) {
         std::fputs(kVersionText, stdout);
         return kExitOk;
     }
+    if (options.idle) return become_idle_watcher(options);
     // The show has a watcher from here on, whatever it is doing; the
     // settings panel takes the signals itself, between two saves.
     std::optional<SignalWatcher> signals;
