@@ -90,6 +90,9 @@ bool X11Idle::start(unsigned delay_ms, const IdleEvents& events, std::string* er
     attributes_set_ = true;
     XScreenSaverSelectInput(display_, root, ScreenSaverNotifyMask);
     set_timeout(delay_ms);
+    // Xlib's own handler would end the process at once, printing its own
+    // line: this one returns, so that the exit handler below runs.
+    XSetIOErrorHandler([](Display*) { return 0; });
     XSetIOErrorExitHandler(
         display_,
         [](Display*, void* data) {
