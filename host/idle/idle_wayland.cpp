@@ -55,12 +55,12 @@ WaylandIdle::WaylandIdle(std::string* error) {
     wl_registry_add_listener(registry_, &kRegistryListener, this);
     if (wl_display_roundtrip(display_) < 0) {
         *error = "lost the Wayland compositor \"" + display_name_ + "\" while asking what it offers";
-    } else if (!seat_) {
-        *error = "the Wayland compositor \"" + display_name_ + "\" has no seat, so no input to wait for";
     } else if (!ext_notifier_ && !kde_idle_) {
         *error = "the Wayland compositor \"" + display_name_ +
                  "\" offers no idle notification (neither ext_idle_notifier_v1 nor org_kde_kwin_idle), and "
                  "org.gnome.Mutter.IdleMonitor is not on the session bus: quindle cannot tell when the user is idle";
+    } else if (!seat_) {
+        *error = "the Wayland compositor \"" + display_name_ + "\" has no seat, so no input to wait for";
     } else {
         return;
     }
