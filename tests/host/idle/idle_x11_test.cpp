@@ -14,6 +14,7 @@
 #include <X11/extensions/scrnsaver.h>
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -210,6 +211,28 @@ TEST_F(IdleX11, ServiceTellsActivityAndRefusesLock) {
         },
         kEventBudget))
         << "GetActive did not say true while the show ran";
+}
+
+TEST_F(IdleX11, WaitingWakesNoThreadAndMapsNoGL) {
+    start_watcher(3600);
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
+    // Settled: the bus has answered everything the watcher asked, and a
+    // busy machine has run every thread that had something to do.
+    long before = -1;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const long a = context_switches(watcher->pid());
+            std::this_thread::sleep_for(250ms);
+            before = context_switches(watcher->pid());
+            return a >= 0 && a == before;
+        },
+        kEventBudget));
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(context_switches(watcher->pid()), before) << "a thread of the waiting watcher woke";
+    std::ifstream maps("/proc/" + std::to_string(watcher->pid()) + "/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    for (const char* library : {"libGL", "libEGL", "libOpenGL", "libGLX", "quindle.so"})
+        EXPECT_EQ(text.find(library), std::string::npos) << "the waiting watcher maps " << library;
 }
 
 TEST_F(IdleX11, AnotherScreenSaverIsLeftInCharge) {
