@@ -93,7 +93,12 @@ protected:
     // Starts the inhibiting stand-in with `args` and waits until it says
     // `word`; null when it did not.
     std::unique_ptr<Child> start_caller(const std::vector<std::string>& args, const std::string& word) {
-        auto caller = std::make_unique<Child>(QUINDLE_INHIBIT_CALLER, args, env());
+        return start_caller_program(QUINDLE_INHIBIT_CALLER, word, args);
+    }
+    // The same for the stand-in `program`.
+    std::unique_ptr<Child> start_caller_program(const std::string& program, const std::string& word,
+                                                const std::vector<std::string>& args = {}) {
+        auto caller = std::make_unique<Child>(program, args, env());
         if (!wait_until([&] { return caller->out().find(word) != std::string::npos || !caller->running(); },
                         kEventBudget) ||
             caller->out().find(word) == std::string::npos) {
@@ -292,6 +297,43 @@ INSTANTIATE_TEST_SUITE_P(Endings, IdleX11Ends,
                          ::testing::Values(EndCase{"SIGTERM", SIGTERM}, EndCase{"SIGINT", SIGINT},
                                            EndCase{"SIGHUP", SIGHUP}, EndCase{"LostServer", 0}),
                          [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// Where org.gnome.Mutter.IdleMonitor is on the bus, it is what the watcher
+// asks, before the X server: the show starts when its watch fires and
+// not before, and again after the next input and idle time; mutter's
+// leaving the bus ends the watcher.
+TEST_F(IdleX11, MuttersIdleMonitorComesFirst) {
+    auto mutter = start_caller_program(QUINDLE_IDLE_MONITOR_STANDIN, "ready");
+    ASSERT_TRUE(mutter);
+    start_watcher(1);
+    ASSERT_TRUE(wait_until([&] { return mutter->out().find("idle-watch 1000") != std::string::npos; }, kEventBudget))
+        << mutter->out() << watcher->err();
+    // The X server's own timer (1 s) passes three times over: no show, for
+    // mutter has not said the session is idle.
+    const auto held_until = Clock::now() + 3s;
+    while (Clock::now() < held_until) {
+        ASSERT_EQ(show_of(watcher->pid()), -1) << "a show started without mutter's watch";
+        std::this_thread::sleep_for(20ms);
+    }
+    kill(mutter->pid(), SIGUSR1);
+    const pid_t first = wait_for_show();
+    ASSERT_GT(first, 0) << watcher->err();
+
+    // Input: mutter's user-active watch fires, the show ends by itself.
+    user_input();
+    kill(mutter->pid(), SIGUSR2);
+    ASSERT_TRUE(wait_until([&] { return !process_alive(first); }, kEventBudget));
+    ASSERT_TRUE(wait_until([&] { return mutter->out().find("fired active") != std::string::npos; }, kEventBudget));
+    kill(mutter->pid(), SIGUSR1);
+    const pid_t second = wait_for_show();
+    EXPECT_GT(second, 0) << "no show on mutter's second idle watch: " << watcher->err();
+    EXPECT_NE(second, first);
+
+    mutter->signal_and_wait(SIGTERM, kEventBudget);
+    ASSERT_TRUE(watcher->wait(kEventBudget)) << "the watcher outlived mutter";
+    EXPECT_EQ(watcher->status(), 1);
+    EXPECT_NE(watcher->err().find("mutter's idle monitor left the session bus"), std::string::npos) << watcher->err();
+}
 
 TEST(IdleNoDesktop, NeitherDisplayIsOneLineAndStatusOne) {
     const Ran r = run_to_end(quindle_program(), {"--idle", "--timeout", "1"},
