@@ -1,5 +1,6 @@
 // quindle: loads the screen-saver module and runs its show in a window, on
 // the whole screen, or in a window it is given (for XScreenSaver).
+#include "host/idle/idle_settings.h"
 #include "host/module_loader.h"
 #include "host/options.h"
 #include "host/x11/saver_host.h"
@@ -184,21 +185,20 @@ BMessage settings_for(const Options& options) {
 
 // The idle watcher's program, beside the module (host/idle/).
 constexpr const char* kIdleWatcherFile = "quindle-idle";
-// The idle time before the show when --idle has no --timeout and none is
-// stored: 4 minutes, so that the cube shows before a desktop's default
-// 5 minutes to blanking.
-constexpr unsigned kIdleDelayDefault = 240;
-
 // Becomes the idle watcher: execs quindle-idle with this program and the
-// delay in milliseconds.  Returns only on failure, with the exit status.
+// delay in milliseconds: --timeout, else the stored delay, which the
+// watcher then follows.  Returns only on failure, with the exit status.
 int become_idle_watcher(const Options& options) {
     const std::string program = program_path();
     std::string watcher, error;
     if (!find_beside_program(program, kIdleWatcherFile, "the idle watcher", &watcher, &error))
         return fail(kExitFailure, error);
-    const unsigned seconds = options.idle_timeout ? options.idle_timeout : kIdleDelayDefault;
+    const std::string stored = options.idle_timeout ? "" : idle_settings_path(settings_path());
+    const unsigned long long seconds =
+        options.idle_timeout ? options.idle_timeout : 60ULL * unsigned(load_idle_settings(stored).minutes);
     const std::string delay_ms = std::to_string(seconds * 1000ULL);
-    const char* argv[] = {watcher.c_str(), program.c_str(), delay_ms.c_str(), nullptr};
+    const char* argv[] = {watcher.c_str(), program.c_str(), delay_ms.c_str(), stored.empty() ? nullptr : stored.c_str(),
+                          nullptr};
     execv(watcher.c_str(), const_cast<char* const*>(argv));
     return fail(kExitFailure, "cannot run the idle watcher " + printable(watcher) + ": " + std::strerror(errno));
 }

@@ -1,5 +1,8 @@
 #include "panel/config_panel.h"
 
+#include "host/idle/idle_settings.h"
+#include "panel/idle_switch.h"
+
 #include "settings/settings.h"
 #include "platform/gtk/gtk_panel.h"
 #include "platform/kits/message.h"
@@ -7,9 +10,11 @@
 #include "platform/kits/text.h"
 #include "platform/kits/view.h"
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +48,13 @@ private:
     BMessage stored_;
 };
 
+// The running program's absolute path (the autostart entry runs it).
+std::string running_program() {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
 }  // namespace
 
 int run_config_panel(BScreenSaver* saver, const std::string& settings_path) {
@@ -61,6 +73,7 @@ int run_config_panel(BScreenSaver* saver, const std::string& settings_path) {
     panel->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
     window.AddChild(panel);
     saver->StartConfig(panel);
+    IdleSwitch idle(window, idle_settings_path(settings_path), running_program());
     window.AddCloseButton(kCloseLabel);
     window.SetMessageHook([&writer](const BMessage&) { writer.sync(); });
     signals.CloseOnSignal(&window);
@@ -69,7 +82,7 @@ int run_config_panel(BScreenSaver* saver, const std::string& settings_path) {
     bool saved = writer.sync();
     signals.CloseOnSignal(nullptr);
     saver->StopConfig();
-    return saved ? 0 : 1;
+    return saved && idle.ok() ? 0 : 1;
 }
 
 int quindle_config_panel(BScreenSaver* saver, const char* settings_path) {

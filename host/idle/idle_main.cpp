@@ -1,6 +1,7 @@
 // quindle-idle: the idle watcher that `quindle --idle` becomes.  Started
-// as `quindle-idle PROGRAM DELAY_MS` (quindle checks the delay), it runs
-// `PROGRAM --fullscreen` whenever the user has been idle that long.
+// as `quindle-idle PROGRAM DELAY_MS [IDLE_SETTINGS]` (quindle checks the
+// delay), it runs `PROGRAM --fullscreen` whenever the user has been idle
+// that long, and follows the delay stored in IDLE_SETTINGS when given.
 #include "host/idle/watcher.h"
 
 #include <cstdio>
@@ -9,8 +10,9 @@
 
 int main(int argc, char** argv) {
     char* end = nullptr;
-    const unsigned long delay = argc == 3 ? std::strtoul(argv[2], &end, 10) : 0;
-    if (argc != 3 || !*argv[1] || !end || *end || delay == 0 || delay > 86400000UL) {
+    const bool args = argc == 3 || argc == 4;
+    const unsigned long delay = args ? std::strtoul(argv[2], &end, 10) : 0;
+    if (!args || !*argv[1] || !end || *end || delay == 0 || delay > 86400000UL) {
         std::fprintf(stderr, "quindle-idle: expected the quindle program and the delay in milliseconds "
                              "(it is started by quindle --idle)\n");
         return 2;
@@ -18,5 +20,6 @@ int main(int argc, char** argv) {
     WatcherOptions options;
     options.program = argv[1];
     options.delay_ms = unsigned(delay);
+    if (argc == 4) options.settings_file = argv[3];
     return run_watcher(options);
 }

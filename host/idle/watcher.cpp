@@ -2,9 +2,11 @@
 
 #include "host/idle/child_show.h"
 #include "host/idle/idle_mutter.h"
+#include "host/idle/idle_settings.h"
 #include "host/idle/idle_wayland.h"
 #include "host/idle/idle_x11.h"
 #include "host/idle/screensaver_service.h"
+#include "host/idle/watcher_lock.h"
 
 #include <csignal>
 #include <cstdio>
@@ -71,6 +73,9 @@ public:
         : options_(options), show_(options.program, [this](int status) { show_ended(status); }) {}
 
     int run() {
+        if (!lock_.held() && lock_.holder() > 0)
+            return fail("another quindle --idle runs in this session (pid " + std::to_string(lock_.holder()) +
+                        "): one watcher is enough");
         loop_ = g_main_loop_new(nullptr, FALSE);
         if (signals_.fd() < 0) return fail("cannot watch for signals");
         const guint signal_watch = g_unix_fd_add(
@@ -142,8 +147,36 @@ private:
         };
         if (!source_->start(options_.delay_ms, events, &error)) return fail(error);
         if (bus_) service_.reset(new ScreenSaverService(bus_, [this](bool inhibited) { inhibit_changed(inhibited); }));
+        follow_settings();
         g_main_loop_run(loop_);
+        if (monitor_) g_object_unref(monitor_);
         return status_;
+    }
+
+    // Follows the stored delay, when the command line gave none: the
+    // settings panel changes it while the watcher runs.
+    void follow_settings() {
+        if (options_.settings_file.empty()) return;
+        GFile* file = g_file_new_for_path(options_.settings_file.c_str());
+        monitor_ = g_file_monitor_file(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+        g_object_unref(file);
+        if (!monitor_) return;
+        g_signal_connect(monitor_, "changed",
+                         G_CALLBACK(+[](GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, gpointer data) {
+                             if (event == G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT ||
+                                 event == G_FILE_MONITOR_EVENT_CREATED || event == G_FILE_MONITOR_EVENT_RENAMED ||
+                                 event == G_FILE_MONITOR_EVENT_MOVED_IN)
+                                 static_cast<Watcher*>(data)->settings_changed();
+                         }),
+                         this);
+    }
+
+    // The stored delay may have changed: the new one counts from now.
+    void settings_changed() {
+        const unsigned delay_ms = unsigned(load_idle_settings(options_.settings_file).minutes) * 60000u;
+        if (delay_ms == options_.delay_ms) return;
+        options_.delay_ms = delay_ms;
+        if (!show_.running()) source_->restart(delay_ms);
     }
 
     // Starts the show when the user is idle and nothing inhibits it.
@@ -185,7 +218,9 @@ private:
     }
 
     WatcherOptions options_;
+    WatcherLock lock_;
     SignalFd signals_;
+    GFileMonitor* monitor_ = nullptr;
     GMainLoop* loop_ = nullptr;
     GDBusConnection* bus_ = nullptr;
     std::unique_ptr<IdleSource> source_;

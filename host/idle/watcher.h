@@ -9,6 +9,10 @@
 struct WatcherOptions {
     std::string program;      // the quindle program the show runs
     unsigned delay_ms = 0;    // the quiet time before the show starts
+    // The stored idle settings (idle_settings.h) whose delay the watcher
+    // follows while it runs; "" when the delay was given on the command
+    // line.
+    std::string settings_file;
 };
 
 // Runs the watcher until SIGTERM, SIGINT or SIGHUP (status 0, any running
