@@ -40,6 +40,18 @@ IdleSwitch::IdleSwitch(GtkPanelWindow& window, std::string settings_file, std::s
     gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
     gtk_box_reorder_child(GTK_BOX(column), row, 1);
     gtk_widget_show_all(row);
+    // Tab goes from the module's views to the buttons as it did before the
+    // row was there, and on to the row.
+    GList* children = gtk_container_get_children(GTK_CONTAINER(column));
+    GList* chain = nullptr;
+    for (GList* c = children; c; c = c->next)
+        if (c->data != row) chain = g_list_append(chain, c->data);
+    chain = g_list_append(chain, row);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_container_set_focus_chain(GTK_CONTAINER(column), chain);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_list_free(chain);
+    g_list_free(children);
 
     g_signal_connect(switch_, "notify::active", G_CALLBACK(+[](GObject* widget, GParamSpec*, void* self) {
                          static_cast<IdleSwitch*>(self)->switched(gtk_switch_get_active(GTK_SWITCH(widget)));
