@@ -249,6 +249,16 @@ int main(int argc, char** argv) {
     if (!module.load(module_path, &error)) return fail(kExitFailure, error);
 
     if (options.config) {
+        // The panel opens where the user is: natively on a Wayland session
+        // (GTK on $WAYLAND_DISPLAY), on X11 with --x11 or --display or
+        // where only $DISPLAY is set.  Set while no other thread runs.
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const char* x_display = std::getenv("DISPLAY");
+        const bool on_wayland = !options.x11 && options.display.empty() && wayland && *wayland;
+        if (!on_wayland && !(x_display && *x_display))
+            return fail(kExitFailure, "neither $WAYLAND_DISPLAY nor $DISPLAY is set: no display for the settings panel");
+        if (setenv("GDK_BACKEND", on_wayland ? "wayland" : "x11", 1) != 0)
+            return fail(kExitFailure, "cannot set $GDK_BACKEND for the settings panel");
         BApplication app(kSignature);
         BMessage settings;
         load_module_settings(settings_path(), &settings);
@@ -257,7 +267,7 @@ int main(int argc, char** argv) {
             return fail(kExitFailure, "the module " + printable(module.path()) + " failed to start");
         // Said here as the show says it, before the panel and its toolkit
         // are loaded for a display that cannot be opened.
-        if (!can_open_display(options, &error)) return fail(kExitFailure, error);
+        if (!on_wayland && !can_open_display(options, &error)) return fail(kExitFailure, error);
         std::string panel_path;
         if (!find_beside_program(program_path(), kPanelFile, "the settings panel", &panel_path, &error))
             return fail(kExitFailure, error);

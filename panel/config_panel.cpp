@@ -62,9 +62,12 @@ int run_config_panel(BScreenSaver* saver, const std::string& settings_path) {
     // never in the middle of one.
     GtkPanelSignals signals({SIGTERM, SIGINT, SIGHUP});
     if (!gtk_panel_open()) {
-        const char* display = std::getenv("DISPLAY");
-        std::fprintf(stderr, "quindle: cannot open the display \"%s\" ($DISPLAY) for the settings panel\n",
-                     printable(display ? display : "").c_str());
+        // The program chose the back end (GDK_BACKEND) from the session.
+        const char* backend = std::getenv("GDK_BACKEND");
+        const bool wayland = backend && std::string(backend) == "wayland";
+        const char* display = std::getenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
+        std::fprintf(stderr, "quindle: cannot open the display \"%s\" (%s) for the settings panel\n",
+                     printable(display ? display : "").c_str(), wayland ? "$WAYLAND_DISPLAY" : "$DISPLAY");
         return 1;
     }
     SettingsWriter writer(saver, settings_path);

@@ -144,6 +144,40 @@ TEST_F(IdleSway, ALostCompositorEndsWatcherAndShowWithOneLine) {
     EXPECT_TRUE(wait_until([&] { return !process_alive(show); }, kEventBudget));
 }
 
+// The settings panel opens natively on the Wayland session (no X server
+// here at all), and ends with status 0 on SIGTERM.
+TEST_F(IdleSway, SettingsPanelOpensNativelyOnWayland) {
+    auto env_panel = env();
+    env_panel["GTK_THEME"] = "Adwaita";
+    Child panel(quindle_program(), {"--config"}, env_panel);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const std::string tree = compositor->sway_query("get_tree");
+            return !panel.running() || (tree.find("\"name\": \"Quindle settings\"") != std::string::npos &&
+                                        tree.find("\"shell\": \"xdg_shell\"") != std::string::npos);
+        },
+        kEventBudget, 50ms))
+        << panel.err();
+    ASSERT_TRUE(panel.running()) << panel.err();
+    panel.signal_and_wait(SIGTERM, kEventBudget);
+    EXPECT_TRUE(panel.exited());
+    EXPECT_EQ(panel.status(), 0) << panel.err();
+
+    // --x11 keeps X11, and there is none here: one line, status 1.
+    const Ran x11 = run_to_end(quindle_program(), {"--config", "--x11"}, env(), kEventBudget);
+    EXPECT_EQ(x11.status, 1);
+    EXPECT_NE(x11.err.find("$DISPLAY"), std::string::npos) << x11.err;
+    EXPECT_EQ(std::count(x11.err.begin(), x11.err.end(), '\n'), 1) << x11.err;
+}
+
+TEST(IdleNoDisplay, SettingsPanelWithNeitherDisplayIsOneLineAndStatusOne) {
+    const Ran r = run_to_end(quindle_program(), {"--config"},
+                             {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""}}, kEventBudget);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("neither $WAYLAND_DISPLAY nor $DISPLAY"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
 TEST(IdleWeston, ACompositorWithoutIdleProtocolIsOneLineAndStatusOne) {
     if (!HeadlessCompositor::installed(CompositorKind::Weston)) GTEST_SKIP() << "weston is not installed";
     HeadlessCompositor weston(CompositorKind::Weston);
