@@ -18,7 +18,7 @@ quindle_build_packages="$quindle_build_packages libwayland-dev libegl-dev libope
 # The idle watcher (quindle --idle): MIT-SCREEN-SAVER and KDE's idle protocol.
 quindle_build_packages="$quindle_build_packages libxss-dev plasma-wayland-protocols"
 # Its tests: XTest input, and swayidle as the locker beside it.
-quindle_test_packages="$quindle_test_packages libxtst-dev swayidle"
+quindle_test_packages="$quindle_test_packages libxtst-dev swayidle dbus-bin"
 # Headless compositors and their tools for the Wayland tests and bench/wayland.
 quindle_test_packages="$quindle_test_packages sway weston grim wtype xwayland"
 

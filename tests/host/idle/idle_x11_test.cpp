@@ -14,6 +14,7 @@
 #include <X11/extensions/scrnsaver.h>
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -23,6 +24,8 @@ using Clock = std::chrono::steady_clock;
 
 // Budgets for events a busy machine may delay (a show's start, its end).
 constexpr auto kEventBudget = 60s;
+// The session bus's own monitor (dbus-daemon's package).
+constexpr const char* kDbusMonitor = "/usr/bin/dbus-monitor";
 // GLib's D-Bus tool (libglib2.0-bin).
 constexpr const char* kGdbus = "/usr/bin/gdbus";
 // A test's delays: short, so that the cases stay quick.
@@ -238,6 +241,49 @@ TEST_F(IdleX11, WaitingWakesNoThreadAndMapsNoGL) {
     const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
     for (const char* library : {"libGL", "libEGL", "libOpenGL", "libGLX", "quindle.so"})
         EXPECT_EQ(text.find(library), std::string::npos) << "the waiting watcher maps " << library;
+}
+
+// One watcher a session: a second one says which runs and ends with 1.
+TEST_F(IdleX11, ASecondWatcherRefusesToStart) {
+    char runtime[] = "/tmp/quindle-idle-runtime.XXXXXX";
+    ASSERT_NE(mkdtemp(runtime), nullptr);
+    auto with_runtime = env();
+    with_runtime["XDG_RUNTIME_DIR"] = runtime;
+    watcher = session.run({"--idle", "--timeout", "3600"}, with_runtime);
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
+    auto second = session.run({"--idle", "--timeout", "3600"}, with_runtime);
+    ASSERT_TRUE(second->wait(kEventBudget));
+    EXPECT_EQ(second->status(), 1);
+    EXPECT_NE(second->err().find("another quindle --idle runs in this session (pid " +
+                                 std::to_string(watcher->pid()) + ")"),
+              std::string::npos)
+        << second->err();
+    EXPECT_TRUE(watcher->running());
+    watcher->signal_and_wait(SIGTERM, kEventBudget);
+    std::error_code ec;
+    std::filesystem::remove_all(runtime, ec);
+}
+
+// ActiveChanged tells the session bus when the show starts and ends.
+TEST_F(IdleX11, ActiveChangedFollowsTheShow) {
+    start_watcher(1);
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
+    Child monitor(kDbusMonitor, {"--session", "type='signal',interface='org.freedesktop.ScreenSaver',member='ActiveChanged'"},
+                  env());
+    ASSERT_TRUE(wait_until([&] { return monitor.out().find("NameAcquired") != std::string::npos; }, kEventBudget))
+        << monitor.err();
+    user_input();
+    const pid_t show = wait_for_show();
+    ASSERT_GT(show, 0) << watcher->err();
+    const auto said = [&](const char* value) {
+        const std::string out = monitor.out();
+        const auto at = out.find("member=ActiveChanged");
+        return at != std::string::npos && out.find(std::string("boolean ") + value, at) != std::string::npos;
+    };
+    EXPECT_TRUE(wait_until([&] { return said("true"); }, kEventBudget)) << monitor.out();
+    user_input();
+    ASSERT_TRUE(wait_until([&] { return !process_alive(show); }, kEventBudget));
+    EXPECT_TRUE(wait_until([&] { return said("false"); }, kEventBudget)) << monitor.out();
 }
 
 TEST_F(IdleX11, AnotherScreenSaverIsLeftInCharge) {
