@@ -176,7 +176,8 @@ private:
         const unsigned delay_ms = unsigned(load_idle_settings(options_.settings_file).minutes) * 60000u;
         if (delay_ms == options_.delay_ms) return;
         options_.delay_ms = delay_ms;
-        if (!show_.running()) source_->restart(delay_ms);
+        idle_ = false;
+        source_->restart(delay_ms);
     }
 
     // Starts the show when the user is idle and nothing inhibits it.
@@ -203,8 +204,9 @@ private:
     // The first inhibit came or the last one ended: the delay counts
     // afresh from its end.
     void inhibit_changed(bool inhibited) {
-        if (source_->set_inhibited(inhibited)) return;
-        if (!inhibited) source_->restart(options_.delay_ms);
+        if (source_->set_inhibited(inhibited) || inhibited) return;
+        idle_ = false;
+        source_->restart(options_.delay_ms);
     }
 
     void quit(int status) {
