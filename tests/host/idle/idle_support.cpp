@@ -1,18 +1,31 @@
 #include "idle_support.h"
 
+#include <cstdlib>
 #include <dirent.h>
-#include <fstream>
+#include <fcntl.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
+// The whole of a /proc file, "" when it cannot be read (the process may
+// end at any moment: plain reads, no stream that could throw).
+std::string read_proc(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(fd);
+    return text;
+}
+
 // The fields of /proc/PID/stat after the command's closing parenthesis.
 bool read_stat(pid_t pid, char* state, pid_t* parent) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return false;
-    std::istringstream rest(text.substr(close + 1));
+    const std::string text = read_proc("/proc/" + std::to_string(pid) + "/stat");
+    const auto close_paren = text.rfind(')');
+    if (close_paren == std::string::npos) return false;
+    std::istringstream rest(text.substr(close_paren + 1));
     return bool(rest >> *state >> *parent);
 }
 
@@ -52,7 +65,7 @@ long context_switches(pid_t pid) {
     long total = 0;
     while (dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.') continue;
-        std::ifstream in(tasks + "/" + entry->d_name + "/status");
+        std::istringstream in(read_proc(tasks + "/" + entry->d_name + "/status"));
         std::string line;
         while (std::getline(in, line))
             if (line.find("ctxt_switches:") != std::string::npos) total += std::stol(line.substr(line.find(':') + 1));
@@ -62,7 +75,7 @@ long context_switches(pid_t pid) {
 }
 
 long pss_kib(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::istringstream in(read_proc("/proc/" + std::to_string(pid) + "/smaps_rollup"));
     std::string line;
     while (std::getline(in, line))
         if (line.rfind("Pss:", 0) == 0) return std::stol(line.substr(4));

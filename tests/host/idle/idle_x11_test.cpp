@@ -281,6 +281,7 @@ TEST_F(IdleX11, ActiveChangedFollowsTheShow) {
         return at != std::string::npos && out.find(std::string("boolean ") + value, at) != std::string::npos;
     };
     EXPECT_TRUE(wait_until([&] { return said("true"); }, kEventBudget)) << monitor.out();
+    ASSERT_TRUE(wait_for_cube(session, 0, "idle_x11_active_show"));
     user_input();
     ASSERT_TRUE(wait_until([&] { return !process_alive(show); }, kEventBudget));
     EXPECT_TRUE(wait_until([&] { return said("false"); }, kEventBudget)) << monitor.out();
@@ -364,6 +365,8 @@ TEST_F(IdleX11, MuttersIdleMonitorComesFirst) {
     kill(mutter->pid(), SIGUSR1);
     const pid_t first = wait_for_show();
     ASSERT_GT(first, 0) << watcher->err();
+    // Input only once the show is there to see it.
+    ASSERT_TRUE(wait_for_cube(session, 0, "idle_x11_mutter_show"));
 
     // Input: mutter's user-active watch fires, the show ends by itself.
     user_input();
