@@ -250,13 +250,11 @@ int main(int argc, char** argv) {
 
     if (options.config) {
         // The panel opens where the user is: natively on a Wayland session
-        // (GTK on $WAYLAND_DISPLAY), on X11 with --x11 or --display or
-        // where only $DISPLAY is set.  Set while no other thread runs.
+        // (GTK on $WAYLAND_DISPLAY), else on X11 (--x11, --display), where
+        // a missing display is said as the show says it.  Set while no
+        // other thread runs.
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        const char* x_display = std::getenv("DISPLAY");
         const bool on_wayland = !options.x11 && options.display.empty() && wayland && *wayland;
-        if (!on_wayland && !(x_display && *x_display))
-            return fail(kExitFailure, "neither $WAYLAND_DISPLAY nor $DISPLAY is set: no display for the settings panel");
         if (setenv("GDK_BACKEND", on_wayland ? "wayland" : "x11", 1) != 0)
             return fail(kExitFailure, "cannot set $GDK_BACKEND for the settings panel");
         BApplication app(kSignature);

@@ -174,7 +174,7 @@ TEST(IdleNoDisplay, SettingsPanelWithNeitherDisplayIsOneLineAndStatusOne) {
     const Ran r = run_to_end(quindle_program(), {"--config"},
                              {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""}}, kEventBudget);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("neither $WAYLAND_DISPLAY nor $DISPLAY"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no X display: $DISPLAY is not set"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
