@@ -9,6 +9,7 @@
 #include "child.h"
 #include "idle_support.h"
 #include "picture.h"
+#include "session_bus.h"
 #include "wait.h"
 
 #include <algorithm>
@@ -145,10 +146,14 @@ TEST_F(IdleSway, ALostCompositorEndsWatcherAndShowWithOneLine) {
 }
 
 // The settings panel opens natively on the Wayland session (no X server
-// here at all), and ends with status 0 on SIGTERM.
+// here at all), and ends with status 0 on SIGTERM.  It gets a session bus,
+// as in a desktop session, for GTK's accessibility bridge.
 TEST_F(IdleSway, SettingsPanelOpensNativelyOnWayland) {
+    PrivateSessionBus bus("");
+    ASSERT_TRUE(bus.ok());
     auto env_panel = env();
     env_panel["GTK_THEME"] = "Adwaita";
+    env_panel["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
     Child panel(quindle_program(), {"--config"}, env_panel);
     ASSERT_TRUE(wait_until(
         [&] {
