@@ -2,6 +2,7 @@
 
 #include "host/idle/autostart.h"
 #include "platform/gtk/gtk_panel.h"
+#include "platform/kits/translation.h"
 
 #include <cstdio>
 #include <gtk/gtk.h>
@@ -19,16 +20,17 @@ IdleSwitch::IdleSwitch(GtkPanelWindow& window, std::string settings_file, std::s
 
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     gtk_container_set_border_width(GTK_CONTAINER(row), 6);
-    GtkWidget* label = gtk_label_new(kSwitchLabel);
+    GtkWidget* label = gtk_label_new(_(kSwitchLabel));
     switch_ = gtk_switch_new();
     gtk_switch_set_active(GTK_SWITCH(switch_), settings_.start_when_idle);
     gtk_widget_set_valign(switch_, GTK_ALIGN_CENTER);
-    atk_object_set_name(gtk_widget_get_accessible(switch_), kSwitchLabel);
-    GtkWidget* after = gtk_label_new("after");
+    atk_object_set_name(gtk_widget_get_accessible(switch_), _(kSwitchLabel));
+    // TRANSLATORS: "Start when idle [switch] after [4] minutes".
+    GtkWidget* after = gtk_label_new(_("after"));
     minutes_ = gtk_spin_button_new_with_range(kIdleMinutesMin, kIdleMinutesMax, 1);
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(minutes_), settings_.minutes);
     gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(minutes_), TRUE);
-    GtkWidget* unit = gtk_label_new("minutes");
+    GtkWidget* unit = gtk_label_new(_("minutes"));
     gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), switch_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), after, FALSE, FALSE, 0);

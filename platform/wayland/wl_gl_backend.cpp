@@ -35,8 +35,9 @@ public:
     ~WlGLBackend() override;
 
     bool Open(BRect frame, const char* title, const GLWindowOptions& options) override;
-    status_t CreateContext(bool preferred) override;
+    status_t CreateContext(bool preferred, int samples) override;
     bool HasContext() const override { return egl_ && egl_->valid(); }
+    std::string RendererName() override { return egl_ ? egl_->RendererName() : ""; }
     bool Bind() override;
     void Unbind() override;
     bool SwapBuffers() override;
@@ -152,7 +153,7 @@ bool WlGLBackend::Open(BRect frame, const char* title, const GLWindowOptions& op
     return true;
 }
 
-status_t WlGLBackend::CreateContext(bool preferred) {
+status_t WlGLBackend::CreateContext(bool preferred, int samples) {
     if (!surfaces_ || lost_.load()) return B_ERROR;
     if (!egl_) egl_ = std::make_unique<EglContext>();
     BRect d;
@@ -162,7 +163,7 @@ status_t WlGLBackend::CreateContext(bool preferred) {
     }
     std::string error;
     if (!egl_->create(conn_->display(), surfaces_->drawable(), int(d.Width()) + 1, int(d.Height()) + 1, preferred,
-                      &error)) {
+                      samples, &error)) {
         if (options_.report) options_.report->RecordNoGL(error);
         return B_ERROR;
     }

@@ -1,6 +1,7 @@
 #include "platform/x11/glx_context.h"
 
 #include "platform/gl/gl_strings.h"
+#include "platform/gl/multisample.h"
 
 #include <X11/Xutil.h>
 
@@ -16,7 +17,9 @@ static_assert(sizeof(kGLConfigs) / sizeof(kGLConfigs[0]) == 2, "one row per Init
 // The extras of configuration `c` as GLX reports them.
 GLConfigExtras config_extras(Display* d, GLXFBConfig c) {
     GLConfigExtras e{0, 0, 0, 0};
-    glXGetFBConfigAttrib(d, c, GLX_SAMPLES, &e.samples);
+    int sample_buffers = 0;
+    glXGetFBConfigAttrib(d, c, GLX_SAMPLE_BUFFERS, &sample_buffers);
+    if (sample_buffers > 0) glXGetFBConfigAttrib(d, c, GLX_SAMPLES, &e.samples);
     glXGetFBConfigAttrib(d, c, GLX_DEPTH_SIZE, &e.depth_bits);
     glXGetFBConfigAttrib(d, c, GLX_STENCIL_SIZE, &e.stencil_bits);
     glXGetFBConfigAttrib(d, c, GLX_ACCUM_RED_SIZE, &e.accum_red_bits);
@@ -53,18 +56,19 @@ std::vector<int> fbconfig_attributes(const GLConfigRow& row) {
             row.depth_bits, None};
 }
 
-long fbconfig_cost(const GLConfigExtras& e) {
-    const int values[] = {e.samples, e.depth_bits, e.stencil_bits, e.accum_red_bits};
+long fbconfig_cost(const GLConfigExtras& e, int samples_wanted) {
+    const int values[] = {sample_shortfall(e.samples, samples_wanted), e.depth_bits, e.stencil_bits,
+                          e.accum_red_bits};
     long cost = 0;
     for (int value : values) cost = cost * 256 + value;
     return cost;
 }
 
-int cheapest_config(const std::vector<GLConfigExtras>& candidates) {
+int cheapest_config(const std::vector<GLConfigExtras>& candidates, int samples_wanted) {
     int best = -1;
     long best_cost = 0;
     for (size_t i = 0; i < candidates.size(); ++i) {
-        const long cost = fbconfig_cost(candidates[i]);
+        const long cost = fbconfig_cost(candidates[i], samples_wanted);
         if (best < 0 || cost < best_cost) {
             best = int(i);
             best_cost = cost;
@@ -73,7 +77,7 @@ int cheapest_config(const std::vector<GLConfigExtras>& candidates) {
     return best;
 }
 
-bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, GlxChoice* choice) {
+bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, int samples_wanted, GlxChoice* choice) {
     int error_base = 0, event_base = 0;
     if (!glXQueryExtension(gl, &error_base, &event_base)) return false;
     const std::vector<int> attributes = fbconfig_attributes(row);
@@ -99,12 +103,20 @@ bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, GlxChoic
         XFree(vi);
     }
     XFree(configs);
-    const int best = cheapest_config(extras);
+    const int best = cheapest_config(extras, samples_wanted);
     if (best < 0) return false;
     choice->config = usable[size_t(best)];
     choice->visual = visuals[size_t(best)].visualid;
     choice->depth = visuals[size_t(best)].depth;
     return true;
+}
+
+std::string glx_renderer_name(Display* gl, int screen) {
+    if (!has_extension(glXQueryExtensionsString(gl, screen), "GLX_MESA_query_renderer")) return "";
+    auto query = reinterpret_cast<PFNGLXQUERYRENDERERSTRINGMESAPROC>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXQueryRendererStringMESA")));
+    const char* name = query ? query(gl, screen, 0, GLX_RENDERER_DEVICE_ID_MESA) : nullptr;
+    return name ? name : "";
 }
 
 GLXContext create_glx_context(Display* gl, const GlxChoice& choice, const GLConfigRow& row) {

@@ -8,6 +8,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <string>
 #include <vector>
 
 // Framebuffer configurations, by InitializeGL's first argument.
@@ -28,12 +29,15 @@ std::vector<int> fbconfig_attributes(const GLConfigRow& row);
 struct GLConfigExtras {
     int samples, depth_bits, stencil_bits, accum_red_bits;
 };
-// How much a configuration costs to draw with: samples first, then depth,
-// stencil and accumulation bits; lower is cheaper.
-long fbconfig_cost(const GLConfigExtras& extras);
-// The index of the cheapest of `candidates` (the first of equals), -1 when
-// there are none.
-int cheapest_config(const std::vector<GLConfigExtras>& candidates);
+// How much a configuration costs to draw with when `samples_wanted`
+// samples a pixel are asked for (0: no multisampling): the samples' distance
+// from that first (see sample_shortfall), then depth, stencil and
+// accumulation bits; lower is cheaper.
+long fbconfig_cost(const GLConfigExtras& extras, int samples_wanted = 0);
+// The index of the cheapest of `candidates` for `samples_wanted` (the
+// first of equals), -1 when there are none.  A driver without a
+// multisampled configuration gives one without.
+int cheapest_config(const std::vector<GLConfigExtras>& candidates, int samples_wanted = 0);
 
 // A chosen configuration and the visual that a window drawn on with it
 // must have.
@@ -42,9 +46,14 @@ struct GlxChoice {
     VisualID visual = 0;
     int depth = 0;
 };
-// Chooses the cheapest configuration that meets `row` on screen `screen`
-// and has a visual; false when the display has no GLX or none fits.
-bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, GlxChoice* choice);
+// Chooses the cheapest configuration for `samples_wanted` samples a pixel
+// that meets `row` on screen `screen` and has a visual; false when the
+// display has no GLX or none fits.
+bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, int samples_wanted, GlxChoice* choice);
+// The name of the renderer of screen `screen`, as GL_RENDERER gives it,
+// without a current context (GLX_MESA_query_renderer); "" where GLX does
+// not offer that (drivers other than Mesa's, which are all GPUs).
+std::string glx_renderer_name(Display* gl, int screen);
 // A new context on `choice`: direct, or indirect when the row allows it and
 // no direct one can be had; null when neither.
 GLXContext create_glx_context(Display* gl, const GlxChoice& choice, const GLConfigRow& row);

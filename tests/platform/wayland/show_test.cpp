@@ -12,6 +12,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <set>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -366,6 +367,50 @@ TEST_F(SwayShow, PictureEqualsTheX11BackEnds) {
     EXPECT_EQ(differ, 0u) << keep_shot(x11, "still_x11") << " " << keep_shot(wl, "still_wayland");
     EXPECT_LE(on_wayland->signal_and_wait(SIGTERM, 10s), kSignalBound);
     EXPECT_LE(on_x11->signal_and_wait(SIGTERM, 10s), kSignalBound);
+}
+
+// Through EGL as through GLX: --antialias smooths the edges (several times
+// the colours of the plain picture, each sticker colour blending into the
+// black), while the default on this software renderer is the plain
+// picture, pixel for pixel.
+TEST_F(SwayShow, AntialiasSmoothsTheEdgesAndTheDefaultStaysPlain) {
+    // The still cube's settled picture with `args` added.
+    auto settled = [&](const std::string& mode, Image* shot) {
+        std::vector<std::string> args{"--fullscreen", "--module", QUINDLE_STILL_MODULE};
+        if (!mode.empty()) args.push_back(mode);
+        auto q = run(args);
+        if (!wait_for_cube(*q, "HEADLESS-1", shot, "antialias" + mode)) return false;
+        Image again;
+        const bool still = wait_until(
+            [&] {
+                again = compositor_->screenshot("HEADLESS-1");
+                const bool same = again.width == shot->width && count_different(*shot, again, 0) == 0;
+                *shot = again;
+                return same;
+            },
+            kStartBudget, 50ms);
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        // The next show starts on an output this one has left.
+        EXPECT_TRUE(wait_until([&] { return !shows_cube(census(compositor_->screenshot("HEADLESS-1"))); },
+                               kStartBudget, 50ms));
+        return still;
+    };
+    auto colours = [](const Image& img) {
+        std::set<uint32_t> seen;
+        for (const Rgb& p : img.pixels) seen.insert(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
+        return seen.size();
+    };
+    Image plain, chosen, smooth;
+    ASSERT_TRUE(settled("--no-antialias", &plain));
+    ASSERT_TRUE(settled("", &chosen));
+    ASSERT_TRUE(settled("--antialias", &smooth));
+    ASSERT_EQ(smooth.width, plain.width);
+    EXPECT_EQ(count_different(plain, chosen, 0), 0u) << keep_shot(chosen, "antialias_default");
+    const size_t a = colours(plain), b = colours(smooth);
+    std::printf("colours through EGL: %zu without multisampling, %zu with\n", a, b);
+    EXPECT_GE(b, 3 * a) << keep_shot(smooth, "antialias_smooth");
+    EXPECT_GT(count_different(plain, smooth, 0), 0u);
+    EXPECT_LT(count_different(plain, smooth, 0), plain.pixels.size() / 10);
 }
 
 // Which back end: native for --window and --fullscreen with

@@ -98,7 +98,7 @@ public:
     bool create(int drawable_w, int drawable_h, std::string* error) {
         if (!surfaces->create(error)) return false;
         surfaces->size(&width_, &height_);
-        if (!egl.create(c_.conn.display(), surfaces->drawable(), drawable_w, drawable_h, true, error)) return false;
+        if (!egl.create(c_.conn.display(), surfaces->drawable(), drawable_w, drawable_h, true, 0, error)) return false;
         clock = std::make_unique<WlFrameClock>(c_.conn.display(), surfaces->drawable());
         return true;
     }
