@@ -43,7 +43,7 @@ IdleSwitch::IdleSwitch(GtkPanelWindow& window, std::string settings_file, std::s
     gtk_box_reorder_child(GTK_BOX(column), row, 1);
     gtk_widget_show_all(row);
     // Tab goes from the module's views to the buttons as it did before the
-    // row was there, and on to the row.
+    // row was there, and on to the row after the last of them.
     GList* children = gtk_container_get_children(GTK_CONTAINER(column));
     GList* chain = nullptr;
     for (GList* c = children; c; c = c->next)

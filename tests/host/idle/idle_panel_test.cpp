@@ -111,9 +111,9 @@ TEST_F(IdlePanel, SwitchWritesTheEntryStartsTheWatcherWhichFollowsTheDelayAndSwi
     EXPECT_FALSE(fs::exists(entry()));
     EXPECT_EQ(watcher_pid(), 0);
 
-    // Tab from the module's slider past the Close button to the switch,
-    // Space turns it on.
-    ASSERT_EQ(keys("Tab Tab space"), 0);
+    // Tab from the module's slider past the Close and Preview buttons to
+    // the switch, Space turns it on.
+    ASSERT_EQ(keys("Tab Tab Tab space"), 0);
     ASSERT_TRUE(wait_until([&] { return fs::exists(entry()) && watcher_pid() != 0; }, kEventBudget))
         << panel_err();
     const std::string text = read_text(entry());
