@@ -32,8 +32,8 @@ std::string config_home() {
 std::string autostart_entry_path() { return config_home() + "/autostart/quindle-idle.desktop"; }
 
 std::string autostart_entry_text(const std::string& program) {
-    // A path with spaces or quotes is quoted as the desktop entry
-    // specification wants it in Exec.
+    // A path with spaces or quotes goes in double quotes, with the
+    // characters that Exec reserves escaped.
     std::string exec = program;
     if (program.find_first_of(" \t\"'\\$`") != std::string::npos) {
         exec = "\"";
