@@ -69,7 +69,8 @@ private:
     void say(GLWindowEnd why, const std::string& line);
     // The event thread: dispatches until stopped or the connection fails.
     void event_loop();
-    // The drawable's rectangle in the window as it is now; geom_mutex_ held.
+    // The drawable's rectangle in the window as it is now (physical
+    // pixels, on the scale's grid); geom_mutex_ held.
     BRect drawable_rect() const;
 
     GLBackendClient& client_;
@@ -208,6 +209,10 @@ bool WlGLBackend::SwapBuffers() {
             lost_.store(true);
             wake_.Wake();
         }
+        // A frame given up for a size change (whose interruption may also
+        // come while nobody waits, ending this later wait) is drawn again:
+        // a picture that holds still would otherwise keep the old one.
+        if (why == WlFrameClock::Wait::Interrupted && !hidden_.load()) client_.BackendDamaged();
         if (why != WlFrameClock::Wait::Frame) return false;
     }
     clock_->request();
@@ -239,11 +244,22 @@ void WlGLBackend::Sync() {
     if (conn_ && !lost_.load()) conn_->sync();
 }
 
+// A drawable's rectangle as the surfaces take it.
+WlPixelRect pixel_rect(const BRect& d) {
+    return WlPixelRect{int(d.left), int(d.top), int(d.Width()) + 1, int(d.Height()) + 1};
+}
+
 BRect WlGLBackend::drawable_rect() const {
     int width = 1, height = 1;
     if (surfaces_) surfaces_->size(&width, &height);
-    return clamp_drawable(limited_, limit_, width, height);
+    const BRect d = clamp_drawable(limited_, limit_, width, height);
+    if (!surfaces_) return d;
+    // Grown onto the scale's grid: the caller's viewport follows the
+    // rectangle returned, so the picture's pixels stay where they were.
+    const WlPixelRect r = surfaces_->snap_drawable(pixel_rect(d));
+    return BRect(float(r.x), float(r.y), float(r.x + r.width - 1), float(r.y + r.height - 1));
 }
+
 
 BRect WlGLBackend::SetDrawableFrame(BRect frame) {
     BRect d;
@@ -255,7 +271,7 @@ BRect WlGLBackend::SetDrawableFrame(BRect frame) {
         resize_pending_ = false;
     }
     if (!surfaces_ || lost_.load()) return d;
-    surfaces_->place_drawable(int(d.left), int(d.top));
+    surfaces_->place_drawable(pixel_rect(d));
     // The caller holds the context (or nobody does yet): GL finds the
     // drawable at its new size when it draws next.
     if (egl_) egl_->Resize(int(d.Width()) + 1, int(d.Height()) + 1);
@@ -289,11 +305,14 @@ void WlGLBackend::resized(int width, int height) {
         std::lock_guard<std::mutex> g(geom_mutex_);
         resize_pending_ = true;
         const BRect d = drawable_rect();
-        if (surfaces_) surfaces_->place_drawable(int(d.left), int(d.top));
+        if (surfaces_) surfaces_->place_drawable(pixel_rect(d));
     }
     // The window's hook takes the context: a frame wait lets it go.
     if (clock_) clock_->interrupt();
     client_.BackendResized(width, height);
+    // At a new scale the physical size may stay: the drawable's new
+    // logical size then comes with a frame drawn for it.
+    client_.BackendDamaged();
     // The overlay keeps to the corner, clear of the drawable's new place.
     std::string lines[2];
     {
