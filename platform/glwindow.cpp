@@ -174,6 +174,8 @@ void BDirectGLWindow::StopPacing() {
 
 bool BDirectGLWindow::HoldsContext() const { return x_->handover.HeldByCaller(); }
 
+int BDirectGLWindow::BufferAge() { return x_->handover.HeldByCaller() ? x_->backend->BufferAge() : 0; }
+
 BDirectGLWindow::View BDirectGLWindow::CurrentView() const { return x_->view.Now(); }
 
 BDirectGLWindow::View BDirectGLWindow::WaitForView(const View& known, bigtime_t deadline) const {

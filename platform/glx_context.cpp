@@ -4,6 +4,14 @@
 
 #include <X11/Xutil.h>
 
+#ifndef GLX_SWAP_METHOD_OML
+#define GLX_SWAP_METHOD_OML 0x8060
+#define GLX_SWAP_COPY_OML 0x8062
+#endif
+#ifndef GLX_BACK_BUFFER_AGE_EXT
+#define GLX_BACK_BUFFER_AGE_EXT 0x20F4
+#endif
+
 namespace {
 
 constexpr GLConfigRow kGLConfigs[] = {
@@ -20,6 +28,9 @@ GLConfigExtras config_extras(Display* d, GLXFBConfig c) {
     glXGetFBConfigAttrib(d, c, GLX_DEPTH_SIZE, &e.depth_bits);
     glXGetFBConfigAttrib(d, c, GLX_STENCIL_SIZE, &e.stencil_bits);
     glXGetFBConfigAttrib(d, c, GLX_ACCUM_RED_SIZE, &e.accum_red_bits);
+    int swap_method = 0;
+    e.keeps_back = glXGetFBConfigAttrib(d, c, GLX_SWAP_METHOD_OML, &swap_method) == Success &&
+                   swap_method == GLX_SWAP_COPY_OML;
     return e;
 }
 
@@ -65,7 +76,9 @@ int cheapest_config(const std::vector<GLConfigExtras>& candidates) {
     long best_cost = 0;
     for (size_t i = 0; i < candidates.size(); ++i) {
         const long cost = fbconfig_cost(candidates[i]);
-        if (best < 0 || cost < best_cost) {
+        const bool keeps_instead = best >= 0 && cost == best_cost && candidates[i].keeps_back &&
+                                   !candidates[size_t(best)].keeps_back;
+        if (best < 0 || cost < best_cost || keeps_instead) {
             best = int(i);
             best_cost = cost;
         }
@@ -104,6 +117,7 @@ bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, GlxChoic
     choice->config = usable[size_t(best)];
     choice->visual = visuals[size_t(best)].visualid;
     choice->depth = visuals[size_t(best)].depth;
+    choice->keeps_back = extras[size_t(best)].keeps_back;
     return true;
 }
 
@@ -113,11 +127,13 @@ GLXContext create_glx_context(Display* gl, const GlxChoice& choice, const GLConf
     return ctx;
 }
 
-void GlxContext::Adopt(GLXContext ctx, int screen) {
+void GlxContext::Adopt(GLXContext ctx, int screen, bool keeps_back) {
     if (ctx_) glXDestroyContext(gl_, ctx_);
     ctx_ = ctx;
     screen_ = screen;
     swap_setup_done_ = false;
+    keeps_back_ = keeps_back;
+    swapped_ = false;
 }
 
 void GlxContext::Destroy(bool connection_alive) {
@@ -140,4 +156,17 @@ void GlxContext::Swap(Window drawable) {
         request_swap_interval_1(gl_, screen_, drawable);
     }
     glXSwapBuffers(gl_, drawable);
+    swapped_ = true;
+}
+
+int GlxContext::BackAge(Window drawable) {
+    if (!ctx_) return 0;
+    if (age_extension_ < 0)
+        age_extension_ = has_extension(glXQueryExtensionsString(gl_, screen_), "GLX_EXT_buffer_age") ? 1 : 0;
+    if (age_extension_ == 1) {
+        unsigned int age = 0;
+        glXQueryDrawable(gl_, drawable, GLX_BACK_BUFFER_AGE_EXT, &age);
+        return int(age);
+    }
+    return keeps_back_ && swapped_ ? 1 : 0;
 }

@@ -62,6 +62,7 @@ public:
     bool Bind() override;
     void Unbind() override;
     bool SwapBuffers() override;
+    int BufferAge() override;
     void Show() override;
     void Hide() override;
     void Sync() override;
@@ -151,6 +152,10 @@ private:
 
     // --- losses ---
     std::atomic<bool> window_gone_{false};
+    // Counts the GL drawable's moves and resizes; the count at the last
+    // swap (context holder only).
+    std::atomic<uint32> drawable_changes_{0};
+    uint32 swapped_changes_ = 0;
     std::atomic<bool> conn_dead_{false};
 
     // --- the context (holder thread only) ---
