@@ -1,9 +1,9 @@
 // Loading a settings file of 5,000 to 80,000 small int32 fields (80,000 is
 // about what the 1 MiB cap lets in): load time should grow in step with the
 // field count.  Also a save that changes one field of such a file.
-#include "host/settings.h"
+#include "settings/settings.h"
 #include "settings_files.h"
-#include "platform/message.h"
+#include "platform/kits/message.h"
 
 #include <benchmark/benchmark.h>
 

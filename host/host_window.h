@@ -5,8 +5,8 @@
 #ifndef QUINDLE_HOST_HOST_WINDOW_H
 #define QUINDLE_HOST_HOST_WINDOW_H
 
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/kits/view.h"
+#include "platform/kits/window.h"
 
 class HostWindow : public BWindow {
 public:

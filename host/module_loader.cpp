@@ -1,8 +1,8 @@
 #include "host/module_loader.h"
 
-#include "host/file_descriptor.h"
+#include "platform/posix/file_descriptor.h"
 
-#include "platform/text.h"
+#include "platform/kits/text.h"
 
 #include <cerrno>
 #include <climits>

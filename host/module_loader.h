@@ -2,8 +2,8 @@
 #ifndef QUINDLE_HOST_MODULE_LOADER_H
 #define QUINDLE_HOST_MODULE_LOADER_H
 
-#include "platform/defs.h"
-#include "platform/screensaver.h"
+#include "platform/kits/defs.h"
+#include "platform/kits/screensaver.h"
 
 #include <string>
 #include <vector>

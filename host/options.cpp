@@ -1,8 +1,8 @@
 #include "host/options.h"
 
 #include "host/module_loader.h"
-#include "host/settings.h"
-#include "platform/text.h"
+#include "settings/settings.h"
+#include "platform/kits/text.h"
 
 #include <algorithm>
 #include <getopt.h>

@@ -6,7 +6,7 @@
 #define QUINDLE_HOST_OPTIONS_H
 
 #include "module/rots_setting.h"
-#include "platform/defs.h"
+#include "platform/kits/defs.h"
 
 #include <string>
 

@@ -1,10 +1,9 @@
 #include "host/show.h"
 
 #include "host/host_window.h"
-#include "platform/kernel.h"
-#include "platform/screensaver.h"
+#include "platform/kits/kernel.h"
+#include "platform/kits/screensaver.h"
 
-#include <X11/Xlib.h>
 #include <algorithm>
 #include <limits>
 
@@ -27,20 +26,10 @@ bigtime_t later(bigtime_t a, bigtime_t b) {
 
 }  // namespace
 
-std::vector<unsigned long> window_children(Display* display, unsigned long window) {
-    std::vector<unsigned long> out;
-    Window root = 0, parent = 0, *kids = nullptr;
-    unsigned int n = 0;
-    if (display && window && XQueryTree(display, window, &root, &parent, &kids, &n)) {
-        out.assign(kids, kids + n);
-        if (kids) XFree(kids);
-    }
-    return out;
-}
-
-Show::Show(Display* display, std::unique_ptr<BScreenSaver> saver, unsigned long window, int width, int height,
-           const GLWindowOptions& gl)
-    : display_(display), saver_(std::move(saver)), window_(window), width_(width), height_(height), gl_(gl) {
+Show::Show(std::unique_ptr<BScreenSaver> saver, unsigned long window, int width, int height, const GLWindowOptions& gl,
+           ChildWindows children)
+    : saver_(std::move(saver)), window_(window), width_(width), height_(height), gl_(gl),
+      children_(std::move(children)) {
     gl_.parent_xid = window;
 }
 
@@ -63,9 +52,10 @@ bool Show::start() {
 bool Show::draw(bigtime_t now) {
     if (!running_ || now < next_draw_) return false;
     const bool first = frame_ == 0;
-    const std::vector<unsigned long> before = first ? window_children(display_, window_) : std::vector<unsigned long>{};
+    const bool watch = first && children_;
+    const std::vector<unsigned long> before = watch ? children_(window_) : std::vector<unsigned long>{};
     saver_->Draw(host_->View(), frame_);
-    if (first) show_windows_ = added(before, window_children(display_, window_));
+    if (watch) show_windows_ = added(before, children_(window_));
     frame_ = frame_ == INT32_MAX ? 1 : frame_ + 1;
     // Never sooner than a tick after this call, however late it came.
     next_draw_ = later(now, saver_->TickSize());
@@ -79,7 +69,7 @@ void Show::resize(int width, int height) {
 }
 
 bool Show::lost_window() const {
-    return !show_windows_.empty() && !added(window_children(display_, window_), show_windows_).empty();
+    return !show_windows_.empty() && !added(children_(window_), show_windows_).empty();
 }
 
 void Show::stop() {

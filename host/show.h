@@ -1,25 +1,45 @@
-// One show: a module object that draws into one X window through a host
-// window of its own, given its Draw calls by the host's loop.
+// One show: a module object that draws into one window (an X window, or a
+// Wayland output's) through a host window of its own, given its Draw calls
+// by the host's loop.  Free of any window system: the X11 host hands in how
+// to list a window's children, so that a window the module made can be
+// seen to go.
 #ifndef QUINDLE_HOST_SHOW_H
 #define QUINDLE_HOST_SHOW_H
 
-#include "platform/defs.h"
-#include "platform/gl_options.h"
+#include "platform/kits/defs.h"
+#include "platform/gl/gl_options.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
-typedef struct _XDisplay Display;
 class BScreenSaver;
 class HostWindow;
 
+// Makes a module object for one more show, or returns null with *error set.
+using SaverMaker = std::function<std::unique_ptr<BScreenSaver>(std::string* error)>;
+
+// How the shows ended: the exit status, and a line for standard error
+// ("" when there is nothing to say).
+struct ShowEnd {
+    int status = 0;
+    std::string error;
+};
+
+// The windows inside window `window` as its window system has them now
+// (none when it has gone).
+using ChildWindows = std::function<std::vector<unsigned long>(unsigned long window)>;
+
 class Show {
 public:
-    // A show of `saver` in the X window `window` (on the host's connection
-    // `display`) of width x height pixels; the module's GL window is made
-    // with `gl` inside `window`.  Nothing runs until start().
-    Show(Display* display, std::unique_ptr<BScreenSaver> saver, unsigned long window, int width, int height,
-         const GLWindowOptions& gl);
+    // A show of `saver` in the window `window` (0: a window of the show's
+    // own) of width x height pixels; the module's GL window is made with `gl`
+    // inside `window`.  `children` lists a window's children (empty: the
+    // window system cannot say, and lost_window() stays false).  Nothing
+    // runs until start().
+    Show(std::unique_ptr<BScreenSaver> saver, unsigned long window, int width, int height, const GLWindowOptions& gl,
+         ChildWindows children = {});
     // Stops the show (see stop).
     ~Show();
     Show(const Show&) = delete;
@@ -38,7 +58,7 @@ public:
     // The window's new size, for the module's view.
     void resize(int width, int height);
     // True when a window that the module made for its show at frame 0 has
-    // gone (destroyed by someone else).  Asks the server.
+    // gone (destroyed by someone else).  Asks the window system.
     bool lost_window() const;
     // Stops the saver, which closes its window; a second call does nothing.
     void stop();
@@ -46,21 +66,17 @@ public:
     unsigned long window() const { return window_; }
 
 private:
-    Display* display_;
     std::unique_ptr<BScreenSaver> saver_;
     HostWindow* host_ = nullptr;  // owned; the module may hide it, not delete it
     unsigned long window_;
     int width_, height_;
     GLWindowOptions gl_;
+    ChildWindows children_;
     bool running_ = false;
     int32 frame_ = 0;
     bigtime_t next_draw_ = 0;
-    // The X windows the module made inside ours at frame 0.
+    // The windows the module made inside ours at frame 0.
     std::vector<unsigned long> show_windows_;
 };
-
-// The children of X window `window`, as the server has them now (none when
-// it has gone).
-std::vector<unsigned long> window_children(Display* display, unsigned long window);
 
 #endif

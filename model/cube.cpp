@@ -270,8 +270,9 @@ void Cube::scramble() {
 }
 
 void Cube::scramble(int (*draw)()) {
-    static int32_t last_move;
-    last_move = -1;
+    // This scramble's own last candidate: each cube (and each scramble)
+    // refuses only the opposite of its own last move.
+    int32_t last_move = -1;
     int turns = 0;
     while (turns < SCRAMBLE_TURNS) {
         int r = draw() % CANDIDATE_COUNT;

@@ -1,8 +1,8 @@
 #include "module/configview.h"
 
 #include "module/rots_setting.h"
-#include "platform/controls.h"
-#include "platform/message.h"
+#include "platform/kits/controls.h"
+#include "platform/kits/message.h"
 #include "quindle_version.h"
 
 namespace {

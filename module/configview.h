@@ -4,7 +4,7 @@
 #ifndef QUINDLE_MODULE_CONFIGVIEW_H
 #define QUINDLE_MODULE_CONFIGVIEW_H
 
-#include "platform/view.h"
+#include "platform/kits/view.h"
 
 class BMessage;
 class BSlider;

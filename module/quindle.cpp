@@ -2,9 +2,9 @@
 
 #include "module/configview.h"
 
-#include "platform/message.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/kits/message.h"
+#include "platform/kits/view.h"
+#include "platform/kits/window.h"
 #include "window/glcubewindow.h"
 
 Quindle::Quindle(BMessage* message, image_id image, ShowState start, ShowSeams show_seams)

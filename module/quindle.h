@@ -5,8 +5,8 @@
 #define QUINDLE_MODULE_QUINDLE_H
 
 #include "module/rots_setting.h"
-#include "platform/defs.h"
-#include "platform/screensaver.h"
+#include "platform/kits/defs.h"
+#include "platform/kits/screensaver.h"
 #include "quindle_version.h"
 #include "window/glcubewindow.h"
 

@@ -5,7 +5,7 @@
 #ifndef QUINDLE_MODULE_ROTS_SETTING_H
 #define QUINDLE_MODULE_ROTS_SETTING_H
 
-#include "platform/defs.h"
+#include "platform/kits/defs.h"
 
 #include <algorithm>
 

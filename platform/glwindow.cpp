@@ -4,16 +4,13 @@
 // request on a loss), over a GLBackend that does the rest.
 #include "platform/glwindow.h"
 
-#include "platform/context_handover.h"
-#include "platform/frame_overlay.h"
-#include "platform/frame_pacer.h"
-#include "platform/gl_backend.h"
-#include "platform/gl_strings.h"
-#include "platform/kernel.h"
-#include "platform/view_state.h"
-#if QUINDLE_HAS_WAYLAND
-#include "platform/wl_gl_backend.h"
-#endif
+#include "platform/gl/context_handover.h"
+#include "platform/gl/frame_overlay.h"
+#include "platform/gl/frame_pacer.h"
+#include "platform/gl/gl_backend.h"
+#include "platform/gl/gl_strings.h"
+#include "platform/kits/kernel.h"
+#include "platform/gl/view_state.h"
 
 #include <GL/gl.h>
 
@@ -84,37 +81,33 @@ struct BDirectGLWindow::Impl final : GLBackendClient {
 
 BDirectGLWindow::BDirectGLWindow(BRect frame, const char* title, int32 look, int32 feel, uint32 flags,
                                  uint32 workspace, const GLWindowOptions& options)
-    : BWindow(frame, title, look, feel, flags, workspace), x_(new Impl(this, options)) {
-#if QUINDLE_HAS_WAYLAND
-    x_->backend = options.wayland ? make_wayland_gl_backend(*x_) : make_x11_gl_backend(*x_);
-#else
-    x_->backend = make_x11_gl_backend(*x_);
-#endif
-    x_->backend->Open(frame, title, options);
+    : BWindow(frame, title, look, feel, flags, workspace), impl_(new Impl(this, options)) {
+    impl_->backend = make_gl_backend(*impl_, options);
+    impl_->backend->Open(frame, title, options);
 }
 
 BDirectGLWindow::~BDirectGLWindow() {
-    x_->handover.Abort();
-    x_->backend.reset();
-    delete x_;
+    impl_->handover.Abort();
+    impl_->backend.reset();
+    delete impl_;
 }
 
 status_t BDirectGLWindow::InitializeGL(uint32 preferred, uint32, uint32, uint32, uint32) {
-    return x_->backend->CreateContext(preferred != 0);
+    return impl_->backend->CreateContext(preferred != 0);
 }
 
 void BDirectGLWindow::MakeCurrent() {
     // The event thread gives up waiting when the window is quitting, so
     // that a hook it runs (FrameResized) cannot hold up the quit.
-    x_->handover.MakeCurrent(x_->backend->OnEventThread());
+    impl_->handover.MakeCurrent(impl_->backend->OnEventThread());
 }
 
-void BDirectGLWindow::ReleaseCurrent() { x_->handover.ReleaseCurrent(); }
+void BDirectGLWindow::ReleaseCurrent() { impl_->handover.ReleaseCurrent(); }
 
-void BDirectGLWindow::YieldCurrent() { x_->handover.YieldCurrent(); }
+void BDirectGLWindow::YieldCurrent() { impl_->handover.YieldCurrent(); }
 
 void BDirectGLWindow::SwapBuffers() {
-    Impl& x = *x_;
+    Impl& x = *impl_;
     if (x.backend->SwapBuffers()) {
         x.swaps.fetch_add(1);
         if (x.backend->OverlayOn() && x.figures.FrameShown(system_time(), process_cpu_time))
@@ -124,70 +117,70 @@ void BDirectGLWindow::SwapBuffers() {
 }
 
 void BDirectGLWindow::Show() {
-    x_->backend->Show();
+    impl_->backend->Show();
     BWindow::Show();
 }
 
 void BDirectGLWindow::Hide() {
-    x_->backend->Hide();
+    impl_->backend->Hide();
     BWindow::Hide();
 }
 
-void BDirectGLWindow::Sync() { x_->backend->Sync(); }
+void BDirectGLWindow::Sync() { impl_->backend->Sync(); }
 
 BRect BDirectGLWindow::Bounds() const {
-    std::lock_guard<std::mutex> g(x_->geom_mutex);
+    std::lock_guard<std::mutex> g(impl_->geom_mutex);
     return BRect(0, 0, frame_.Width(), frame_.Height());
 }
 
 BRect BDirectGLWindow::Frame() const {
-    std::lock_guard<std::mutex> g(x_->geom_mutex);
+    std::lock_guard<std::mutex> g(impl_->geom_mutex);
     return frame_;
 }
 
 void BDirectGLWindow::Quit() {
-    if (x_->backend->OnEventThread()) {
+    if (impl_->backend->OnEventThread()) {
         // The event thread cannot wait for itself: the window is deleted
         // once it has left its loop.
-        x_->handover.Abort();
-        x_->backend->StopEventsFromEventThread();
+        impl_->handover.Abort();
+        impl_->backend->StopEventsFromEventThread();
         return;
     }
     // No hook may run on the event thread while the subclass goes away.
-    x_->handover.Abort();
-    x_->backend->StopEvents();
+    impl_->handover.Abort();
+    impl_->backend->StopEvents();
     BWindow::Quit();
 }
 
 bool BDirectGLWindow::QuitRequested() { return true; }
 
-unsigned long BDirectGLWindow::XWindowId() const { return x_->backend->NativeWindowId(); }
+unsigned long BDirectGLWindow::NativeWindowId() const { return impl_->backend->NativeWindowId(); }
 
-bool BDirectGLWindow::IsDisconnected() const { return x_->backend->Lost(); }
+bool BDirectGLWindow::IsDisconnected() const { return impl_->backend->Lost(); }
 
-uint64 BDirectGLWindow::SwapCount() const { return x_->swaps.load(); }
+uint64 BDirectGLWindow::SwapCount() const { return impl_->swaps.load(); }
 
 void BDirectGLWindow::StopPacing() {
-    x_->pacer.Stop();
-    x_->view.Stop();
+    impl_->pacer.Stop();
+    impl_->view.Stop();
 }
 
-bool BDirectGLWindow::HoldsContext() const { return x_->handover.HeldByCaller(); }
+bool BDirectGLWindow::HoldsContext() const { return impl_->handover.HeldByCaller(); }
 
-int BDirectGLWindow::BufferAge() { return x_->handover.HeldByCaller() ? x_->backend->BufferAge() : 0; }
+int BDirectGLWindow::BufferAge() { return impl_->handover.HeldByCaller() ? impl_->backend->BufferAge() : 0; }
 
-BDirectGLWindow::View BDirectGLWindow::CurrentView() const { return x_->view.Now(); }
+BDirectGLWindow::View BDirectGLWindow::CurrentView() const { return impl_->view.Now(); }
 
 BDirectGLWindow::View BDirectGLWindow::WaitForView(const View& known, bigtime_t deadline) const {
-    return x_->view.WaitForChange(known, deadline);
+    return impl_->view.WaitForChange(known, deadline);
 }
 
 void BDirectGLWindow::SetPowerLevelSource(std::function<int()> level) {
-    x_->backend->SetPowerLevelSource(std::move(level));
+    impl_->backend->SetPowerLevelSource(std::move(level));
 }
 
-BRect BDirectGLWindow::SetDrawableFrame(BRect r) { return x_->backend->SetDrawableFrame(r); }
+BRect BDirectGLWindow::SetDrawableFrame(BRect r) { return impl_->backend->SetDrawableFrame(r); }
 
-bigtime_t BDirectGLWindow::FramePeriod() const { return x_->pacer.Period(); }
+bigtime_t BDirectGLWindow::FramePeriod() const { return impl_->pacer.Period(); }
 
-std::string BDirectGLWindow::OverlayText() const { return x_->figures.Text(); }
+std::string BDirectGLWindow::OverlayText() const { return impl_->figures.Text(); }

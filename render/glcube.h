@@ -40,7 +40,7 @@
 #include <mutex>
 
 #include "model/cube.h"
-#include "platform/kernel.h"
+#include "platform/kits/kernel.h"
 #include "render/view_geometry.h"
 
 class GLCube : public Cube {

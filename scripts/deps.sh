@@ -10,8 +10,8 @@
 #   session and settings store, xsecurelock), and Xephyr for a server of
 #   two Xinerama heads;
 # quindle_package_packages: what scripts/package and the package tests add.
-quindle_build_packages="cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libxinerama-dev libgtk-3-dev libgl1-mesa-dri"
-quindle_test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev libpng-dev xvfb xauth x11-utils xdotool desktop-file-utils xscreensaver xscreensaver-gl mate-screensaver dbus-daemon libglib2.0-bin dconf-service dconf-gsettings-backend xsecurelock xserver-xephyr"
+quindle_build_packages="cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libxinerama-dev libgtk-3-dev libpng-dev libgl1-mesa-dri"
+quindle_test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool desktop-file-utils xscreensaver xscreensaver-gl mate-screensaver dbus-daemon libglib2.0-bin dconf-service dconf-gsettings-backend xsecurelock xserver-xephyr"
 quindle_package_packages="debhelper dpkg-dev lintian"
 # The native Wayland back end (built where these are found).
 quindle_build_packages="$quindle_build_packages libwayland-dev libegl-dev libopengl-dev libxkbcommon-dev wayland-protocols"

@@ -314,7 +314,7 @@ void GLCubeWindow::pause_for(bigtime_t us) {
 
 void GLCubeWindow::SelectAction() {
     if (cube->GetCurrentAction() != 0) return;
-    int32& next_move = show_state->next_move;
+    std::atomic<int32>& next_move = show_state->next_move;
     int step = next_move;
     if (step != kDrawAtRandom)
         next_move = kDrawAtRandom;

@@ -14,7 +14,7 @@
 #define QUINDLE_WINDOW_GLCUBEWINDOW_H
 
 #include "platform/glwindow.h"
-#include "platform/kernel.h"
+#include "platform/kits/kernel.h"
 #include "render/glcube.h"
 #include "render/redraw_area.h"
 
@@ -29,7 +29,18 @@
 // continues the cycle where the last one stopped; the first step of a new
 // state is the scramble.
 struct ShowState {
-    int32 next_move = 3;
+    // Written by the render thread of the window that runs the show; atomic
+    // so that other threads (tests, a later window) may read it at any time.
+    std::atomic<int32> next_move{3};
+
+    ShowState() = default;
+    ShowState(int32 next) : next_move(next) {}
+    // A copy starts where `other` is now.
+    ShowState(const ShowState& other) : next_move(other.next_move.load()) {}
+    ShowState& operator=(const ShowState& other) {
+        next_move = other.next_move.load();
+        return *this;
+    }
 };
 
 // The show's pause between steps.

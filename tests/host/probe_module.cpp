@@ -2,8 +2,8 @@
 // speed "Rots" of the settings message the host built it with: the one
 // thing the host decides about the show's speed (the module turns it into
 // the window's speed factor, which the module's own tests check).
-#include "platform/message.h"
-#include "platform/screensaver.h"
+#include "platform/kits/message.h"
+#include "platform/kits/screensaver.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/show.h"
-#include "platform/screensaver.h"
+#include "platform/kits/screensaver.h"
 
 #include <limits>
 #include <memory>
@@ -47,7 +47,7 @@ TEST(ShowTicks, DrawCallsFollowTheModulesTickSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<int32> frames;
-        Show show(nullptr, std::make_unique<CountingSaver>(c.tick, false, &frames), 0, 320, 240, GLWindowOptions());
+        Show show(std::make_unique<CountingSaver>(c.tick, false, &frames), 0, 320, 240, GLWindowOptions());
         ASSERT_TRUE(show.start());
         EXPECT_TRUE(show.opening());
         const bigtime_t start = show.next_draw();
@@ -60,7 +60,7 @@ TEST(ShowTicks, DrawCallsFollowTheModulesTickSize) {
 
 TEST(ShowTicks, AModuleThatRefusesToStartIsNeverDrawn) {
     std::vector<int32> frames;
-    Show show(nullptr, std::make_unique<CountingSaver>(50000, true, &frames), 0, 320, 240, GLWindowOptions());
+    Show show(std::make_unique<CountingSaver>(50000, true, &frames), 0, 320, 240, GLWindowOptions());
     EXPECT_FALSE(show.start());
     EXPECT_FALSE(show.opening());
     EXPECT_FALSE(show.draw(show.next_draw() + 1000000));

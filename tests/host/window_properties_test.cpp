@@ -5,7 +5,7 @@
 // given (--window-id, --root with $XSCREENSAVER_WINDOW) gets none of that.
 #include <gtest/gtest.h>  // before X11's macros
 
-#include "data/icons/quindle_icon.h"
+#include "quindle_icon.h"
 #include "quindle_version.h"
 #include "session.h"
 

@@ -165,6 +165,37 @@ TEST(Scramble, TwoScramblesAreIndependent) {
     EXPECT_EQ(second.reports[0].code, ACTION_TOP_RIGHT);
 }
 
+// Two cubes scrambling at once (one per monitor's show) each refuse only
+// the opposite of their own last move: here the second cube's whole
+// scramble runs between two draws of the first's.
+RecordingCube* interleaved_other = nullptr;
+int interleaved_calls = 0;
+
+// Always candidate 1.
+int draw_one() { return 1; }
+
+// Candidate 0, then (after the other cube's whole scramble, which ends on
+// candidate 1) candidate 3, refused after 0, then candidate 1 for good.
+int draw_around_other() {
+    switch (++interleaved_calls) {
+    case 1: return 0;
+    case 2: interleaved_other->scramble(draw_one); return 3;
+    default: return 1;
+    }
+}
+
+TEST(Scramble, InterleavedScramblesOfTwoCubesKeepTheirOwnLastMove) {
+    RecordingCube first, second;
+    interleaved_other = &second;
+    interleaved_calls = 0;
+    first.scramble(draw_around_other);
+    const std::vector<int> seen = moves_seen(first);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], candidate_code[0]);
+    EXPECT_EQ(seen[1], candidate_code[1]) << "candidate 3 follows candidate 0 on the first cube";
+    EXPECT_FALSE(moves_seen(second).empty());
+}
+
 // A draw source that hands out negative numbers still picks a candidate.
 TEST(Scramble, NegativeDrawStaysInRange) {
     RecordingCube cube;

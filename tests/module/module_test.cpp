@@ -4,11 +4,11 @@
 // references to be_app and the rest bind to the test's copy.
 #include "module/quindle.h"
 #include "quindle_version.h"
-#include "platform/looper.h"
-#include "platform/message.h"
-#include "platform/screensaver.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/kits/looper.h"
+#include "platform/kits/message.h"
+#include "platform/kits/screensaver.h"
+#include "platform/kits/view.h"
+#include "platform/kits/window.h"
 #include "window/glcubewindow.h"
 #include "xvfb.h"
 

@@ -8,7 +8,7 @@
 
 #include "command.h"
 #include "daemon.h"
-#include "data/icons/quindle_icon.h"
+#include "quindle_icon.h"
 
 #include <png.h>
 

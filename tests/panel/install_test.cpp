@@ -4,8 +4,8 @@
 // place; the installed program runs from any working directory (also through
 // the link) with the module beside it; the description, the entry and the
 // manual agree with the program.
-#include "platform/message.h"
-#include "platform/screensaver.h"
+#include "platform/kits/message.h"
+#include "platform/kits/screensaver.h"
 #include "quindle_version.h"
 #include "text_file.h"
 #include "xvfb.h"

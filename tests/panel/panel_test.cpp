@@ -3,9 +3,9 @@
 // (keyboard and mouse, through XTest) reaching the settings, and messages
 // other than 'rots' going to the default handling.
 #include "module/configview.h"
-#include "platform/controls.h"
-#include "platform/gtk_panel.h"
-#include "platform/message.h"
+#include "platform/kits/controls.h"
+#include "platform/gtk/gtk_panel.h"
+#include "platform/kits/message.h"
 #include "quindle_version.h"
 #include "session_bus.h"
 #include "wait.h"

@@ -16,9 +16,30 @@
 
 namespace {
 
-// Test servers take display numbers from this range only.
-constexpr int kFirstDisplay = 100;
-constexpr int kDisplayCount = 300;
+// Test servers take display numbers from this range only:
+// $QUINDLE_TEST_DISPLAYS ("FIRST-LAST") when set, else 100-399, so that two
+// suites on one machine can be kept apart.
+constexpr int kDefaultFirstDisplay = 100;
+constexpr int kDefaultLastDisplay = 399;
+
+struct DisplayRange {
+    int first, count;
+};
+
+// The range of display numbers tests may take; a malformed
+// $QUINDLE_TEST_DISPLAYS ends the test program with one line.
+DisplayRange display_range() {
+    const char* text = std::getenv("QUINDLE_TEST_DISPLAYS");
+    if (!text || !*text) return {kDefaultFirstDisplay, kDefaultLastDisplay - kDefaultFirstDisplay + 1};
+    int first = -1, last = -1;
+    char end = 0;
+    if (std::sscanf(text, "%d-%d%c", &first, &last, &end) != 2 || first < 0 || last < first || last > 65535) {
+        std::fprintf(stderr, "QUINDLE_TEST_DISPLAYS=\"%s\" is not a range of X display numbers FIRST-LAST "
+                     "(0 <= FIRST <= LAST <= 65535, for example 100-399)\n", text);
+        std::exit(2);
+    }
+    return {first, last - first + 1};
+}
 // The longest a starting server may take to answer (it is usually well
 // under a second; a loaded machine can take many).
 constexpr auto kStartBudget = std::chrono::seconds(30);
@@ -76,9 +97,10 @@ PrivateXServer::PrivateXServer(const std::string& program, std::vector<std::stri
 void PrivateXServer::start(const std::string& program, const std::vector<std::string>& args,
                            const std::string& host) {
     // Spread concurrent tests over the range.
-    int offset = int((unsigned(getpid()) * 7u) % unsigned(kDisplayCount));
-    for (int attempt = 0; attempt < kDisplayCount && pid_ < 0; ++attempt, offset = (offset + 1) % kDisplayCount) {
-        const int n = kFirstDisplay + offset;
+    const DisplayRange range = display_range();
+    int offset = int((unsigned(getpid()) * 7u) % unsigned(range.count));
+    for (int attempt = 0; attempt < range.count && pid_ < 0; ++attempt, offset = (offset + 1) % range.count) {
+        const int n = range.first + offset;
         if (!display_free(n)) continue;
         std::string dpy = ":" + std::to_string(n);
         std::vector<std::string> argv_text = {program, dpy};

@@ -98,7 +98,7 @@ TEST_F(CameraHandOver, HandedToTheCubeAsGLHasItEveryFrameAndAfterAResize) {
     ASSERT_TRUE(wait_until([&] { return cube->frames() >= 3; }, kEventBudgetMs));
     const std::array<int, 4> landscape = cube->viewport();
 
-    XResizeWindow(viewer, Window(w->XWindowId()), 300, 800);
+    XResizeWindow(viewer, Window(w->NativeWindowId()), 300, 800);
     XSync(viewer, False);
     ASSERT_TRUE(wait_until([&] { return w->resize_calls.load() > 0; }, kEventBudgetMs));
     const int resized_at = cube->frames();

@@ -33,7 +33,7 @@ protected:
     Image frame_after(uint64 frames) {
         const uint64 target = window->SwapCount() + frames;
         EXPECT_TRUE(wait_until([&] { return window->SwapCount() >= target; }, kEventBudgetMs));
-        return capture_window(viewer, Window(window->XWindowId()));
+        return capture_window(viewer, Window(window->NativeWindowId()));
     }
     void keep(const Image& img, const char* name) {
         if (HasFailure()) write_png(img, std::string("window_") + name + ".png");
@@ -70,7 +70,7 @@ TEST_F(Drawing, ResizeCallsFrameResizedAndReframesTheCube) {
     const Box b1 = lit_box(before);
     ASSERT_GE(b1.left, 0);
 
-    XResizeWindow(viewer, Window(window->XWindowId()), 800, 300);
+    XResizeWindow(viewer, Window(window->NativeWindowId()), 800, 300);
     XSync(viewer, False);
     ASSERT_TRUE(wait_until([&] { return window->resize_calls.load() > 0; }, kEventBudgetMs));
     EXPECT_EQ(window->resized_width.load(), 799.0f) << "the new Bounds()' width";

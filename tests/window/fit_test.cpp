@@ -108,7 +108,7 @@ TEST_F(HugeWindow, PictureWithinTheViewportLimitAndNoGLError) {
     // Each frame's error check follows its swap: three swaps, two checks.
     ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 3; }, kEventBudgetMs));
     w->Sync();
-    const Image shown = capture_window(viewer, Window(w->XWindowId()));
+    const Image shown = capture_window(viewer, Window(w->NativeWindowId()));
     w->Lock();
     w->Quit();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no GL error line";

@@ -83,27 +83,27 @@ public:
 TEST_F(GLWindow, CoversItsFrameTitledAndHiddenUntilShow) {
     BDirectGLWindow* w = new BDirectGLWindow(BRect(10, 20, 329, 259), "Quindle 2.0", 1, 0, 0);
     EXPECT_EQ(w->Bounds(), BRect(0, 0, 319, 239));
-    ASSERT_NE(w->XWindowId(), 0u);
+    ASSERT_NE(w->NativeWindowId(), 0u);
     ASSERT_EQ(w->InitializeGL(1, kOpts, 1, 0, 0), B_OK);
     w->Sync();
-    XWindowAttributes a = attributes(w->XWindowId());
+    XWindowAttributes a = attributes(w->NativeWindowId());
     EXPECT_EQ(a.width, 320);
     EXPECT_EQ(a.height, 240);
     EXPECT_EQ(a.x, 10);
     EXPECT_EQ(a.y, 20);
     EXPECT_EQ(a.map_state, IsUnmapped);
     char* name = nullptr;
-    ASSERT_TRUE(XFetchName(viewer, Window(w->XWindowId()), &name));
+    ASSERT_TRUE(XFetchName(viewer, Window(w->NativeWindowId()), &name));
     EXPECT_STREQ(name, "Quindle 2.0");
     XFree(name);
 
     w->Show();
     w->Sync();
-    EXPECT_EQ(attributes(w->XWindowId()).map_state, IsViewable);
+    EXPECT_EQ(attributes(w->NativeWindowId()).map_state, IsViewable);
     w->Hide();
     w->Sync();
-    EXPECT_EQ(attributes(w->XWindowId()).map_state, IsUnmapped);
-    const unsigned long id = w->XWindowId();
+    EXPECT_EQ(attributes(w->NativeWindowId()).map_state, IsUnmapped);
+    const unsigned long id = w->NativeWindowId();
     w->Lock();
     w->Quit();
     XSync(viewer, False);
@@ -265,7 +265,7 @@ TEST_F(GLWindow, WindowManagerCloseCallsQuitRequested) {
     CloseCounter* w = new CloseCounter(BRect(0, 0, 99, 99));
     w->Show();
     w->Sync();
-    send_wm_delete(viewer, Window(w->XWindowId()));
+    send_wm_delete(viewer, Window(w->NativeWindowId()));
     EXPECT_TRUE(wait_until([&] { return w->asked.load() == 1; }, kEventBudgetMs));
     EXPECT_FALSE(w->IsHidden()) << "a refused close leaves the window open";
     w->Lock();
@@ -274,7 +274,7 @@ TEST_F(GLWindow, WindowManagerCloseCallsQuitRequested) {
 
 TEST_F(GLWindow, GLCubeWindowCloseAsksTheApplicationToQuit) {
     ProbeWindow* w = new ProbeWindow(BRect(0, 0, 199, 199));
-    send_wm_delete(viewer, Window(w->XWindowId()));
+    send_wm_delete(viewer, Window(w->NativeWindowId()));
     EXPECT_TRUE(wait_until([&] { return !app.RunFor(10000); }, kEventBudgetMs)) << "a quit request reaches be_app";
     EXPECT_FALSE(w->IsHidden());
     w->Lock();
@@ -306,17 +306,17 @@ TEST_F(Embedded, IsAnUndecoratedChildThatLeavesInputToTheParent) {
     w->Sync();
     Window root, up, *children = nullptr;
     unsigned n = 0;
-    ASSERT_TRUE(XQueryTree(viewer, Window(w->XWindowId()), &root, &up, &children, &n));
+    ASSERT_TRUE(XQueryTree(viewer, Window(w->NativeWindowId()), &root, &up, &children, &n));
     if (children) XFree(children);
     EXPECT_EQ(up, parent);
-    const XWindowAttributes a = attributes(w->XWindowId());
+    const XWindowAttributes a = attributes(w->NativeWindowId());
     EXPECT_EQ(a.x, 0);
     EXPECT_EQ(a.width, 400);
     EXPECT_EQ(a.map_state, IsViewable);
     EXPECT_EQ(a.all_event_masks & (KeyPressMask | ButtonPressMask | PointerMotionMask), 0);
     EXPECT_EQ(a.do_not_propagate_mask, 0);
     char* name = nullptr;
-    EXPECT_FALSE(XFetchName(viewer, Window(w->XWindowId()), &name)) << "no title for the window manager";
+    EXPECT_FALSE(XFetchName(viewer, Window(w->NativeWindowId()), &name)) << "no title for the window manager";
 
     w->Lock();
     w->Quit();
@@ -334,7 +334,7 @@ TEST_F(Embedded, FollowsTheParentsSize) {
     ASSERT_TRUE(wait_until([&] { return w->resize_calls.load() > 0; }, kEventBudgetMs));
     EXPECT_EQ(w->resized_width.load(), 639.0f);
     EXPECT_EQ(w->resized_height.load(), 199.0f);
-    const XWindowAttributes a = attributes(w->XWindowId());
+    const XWindowAttributes a = attributes(w->NativeWindowId());
     EXPECT_EQ(a.width, 640);
     EXPECT_EQ(a.height, 200);
     EXPECT_FALSE(app.IsQuitting());

@@ -4,7 +4,7 @@
 // grows with the window, reads as the figures and keeps off the cube.
 #include <gtest/gtest.h>  // before X11's macros
 
-#include "platform/overlay_layout.h"
+#include "platform/gl/overlay_layout.h"
 #include "private_screen.h"
 
 #include <cstdio>
@@ -62,11 +62,11 @@ TEST_F(Overlay, TextInTheBottomLeftCornerOnlyWhenOn) {
             ASSERT_TRUE(wait_until([&] { return !w->OverlayText().empty(); }, 10000)) << "figures after a second";
             const uint64 target = w->SwapCount() + 2;
             ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= target; }, kEventBudgetMs));
-            EXPECT_GT(corner_text_pixels(w->XWindowId()), 40u) << w->OverlayText();
+            EXPECT_GT(corner_text_pixels(w->NativeWindowId()), 40u) << w->OverlayText();
         } else {
             ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= 45; }, 10000));
             EXPECT_EQ(w->OverlayText(), "");
-            EXPECT_EQ(corner_text_pixels(w->XWindowId()), 0u);
+            EXPECT_EQ(corner_text_pixels(w->NativeWindowId()), 0u);
         }
         w->Lock();
         w->Quit();
@@ -218,7 +218,7 @@ TEST_P(OverlayAtSize, TextGrowsReadsAsTheFiguresAndKeepsOffTheCube) {
     ASSERT_TRUE(w->RenderThreadStarted());
     ASSERT_TRUE(wait_until([&] { return !w->OverlayText().empty(); }, kEventBudgetMs)) << "figures after a second";
 
-    const auto kids = children_of(viewer, Window(w->XWindowId()));
+    const auto kids = children_of(viewer, Window(w->NativeWindowId()));
     ASSERT_EQ(kids.size(), 2u) << "the GL drawable and the overlay above it";
     const ChildRect cube = kids[0].second, overlay = kids[1].second;
     EXPECT_FALSE(overlap(cube, overlay)) << "overlay " << overlay.x << "," << overlay.y << " " << overlay.width
@@ -241,7 +241,7 @@ TEST_P(OverlayAtSize, TextGrowsReadsAsTheFiguresAndKeepsOffTheCube) {
     for (int k = 0; k < 5; ++k) {
         const uint64 target = w->SwapCount() + 3;
         ASSERT_TRUE(wait_until([&] { return w->SwapCount() >= target; }, kEventBudgetMs));
-        Image img = capture_window(viewer, Window(w->XWindowId()));
+        Image img = capture_window(viewer, Window(w->NativeWindowId()));
         ASSERT_EQ(img.width, width);
         for (int y = overlay.y; y < overlay.y + overlay.height; ++y)
             for (int x = overlay.x; x < overlay.x + overlay.width; ++x)
@@ -276,7 +276,7 @@ TEST_F(OverlayResized, FollowsTheWindow) {
     ProbeWindow* w = new ProbeWindow(BRect(0, 0, 319, 239), nullptr, ShowSeams(), options);
     ASSERT_TRUE(w->RenderThreadStarted());
     ASSERT_TRUE(wait_until([&] { return !w->OverlayText().empty(); }, kEventBudgetMs));
-    const Window win = Window(w->XWindowId());
+    const Window win = Window(w->NativeWindowId());
     auto kids = children_of(viewer, win);
     ASSERT_EQ(kids.size(), 2u);
     const int small = read_overlay(viewer, *w, kids[1].first, "overlay_before_resize");

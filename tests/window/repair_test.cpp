@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(wait_until([&] { return cube->count() >= 1; }, kEventBudgetMs));
         first_frame_at = cube->at(0).at;
     }
-    Image shot() { return capture_window(viewer, Window(window->XWindowId())); }
+    Image shot() { return capture_window(viewer, Window(window->NativeWindowId())); }
     // Reads the window back until `good` holds for the picture; the time
     // (system_time) when it did, 0 when it did not within the budget.
     bigtime_t until_picture(const std::function<bool(const Image&)>& good) {
@@ -105,7 +105,7 @@ TEST_F(Repair, AResizeDuringThePauseDrawsAWholeCubeAtTheNewSize) {
     ASSERT_EQ(reference.width, kNewWidth);
     open();
     const size_t frames = cube->count();
-    XResizeWindow(viewer, Window(window->XWindowId()), kNewWidth, kNewHeight);
+    XResizeWindow(viewer, Window(window->NativeWindowId()), kNewWidth, kNewHeight);
     XSync(viewer, False);
     const bigtime_t resized_at = system_time();
     const bigtime_t redrawn_at = until_picture([&](const Image& img) {

@@ -8,7 +8,7 @@
 
 #include "thread_state.h"
 #include "private_screen.h"
-#include "platform/view_state.h"
+#include "platform/gl/view_state.h"
 
 #include <atomic>
 #include <cmath>
@@ -35,6 +35,9 @@ constexpr double kUnseenWakeupBound = 5;
 // within a frame period (33 ms); the bound leaves room for a busy machine
 // and still catches a render thread that looks only now and then.
 constexpr double kFirstFrameBoundMs = 500;
+// How long the DPMS test looks for frames with the monitor off at each
+// level: ten frame periods.
+constexpr int kOffLookMs = 330;
 // The angle across the unseen time: one frame's step is what it moves
 // (measured 0.36 degrees against 0.30 between two frames: the frame period
 // before the window went unseen, and the wake); the bound leaves a frame's
@@ -89,7 +92,7 @@ protected:
     }
     // The window that a cover or an unmap acts on: the parent when there is
     // one (XScreenSaver's own window), else the show's.
-    Window target() const { return parent ? parent : Window(window->XWindowId()); }
+    Window target() const { return parent ? parent : Window(window->NativeWindowId()); }
     void hide(Hide how) {
         switch (how) {
         case Hide::kCover:
@@ -181,6 +184,13 @@ TEST_F(Visibility, EveryDpmsLevelButOnStopsTheFramesAndOnStartsThemAgain) {
         power = level;
         ASSERT_TRUE(wait_seen(*window, false, kEventBudgetMs)) << "the monitor shows nothing";
         EXPECT_FALSE(window->IsSeen());
+        // A frame on its way when the monitor went off may still come; then
+        // the render thread sleeps and no frame follows (at 30 frames a
+        // second a drawing show would swap some ten times meanwhile).
+        ASSERT_TRUE(thread_state::wait_until_named_sleeps("GLCube_render_t"));
+        const uint64 swaps = window->SwapCount();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kOffLookMs));
+        EXPECT_LE(window->SwapCount(), swaps + 1) << "no frames while the monitor is off";
         const size_t drawn = cube->count();
         power = kPowerOn;
         ASSERT_TRUE(wait_seen(*window, true, kEventBudgetMs));

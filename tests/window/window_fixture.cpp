@@ -187,7 +187,7 @@ Image first_show_frame(Display* viewer, int width, int height, std::function<GLC
     Image img;
     if (w->RenderThreadStarted() && wait_until([&] { return w->SwapCount() >= 1; }, 10000)) {
         w->Sync();
-        img = capture_window(viewer, Window(w->XWindowId()));
+        img = capture_window(viewer, Window(w->NativeWindowId()));
     }
     w->Lock();
     w->Quit();

@@ -4,7 +4,7 @@
 #define QUINDLE_TESTS_WINDOW_FIXTURE_H
 
 #include "image.h"
-#include "platform/looper.h"
+#include "platform/kits/looper.h"
 #include "probe_cube.h"
 #include "wait.h"
 #include "window/glcubewindow.h"
@@ -33,7 +33,7 @@ public:
         cube = fresh;
     }
     bool RenderThreadStarted() const { return render_started; }
-    int32& NextMove() { return show_state->next_move; }
+    std::atomic<int32>& NextMove() { return show_state->next_move; }
     void FrameResized(float width, float height) override {
         resized_width = width;
         resized_height = height;

@@ -1,0 +1,214 @@
+#include "host/wayland/wayland_show.h"
+
+#include "host/show.h"
+#include "platform/kits/kernel.h"
+#include "platform/kits/looper.h"
+#include "platform/kits/screensaver.h"
+#include "platform/kits/text.h"
+
+#if QUINDLE_HAS_WAYLAND
+#include "platform/wayland/wl_connection.h"
+#endif
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+// The longest the loop waits before it looks at the compositor's events
+// again; it also wakes for a module's Draw calls, when it asks for them.
+// Every wake-up costs: a show that the compositor does not show uses the
+// processor for nothing but these.
+constexpr bigtime_t kEventPoll = 100000;
+// The --window size when --geometry gives none.
+constexpr int kWindowWidth = 1024, kWindowHeight = 768;
+
+}  // namespace
+
+#if !QUINDLE_HAS_WAYLAND
+
+bool wayland_show_wanted(const Options&, const char*) { return false; }
+
+ShowEnd run_wayland_show(BApplication&, const SaverMaker&, const Options&, const GLWindowOptions&,
+                         const std::function<bool()>&) {
+    return ShowEnd{kExitFailure, "this quindle was built without its Wayland back end"};
+}
+
+#else
+
+namespace {
+
+// One show: on an output (full screen) or in the window, with the report
+// through which its GL window says why it asked to quit.
+struct Screen {
+    std::string output;  // full screen: the output's name
+    std::shared_ptr<GLWindowReport> report;
+    std::unique_ptr<Show> show;
+};
+
+class WaylandShow {
+public:
+    WaylandShow(BApplication& app, const SaverMaker& make, const Options& options, const GLWindowOptions& gl_options)
+        : app_(app), make_(make), options_(options), gl_options_(gl_options),
+          fullscreen_(options.mode == ShowMode::Fullscreen),
+          conn_(WlConnection::Handlers{nullptr, [this] { outputs_changed_ = true; }}) {}
+    ~WaylandShow() { stop_all(); }
+
+    // The show from start to end: its exit status and the line to say.
+    ShowEnd run(const std::function<bool()>& signalled);
+
+private:
+    // Makes and starts the show for `output` ("" for the window) of
+    // width x height; false with *error set when the module will not.
+    bool start(const std::string& output, int width, int height, std::string* error);
+    void stop_all();
+    // Full screen: one show on each output there is, none on an output
+    // that has gone.
+    bool follow_outputs(std::string* error);
+    // Draws every show whose tick is due; the time until the next is due.
+    bigtime_t draw_due();
+    // The first window report that says `why`, or null.
+    const GLWindowReport* report_saying(GLWindowEnd why) const;
+
+    BApplication& app_;
+    const SaverMaker& make_;
+    const Options& options_;
+    const GLWindowOptions gl_options_;
+    const bool fullscreen_;
+    bool outputs_changed_ = false;
+    WlConnection conn_;
+    std::vector<std::unique_ptr<Screen>> screens_;
+};
+
+bool WaylandShow::start(const std::string& output, int width, int height, std::string* error) {
+    std::unique_ptr<BScreenSaver> saver = make_(error);
+    if (!saver) return false;
+    auto s = std::make_unique<Screen>();
+    s->output = output;
+    GLWindowOptions gl = gl_options_;
+    gl.wayland = true;
+    gl.wayland_fullscreen = fullscreen_;
+    gl.wayland_output = output;
+    gl.report = s->report = std::make_shared<GLWindowReport>();
+    s->show = std::make_unique<Show>(std::move(saver), 0, width, height, gl);
+    if (!s->show->start()) {
+        *error = "the module refused to start";
+        return false;
+    }
+    screens_.push_back(std::move(s));
+    return true;
+}
+
+void WaylandShow::stop_all() {
+    for (auto& s : screens_) s->show->stop();
+    screens_.clear();
+}
+
+bool WaylandShow::follow_outputs(std::string* error) {
+    const std::vector<WlOutputInfo> outputs = conn_.outputs();
+    auto listed = [&outputs](const std::string& name) {
+        return std::any_of(outputs.begin(), outputs.end(), [&name](const WlOutputInfo& o) { return o.name == name; });
+    };
+    for (auto it = screens_.begin(); it != screens_.end();) {
+        if (listed((*it)->output)) {
+            ++it;
+            continue;
+        }
+        (*it)->show->stop();
+        it = screens_.erase(it);
+    }
+    for (const WlOutputInfo& o : outputs) {
+        const bool shown = std::any_of(screens_.begin(), screens_.end(),
+                                       [&o](const std::unique_ptr<Screen>& s) { return s->output == o.name; });
+        if (!shown && !start(o.name, o.width, o.height, error)) return false;
+    }
+    return true;
+}
+
+bigtime_t WaylandShow::draw_due() {
+    const bigtime_t now = system_time();
+    bigtime_t wait = kEventPoll;
+    for (auto& s : screens_) {
+        s->show->draw(now);
+        wait = std::min(wait, std::max<bigtime_t>(s->show->next_draw() - now, 0));
+    }
+    return wait;
+}
+
+const GLWindowReport* WaylandShow::report_saying(GLWindowEnd why) const {
+    for (const auto& s : screens_)
+        if (s->report->Why() == why) return s->report.get();
+    return nullptr;
+}
+
+ShowEnd WaylandShow::run(const std::function<bool()>& signalled) {
+    ShowEnd end{kExitFailure, ""};
+    std::string* error = &end.error;
+    if (!conn_.open(error)) return end;
+    if (fullscreen_) {
+        outputs_changed_ = false;
+        if (!follow_outputs(error)) return end;
+        if (screens_.empty()) {
+            *error = "the Wayland compositor \"" + printable(conn_.name()) + "\" has no output to show on";
+            return end;
+        }
+    } else {
+        const int width = options_.has_geometry ? options_.geometry.width : kWindowWidth;
+        const int height = options_.has_geometry ? options_.geometry.height : kWindowHeight;
+        if (!start("", width, height, error)) return end;
+    }
+    for (;;) {
+        const bigtime_t wait = draw_due();
+        if (!conn_.dispatch(0)) break;
+        if (fullscreen_ && outputs_changed_) {
+            outputs_changed_ = false;
+            if (!follow_outputs(error)) return end;
+        }
+        if (report_saying(GLWindowEnd::Lost)) break;
+        if (report_saying(GLWindowEnd::Closed)) {
+            // A full-screen surface closes with its output: once the
+            // compositor's news of outputs has all come, that show has gone
+            // with it.  One closed while its output stays ends the show as a
+            // close does.
+            if (fullscreen_ && conn_.roundtrip() && !follow_outputs(error)) return end;
+            if (report_saying(GLWindowEnd::Closed)) break;
+        }
+        if (!app_.RunFor(wait)) break;
+    }
+    // What ended the show, before the windows go.
+    conn_.dispatch(0);
+    const bool host_lost = conn_.failed();
+    const GLWindowReport* lost = report_saying(GLWindowEnd::Lost);
+    const std::string lost_line = host_lost ? conn_.failure() : lost ? lost->Line() : std::string();
+    const bool ended_by_user = report_saying(GLWindowEnd::Input) || report_saying(GLWindowEnd::Closed);
+    std::string no_gl;
+    for (const auto& s : screens_)
+        if (no_gl.empty()) no_gl = s->report->NoGL();
+    stop_all();
+
+    if ((signalled && signalled()) || (lost_line.empty() && ended_by_user)) return ShowEnd{kExitOk, ""};
+    if (!lost_line.empty()) return ShowEnd{kExitFailure, lost_line};
+    // The module's window asked to quit without a reason of its own: it
+    // has no OpenGL.
+    return ShowEnd{kExitFailure, "the show's window could not start OpenGL on the Wayland compositor \"" +
+                                     printable(conn_.name()) + "\"" + (no_gl.empty() ? "" : ": " + no_gl)};
+}
+
+}  // namespace
+
+bool wayland_show_wanted(const Options& options, const char* wayland_display) {
+    const bool mode = options.mode == ShowMode::Window || options.mode == ShowMode::Fullscreen;
+    return mode && !options.x11 && wayland_display && *wayland_display;
+}
+
+ShowEnd run_wayland_show(BApplication& app, const SaverMaker& make, const Options& options, const GLWindowOptions& gl,
+                         const std::function<bool()>& signalled) {
+    WaylandShow show(app, make, options, gl);
+    return show.run(signalled);
+}
+
+#endif

@@ -1,0 +1,49 @@
+// How a GL window shows its frames, given by whoever makes the window (the
+// host for each monitor or target window, a test) rather than set for the
+// whole process, so that windows with different options live side by side.
+#ifndef QUINDLE_PLATFORM_GL_GL_OPTIONS_H
+#define QUINDLE_PLATFORM_GL_GL_OPTIONS_H
+
+#include "platform/kits/defs.h"
+#include "platform/gl/gl_report.h"
+
+#include <memory>
+#include <string>
+
+struct GLWindowOptions {
+    // Embedding: a nonzero X window id makes the GL window a child of that
+    // window (no title, no window-manager decoration), placed at its frame's
+    // position relative to it.  It follows the parent's size, selects no
+    // key, button or motion input (those go on to the parent), and never
+    // hides, unmaps or destroys the parent.  0 makes an ordinary managed
+    // top-level window.
+    unsigned long parent_xid = 0;
+    // Frames per second and the program's CPU load in the window's
+    // bottom-left corner, updated about once a second while frames are shown.
+    bool frame_rate_overlay = false;
+    // At least this many microseconds between two shown frames, on top of
+    // the usual pacing (0: no extra wait; negative counts as 0).
+    bigtime_t frame_delay_us = 0;
+    // For tests: 1 paces as on a software renderer, 0 as on a GPU; -1 lets
+    // GL_RENDERER decide.
+    int software_renderer = -1;
+    // The native Wayland back end ($WAYLAND_DISPLAY's compositor) instead of
+    // X11: a toplevel window, or with wayland_fullscreen one covering the
+    // output named wayland_output (xdg-output's name; empty: the
+    // compositor's choice).
+    bool wayland = false;
+    bool wayland_fullscreen = false;
+    std::string wayland_output;
+    // Where the window says why it asked be_app to quit (null: nowhere).
+    std::shared_ptr<GLWindowReport> report;
+};
+
+// Mesa's llvmpipe rasterises on as many threads as there are cores; for a
+// picture like the cube's the extra threads cost more CPU in hand-overs
+// than they save (at 1920 x 1080 and 30 frames a second, CPU seconds per
+// second: 1.2 with fifteen threads, 0.27 with one, 0.25 with none).  Sets
+// LP_NUM_THREADS to 0 unless the user chose a value.  Call it at the
+// program's start, before any thread runs (setenv races with getenv).
+void tune_software_renderer();
+
+#endif

@@ -1,0 +1,59 @@
+// A desktop OpenGL context through EGL on a Wayland connection, drawing on
+// one wl_surface through a wl_egl_window.
+//
+// Threads: EGL's current API is per thread, so MakeCurrent binds
+// desktop OpenGL on the calling thread each time.  Only the thread that
+// holds the context (see the GL window's hand-over) calls MakeCurrent,
+// Swap, Resize and Release.
+#ifndef QUINDLE_PLATFORM_WAYLAND_EGL_CONTEXT_H
+#define QUINDLE_PLATFORM_WAYLAND_EGL_CONTEXT_H
+
+#include <string>
+
+struct wl_display;
+struct wl_egl_window;
+struct wl_surface;
+
+class EglContext {
+public:
+    EglContext() = default;
+    // Destroys the surface, the context and the EGL display.  Not current
+    // on any thread any more.
+    ~EglContext();
+    EglContext(const EglContext&) = delete;
+    EglContext& operator=(const EglContext&) = delete;
+
+    // Creates the context (see choose_egl_config for `preferred`) and its
+    // window surface on `surface`, width x height pixels.  False with
+    // *error set to one line when EGL, desktop OpenGL or a configuration is
+    // missing.
+    bool create(wl_display* display, wl_surface* surface, int width, int height, bool preferred,
+                std::string* error);
+    bool valid() const { return context_ != nullptr; }
+
+    // Makes the context current on the calling thread; false on failure.
+    bool MakeCurrent();
+    // Leaves the calling thread without a current context.
+    void Release();
+    // Shows the frame drawn.  Never waits for the compositor (swap interval
+    // 0, set on the first swap): pacing is the caller's.
+    bool Swap();
+    // The drawable's new size, for the next frame.
+    void Resize(int width, int height);
+    // The age of the back buffer the next frame is drawn on (GLBackend's
+    // BufferAge): EGL_EXT_buffer_age's where EGL offers it, else 1 after a
+    // swap on a surface that keeps its back buffer; 0 after Resize.
+    int BufferAge();
+
+private:
+    void* display_ = nullptr;  // EGLDisplay
+    void* context_ = nullptr;  // EGLContext
+    void* surface_ = nullptr;  // EGLSurface
+    wl_egl_window* window_ = nullptr;
+    bool interval_set_ = false;
+    int age_extension_ = -1;  // EGL_EXT_buffer_age: -1 not yet asked
+    bool swapped_ = false;    // a swap since create or Resize
+    bool resized_ = false;    // a Resize since the last swap
+};
+
+#endif

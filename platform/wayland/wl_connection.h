@@ -1,0 +1,114 @@
+// A client's connection to the Wayland compositor: the display, the globals
+// the GL window uses, the outputs with their names and places in the
+// compositor's layout, and (when asked for) the seat's input.
+//
+// Threads: one thread at a time dispatches the default queue (a window's
+// event thread, or the host's loop); other threads may read the socket for
+// queues of their own (WlFrameClock) at the same time, as libwayland allows.
+#ifndef QUINDLE_PLATFORM_WAYLAND_WL_CONNECTION_H
+#define QUINDLE_PLATFORM_WAYLAND_WL_CONNECTION_H
+
+#include "platform/kits/defs.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct wl_compositor;
+struct wl_display;
+struct wl_output;
+struct wl_shm;
+struct wl_subcompositor;
+struct wp_viewporter;
+struct xdg_wm_base;
+struct zwlr_layer_shell_v1;
+struct zxdg_decoration_manager_v1;
+
+// An output as the layout has it.
+struct WlOutputInfo {
+    uint32 global = 0;  // the registry's name for it
+    std::string name;   // "HEADLESS-1", "DP-2"; "output-<global>" when it has none
+    // The output's part of the compositor's layout in logical pixels:
+    // xdg-output's, else the wl_output's position and current mode (which
+    // headless compositors place at 0,0 each).
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// One input event that can end a show.
+enum class WlInputKind {
+    Key,     // a key pressed; `keysym` tells which
+    Button,  // a pointer button pressed or a wheel turned
+    Motion,  // the pointer moved over one of our surfaces
+    Touch,   // a finger down
+};
+struct WlInput {
+    WlInputKind kind;
+    uint32 keysym = 0;  // XKB keysym of a key (XKB_KEY_q, XKB_KEY_Escape, ...)
+};
+
+class WlConnection {
+public:
+    // Called on the dispatching thread.
+    struct Handlers {
+        std::function<void(const WlInput&)> input;  // null: no seat is bound
+        std::function<void()> outputs_changed;      // an output came, went or moved
+    };
+
+    explicit WlConnection(Handlers handlers = Handlers());
+    // Destroys every object and disconnects.
+    ~WlConnection();
+    WlConnection(const WlConnection&) = delete;
+    WlConnection& operator=(const WlConnection&) = delete;
+
+    // Connects to the compositor that $WAYLAND_DISPLAY names and waits
+    // (two round trips) until the globals and the outputs' first
+    // descriptions are known.  False with *error set to one line when there
+    // is no compositor or it lacks wl_compositor, wl_subcompositor, wl_shm
+    // or xdg_wm_base.
+    bool open(std::string* error);
+
+    wl_display* display() const;
+    // The display's name ($WAYLAND_DISPLAY, or "wayland-0").
+    const std::string& name() const;
+    wl_compositor* compositor() const;
+    wl_subcompositor* subcompositor() const;
+    wl_shm* shm() const;
+    xdg_wm_base* wm_base() const;
+    // Null when the compositor does not offer them.
+    zwlr_layer_shell_v1* layer_shell() const;
+    wp_viewporter* viewporter() const;
+    zxdg_decoration_manager_v1* decoration_manager() const;
+
+    // The outputs fully described so far, in the order they appeared.
+    std::vector<WlOutputInfo> outputs() const;
+    // The wl_output of the output with this registry name, or null.
+    wl_output* output(uint32 global) const;
+
+    // Reads and dispatches the default queue's events, waiting up to
+    // `timeout_us` (-1: for ever) for some to arrive or for `wake_fd` (-1:
+    // none) to become readable.  False once the connection has failed.
+    bool dispatch(bigtime_t timeout_us, int wake_fd = -1);
+    // Sends what is buffered; false once the connection has failed.
+    bool flush();
+    // Waits until the compositor has handled every request sent so far,
+    // dispatching the default queue (only while no other thread does).
+    bool roundtrip();
+    // The same from any thread while another one dispatches the default
+    // queue: only a queue of its own is dispatched meanwhile.
+    bool sync();
+
+    // True once the compositor has gone or reported a protocol error.
+    bool failed() const;
+    // One line saying why (no "quindle: " before it), once failed().
+    std::string failure() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> p_;
+};
+
+// The keysyms that end a show in a window: q and Escape.
+bool is_window_end_key(uint32 keysym);
+
+#endif

@@ -1,0 +1,361 @@
+#include "platform/wayland/wl_window_surfaces.h"
+
+#include "platform/wayland/wl_overlay_picture.h"
+#include "platform/wayland/wl_connection.h"
+#include "platform/wayland/wl_shm_buffer.h"
+
+#include "viewporter-client-protocol.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+#include <wayland-client.h>
+
+#include <climits>
+#include <mutex>
+
+namespace {
+
+constexpr uint32_t kBlack = 0xff000000;
+// The window's black is a buffer this many times smaller than the window,
+// scaled up by wp_viewporter by exactly this factor: a power of two keeps
+// the scale exact in the compositor's fixed-point arithmetic (a one-pixel
+// buffer scaled to 1080 rows leaves the last 6 uncovered with wlroots'
+// software renderer).
+constexpr int kBlackScale = 8;
+// The layer surface's namespace, which compositors show to the user.
+constexpr const char* kLayerNamespace = "quindle";
+constexpr uint32 kAllEdges = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                             ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
+
+}  // namespace
+
+struct WlWindowSurfaces::Impl {
+    WlConnection& c;
+    WlSurfaceOptions options;
+    Handlers handlers;
+
+    wl_surface* base = nullptr;     // the black window
+    wl_surface* gl = nullptr;       // the GL drawable
+    wl_surface* ov = nullptr;       // the frame-rate overlay
+    wl_subsurface* gl_sub = nullptr;
+    wl_subsurface* ov_sub = nullptr;
+    wp_viewport* viewport = nullptr;
+    xdg_surface* xdg = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    zxdg_toplevel_decoration_v1* decoration = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+
+    // Under mutex: the state the compositor's events and the callers share.
+    mutable std::mutex mutex;
+    int width = 1, height = 1;
+    int pending_width = 0, pending_height = 0;  // a toplevel's configure, until its xdg_surface's
+    bool want_mapped = false;
+    bool configured = false;   // the current role's configure acknowledged
+    bool committed = false;    // the initial commit (no buffer) made since the last unmap
+    bool mapped = false;       // a buffer attached
+    std::unique_ptr<WlShmBuffer> black;     // an eighth of the window's size, or all of it without viewporter
+    std::unique_ptr<WlShmBuffer> overlay;   // the overlay's picture
+    int overlay_x = 0, overlay_y = 0;
+
+    Impl(WlConnection& conn, WlSurfaceOptions o, Handlers h)
+        : c(conn), options(std::move(o)), handlers(std::move(h)) {
+        width = options.width > 0 ? options.width : 1;
+        height = options.height > 0 ? options.height : 1;
+    }
+
+    // A surface that takes no input (events then all come to the window's
+    // own surface, in its coordinates).
+    wl_surface* input_free_surface() {
+        wl_surface* s = wl_compositor_create_surface(c.compositor());
+        wl_region* none = wl_compositor_create_region(c.compositor());
+        wl_surface_set_input_region(s, none);
+        wl_region_destroy(none);
+        return s;
+    }
+
+    // Marks all of `s` opaque.
+    void set_opaque(wl_surface* s) {
+        wl_region* all = wl_compositor_create_region(c.compositor());
+        wl_region_add(all, 0, 0, INT32_MAX, INT32_MAX);
+        wl_surface_set_opaque_region(s, all);
+        wl_region_destroy(all);
+    }
+
+    // The black picture for a window of the current size; mutex held.
+    bool attach_black() {
+        const int scale = viewport ? kBlackScale : 1;
+        const int bw = (width + scale - 1) / scale, bh = (height + scale - 1) / scale;
+        if (!black || black->width() != bw || black->height() != bh)
+            black = WlShmBuffer::create(c.shm(), bw, bh, kBlack);
+        if (viewport) {
+            // The source, width / scale by height / scale buffer pixels, is
+            // exact in wl_fixed's 8 fraction bits.
+            wp_viewport_set_source(viewport, 0, 0, wl_fixed_t(width * 256 / scale), wl_fixed_t(height * 256 / scale));
+            wp_viewport_set_destination(viewport, width, height);
+        }
+        if (!black) return false;
+        wl_surface_attach(base, black->buffer(), 0, 0);
+        wl_surface_damage_buffer(base, 0, 0, INT32_MAX, INT32_MAX);
+        return true;
+    }
+
+    // The overlay's place; mutex held.
+    void place_overlay() {
+        if (ov_sub) wl_subsurface_set_position(ov_sub, overlay_x, overlay_y);
+    }
+
+    // The configure of the current role with the size it gives (0: ours),
+    // acknowledged and answered with the window's picture once it is to be
+    // shown.
+    void configure(uint32 serial, int w, int h) {
+        bool resized = false, now_mapped = false;
+        int nw, nh;
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            const bool was_mapped = mapped;
+            if (xdg) xdg_surface_ack_configure(xdg, serial);
+            if (layer) zwlr_layer_surface_v1_ack_configure(layer, serial);
+            configured = true;
+            if (w > 0 && h > 0 && (w != width || h != height)) {
+                width = w;
+                height = h;
+                resized = true;
+            }
+            if (want_mapped) {
+                if (attach_black()) mapped = true;
+                place_overlay();
+            }
+            wl_surface_commit(base);
+            nw = width;
+            nh = height;
+            now_mapped = mapped && !was_mapped;
+        }
+        c.flush();
+        if (resized && handlers.resized) handlers.resized(nw, nh);
+        if (now_mapped && handlers.mapped) handlers.mapped(true);
+    }
+
+    // The initial commit of a role (no buffer), which asks for the first
+    // configure; mutex held.
+    void initial_commit() {
+        configured = false;
+        committed = true;
+        wl_surface_attach(base, nullptr, 0, 0);
+        wl_surface_commit(base);
+    }
+
+    // --- xdg_surface / xdg_toplevel ---
+    static void on_xdg_configure(void* data, xdg_surface*, uint32 serial) {
+        Impl* p = static_cast<Impl*>(data);
+        int w, h;
+        {
+            std::lock_guard<std::mutex> g(p->mutex);
+            w = p->pending_width;
+            h = p->pending_height;
+        }
+        p->configure(serial, w, h);
+    }
+    static constexpr xdg_surface_listener kXdgSurfaceListener = {on_xdg_configure};
+
+    static void on_toplevel_configure(void* data, xdg_toplevel*, int32 w, int32 h, wl_array*) {
+        Impl* p = static_cast<Impl*>(data);
+        std::lock_guard<std::mutex> g(p->mutex);
+        p->pending_width = w;
+        p->pending_height = h;
+    }
+    static void on_toplevel_close(void* data, xdg_toplevel*) {
+        Impl* p = static_cast<Impl*>(data);
+        if (p->handlers.closed) p->handlers.closed();
+    }
+    static void on_toplevel_bounds(void*, xdg_toplevel*, int32, int32) {}
+    static void on_toplevel_capabilities(void*, xdg_toplevel*, wl_array*) {}
+    static constexpr xdg_toplevel_listener kToplevelListener = {on_toplevel_configure, on_toplevel_close,
+                                                                on_toplevel_bounds, on_toplevel_capabilities};
+
+    // --- layer surface ---
+    static void on_layer_configure(void* data, zwlr_layer_surface_v1*, uint32 serial, uint32 w, uint32 h) {
+        static_cast<Impl*>(data)->configure(serial, int(w), int(h));
+    }
+    static void on_layer_closed(void* data, zwlr_layer_surface_v1*) {
+        Impl* p = static_cast<Impl*>(data);
+        if (p->handlers.closed) p->handlers.closed();
+    }
+    static constexpr zwlr_layer_surface_v1_listener kLayerListener = {on_layer_configure, on_layer_closed};
+
+    // Gives the base surface its role.
+    bool make_role(std::string* error) {
+        wl_output* output = options.output ? c.output(options.output) : nullptr;
+        if (options.role == WlRole::Fullscreen && c.layer_shell()) {
+            layer = zwlr_layer_shell_v1_get_layer_surface(c.layer_shell(), base, output,
+                                                          ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kLayerNamespace);
+            zwlr_layer_surface_v1_add_listener(layer, &kLayerListener, this);
+            zwlr_layer_surface_v1_set_size(layer, 0, 0);
+            zwlr_layer_surface_v1_set_anchor(layer, kAllEdges);
+            zwlr_layer_surface_v1_set_exclusive_zone(layer, -1);
+            zwlr_layer_surface_v1_set_keyboard_interactivity(layer,
+                                                             ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+            return true;
+        }
+        xdg = xdg_wm_base_get_xdg_surface(c.wm_base(), base);
+        xdg_surface_add_listener(xdg, &kXdgSurfaceListener, this);
+        toplevel = xdg_surface_get_toplevel(xdg);
+        xdg_toplevel_add_listener(toplevel, &kToplevelListener, this);
+        xdg_toplevel_set_title(toplevel, options.title.c_str());
+        xdg_toplevel_set_app_id(toplevel, options.app_id.c_str());
+        if (options.role == WlRole::Fullscreen) {
+            xdg_toplevel_set_fullscreen(toplevel, output);
+        } else if (c.decoration_manager()) {
+            decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(c.decoration_manager(), toplevel);
+            zxdg_toplevel_decoration_v1_set_mode(decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+        }
+        (void)error;
+        return true;
+    }
+
+    ~Impl() {
+        if (decoration) zxdg_toplevel_decoration_v1_destroy(decoration);
+        if (toplevel) xdg_toplevel_destroy(toplevel);
+        if (xdg) xdg_surface_destroy(xdg);
+        if (layer) zwlr_layer_surface_v1_destroy(layer);
+        if (viewport) wp_viewport_destroy(viewport);
+        if (ov_sub) wl_subsurface_destroy(ov_sub);
+        if (gl_sub) wl_subsurface_destroy(gl_sub);
+        for (wl_surface* s : {ov, gl, base})
+            if (s) wl_surface_destroy(s);
+        overlay.reset();
+        black.reset();
+        c.flush();
+    }
+};
+
+constexpr xdg_surface_listener WlWindowSurfaces::Impl::kXdgSurfaceListener;
+constexpr xdg_toplevel_listener WlWindowSurfaces::Impl::kToplevelListener;
+constexpr zwlr_layer_surface_v1_listener WlWindowSurfaces::Impl::kLayerListener;
+
+WlWindowSurfaces::WlWindowSurfaces(WlConnection& connection, WlSurfaceOptions options, Handlers handlers)
+    : p_(new Impl(connection, std::move(options), std::move(handlers))) {}
+
+WlWindowSurfaces::~WlWindowSurfaces() = default;
+
+bool WlWindowSurfaces::create(std::string* error) {
+    Impl& p = *p_;
+    p.base = wl_compositor_create_surface(p.c.compositor());
+    p.set_opaque(p.base);
+    if (p.c.viewporter()) p.viewport = wp_viewporter_get_viewport(p.c.viewporter(), p.base);
+    p.gl = p.input_free_surface();
+    p.set_opaque(p.gl);
+    // A synchronised subsurface: each frame shows with the window's commit
+    // that follows it (present()).  Compositors repaint for a commit of the
+    // window's own surface; sway 1.7 does not for one of a layer surface's
+    // desynchronised subsurface, whose frames would then not be seen.
+    p.gl_sub = wl_subcompositor_get_subsurface(p.c.subcompositor(), p.gl, p.base);
+    if (!p.make_role(error)) return false;
+    {
+        std::lock_guard<std::mutex> g(p.mutex);
+        p.initial_commit();
+    }
+    if (!p.c.roundtrip()) {
+        *error = p.c.failure();
+        return false;
+    }
+    return true;
+}
+
+bool WlWindowSurfaces::uses_layer_shell() const { return p_->layer != nullptr; }
+
+wl_surface* WlWindowSurfaces::drawable() const { return p_->gl; }
+
+void WlWindowSurfaces::show() {
+    Impl& p = *p_;
+    bool now_mapped = false;
+    {
+        std::lock_guard<std::mutex> g(p.mutex);
+        p.want_mapped = true;
+        if (!p.committed) {
+            p.initial_commit();
+        } else if (p.configured && !p.mapped) {
+            now_mapped = p.mapped = p.attach_black();
+            p.place_overlay();
+            wl_surface_commit(p.base);
+        }
+    }
+    p.c.flush();
+    if (now_mapped && p.handlers.mapped) p.handlers.mapped(true);
+}
+
+void WlWindowSurfaces::hide() {
+    Impl& p = *p_;
+    {
+        std::lock_guard<std::mutex> g(p.mutex);
+        p.want_mapped = false;
+        if (!p.mapped) return;
+        p.mapped = false;
+        // An unmapped role starts again with an initial commit.
+        p.committed = false;
+        p.configured = false;
+        wl_surface_attach(p.base, nullptr, 0, 0);
+        wl_surface_commit(p.base);
+    }
+    p.c.flush();
+    if (p.handlers.mapped) p.handlers.mapped(false);
+}
+
+void WlWindowSurfaces::size(int* width, int* height) const {
+    std::lock_guard<std::mutex> g(p_->mutex);
+    *width = p_->width;
+    *height = p_->height;
+}
+
+void WlWindowSurfaces::place_drawable(int x, int y) {
+    Impl& p = *p_;
+    {
+        std::lock_guard<std::mutex> g(p.mutex);
+        wl_subsurface_set_position(p.gl_sub, x, y);
+        // A subsurface's position changes with its parent's commit.
+        if (p.configured) wl_surface_commit(p.base);
+    }
+    p.c.flush();
+}
+
+void WlWindowSurfaces::present() {
+    Impl& p = *p_;
+    {
+        std::lock_guard<std::mutex> g(p.mutex);
+        if (!p.configured) return;
+        wl_surface_commit(p.base);
+    }
+    p.c.flush();
+}
+
+void WlWindowSurfaces::set_overlay(const TextPicture& picture, int x, int y) {
+    Impl& p = *p_;
+    {
+        std::lock_guard<std::mutex> g(p.mutex);
+        if (picture.width <= 0 || picture.height <= 0) {
+            if (p.ov) {
+                wl_surface_attach(p.ov, nullptr, 0, 0);
+                wl_surface_commit(p.ov);
+            }
+            p.overlay.reset();
+        } else {
+            if (!p.ov) {
+                p.ov = p.input_free_surface();
+                p.ov_sub = wl_subcompositor_get_subsurface(p.c.subcompositor(), p.ov, p.base);
+            }
+            std::unique_ptr<WlShmBuffer> b = WlShmBuffer::create(p.c.shm(), picture.width, picture.height, 0);
+            if (!b) return;
+            for (size_t i = 0; i < picture.pixels.size(); ++i) b->pixels()[i] = picture.pixels[i];
+            p.overlay_x = x;
+            p.overlay_y = y;
+            p.place_overlay();
+            wl_surface_attach(p.ov, b->buffer(), 0, 0);
+            wl_surface_damage_buffer(p.ov, 0, 0, INT32_MAX, INT32_MAX);
+            wl_surface_commit(p.ov);
+            // The overlay's picture and place come with the window's commit.
+            if (p.configured) wl_surface_commit(p.base);
+            p.overlay = std::move(b);
+        }
+    }
+    p.c.flush();
+}

@@ -1,0 +1,220 @@
+// Small files read without blocking and replaced atomically (see
+// atomic_file.h).
+#include "settings/atomic_file.h"
+
+#include "platform/posix/file_descriptor.h"
+
+#include "platform/kits/text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// How long a save waits for the save before it in the same folder.
+constexpr auto kTurnWait = std::chrono::seconds(1);
+constexpr auto kTurnPoll = std::chrono::milliseconds(2);
+// The six characters mkstemp puts in place of XXXXXX.
+constexpr size_t kTemporarySuffix = 6;
+
+// The exclusive lock on a folder that saves into it take in turn, held
+// while it lives.  held() is false when the lock could not be had within
+// kTurnWait or the folder cannot be locked at all (some network file
+// systems).
+class FolderTurn {
+public:
+    explicit FolderTurn(int dir_fd) : fd_(dir_fd) {
+        if (fd_ < 0) return;
+        const auto give_up = std::chrono::steady_clock::now() + kTurnWait;
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            if (std::chrono::steady_clock::now() >= give_up) return;
+            std::this_thread::sleep_for(kTurnPoll);
+        }
+    }
+    ~FolderTurn() {
+        if (held_) ::flock(fd_, LOCK_UN);
+    }
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+// The last part of `path`.
+std::string base_of(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Removes from the folder open as `dir_fd` the temporary files of `base`
+// that are regular files owned by one of the two users.  Only called while
+// the folder's turn is held, so none of them belongs to a save that is
+// still running.
+void remove_stale_temporaries(int dir_fd, const std::string& base, uid_t owner, uid_t old_owner) {
+    const int list_fd = ::dup(dir_fd);
+    if (list_fd < 0) return;
+    DIR* dir = ::fdopendir(list_fd);
+    if (!dir) {
+        ::close(list_fd);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(dir)) {
+        if (!is_temporary_name(base, e->d_name)) continue;
+        struct stat st;
+        if (::fstatat(dir_fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (st.st_uid == owner || st.st_uid == old_owner) stale.push_back(e->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : stale) ::unlinkat(dir_fd, name.c_str(), 0);
+}
+
+// Writes all of `text` to fd.
+bool write_all(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+int read_small_file(const std::string& path, size_t max_bytes, std::string* text, struct stat* st) {
+    if (::stat(path.c_str(), st) != 0) return errno;
+    if (!S_ISREG(st->st_mode)) return kNotRegularFile;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) return errno;
+    if (::fstat(fd.get(), st) != 0) return errno;
+    if (!S_ISREG(st->st_mode)) return kNotRegularFile;
+    if (st->st_size > off_t(max_bytes)) return EFBIG;
+    const size_t start = text->size();
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        text->append(buf, size_t(n));
+        if (text->size() - start > max_bytes) return EFBIG;
+    }
+}
+
+std::string small_file_error(int err, size_t max_bytes) {
+    if (err == kNotRegularFile) return "not a regular file";
+    if (err == EFBIG) return "larger than " + std::to_string(max_bytes / 1024) + " KiB";
+    return std::strerror(err);
+}
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool follow_links(const std::string& path, std::string* target, int* err) {
+    std::string p = path;
+    for (int links = 0; links < 40; ++links) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = p;
+            return true;
+        }
+        std::vector<char> buf(size_t(std::max<off_t>(st.st_size, 255)) + 1);
+        ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+        if (n < 0 || size_t(n) >= buf.size()) {
+            *err = n < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        std::string link(buf.data(), size_t(n));
+        p = link[0] == '/' ? link : folder_of(p) + "/" + link;
+    }
+    *err = ELOOP;
+    return false;
+}
+
+bool make_folders(const std::string& dir, int* err) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        *err = ENOTDIR;
+        return false;
+    }
+    size_t slash = dir.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !make_folders(dir.substr(0, slash), err)) return false;
+    if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return true;
+    *err = errno;
+    return false;
+}
+
+bool is_temporary_name(const std::string& base, const std::string& entry) {
+    const size_t prefix = base.size() + 2;  // "." base "."
+    if (entry.size() != prefix + kTemporarySuffix || entry[0] != '.' || entry.compare(1, base.size(), base) != 0 ||
+        entry[prefix - 1] != '.')
+        return false;
+    return std::all_of(entry.begin() + long(prefix), entry.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+void remove_leftover_temporaries(const std::string& target, const struct stat* old) {
+    FileDescriptor dir_fd(::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FolderTurn turn(dir_fd.get());
+    if (turn.held())
+        remove_stale_temporaries(dir_fd.get(), base_of(target), ::geteuid(), old ? old->st_uid : ::geteuid());
+}
+
+bool replace_file_atomically(const std::string& target, const std::string& text, const struct stat* old,
+                             FileFailure* failure) {
+    const std::string dir = folder_of(target);
+    const std::string base = base_of(target);
+    FileDescriptor dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FolderTurn turn(dir_fd.get());
+    if (turn.held()) remove_stale_temporaries(dir_fd.get(), base, ::geteuid(), old ? old->st_uid : ::geteuid());
+
+    std::string tmp = dir + "/." + base + ".XXXXXX";
+    FileDescriptor fd(::mkstemp(tmp.data()));
+    if (fd.get() < 0) {
+        *failure = {"cannot create a temporary file in " + printable(dir), std::strerror(errno)};
+        return false;
+    }
+    const char* step = nullptr;
+    int err = 0;
+    struct stat mine;
+    if (old && ::fstat(fd.get(), &mine) == 0 && (mine.st_uid != old->st_uid || mine.st_gid != old->st_gid) &&
+        ::fchown(fd.get(), old->st_uid, old->st_gid) != 0)
+        step = "cannot give the new file the old file's owner", err = errno;
+    if (!step && old && ::fchmod(fd.get(), old->st_mode & 07777) != 0)
+        step = "cannot give the new file the old file's mode", err = errno;
+    if (!step && !write_all(fd.get(), text)) step = "cannot write the temporary file", err = errno;
+    if (!step && ::fsync(fd.get()) != 0) step = "cannot flush the temporary file", err = errno;
+    if (!fd.close() && !step) step = "cannot close the temporary file", err = errno;
+    if (!step && ::rename(tmp.c_str(), target.c_str()) != 0) step = "cannot replace the file", err = errno;
+    if (step) {
+        ::unlink(tmp.c_str());
+        *failure = {step, std::strerror(err)};
+        return false;
+    }
+    // Make the rename itself durable.
+    if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
+    return true;
+}

@@ -1,0 +1,66 @@
+// The EGL configuration choice: exactly 8 bits a channel where that is
+// asked for, whatever EGL lists first, and the cheapest that fits.
+#include "platform/wayland/egl_config.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A window-renderable desktop OpenGL configuration.
+EglConfigInfo config(int bits, int alpha, int depth, int stencil = 0, int samples = 0) {
+    EglConfigInfo c;
+    c.red = c.green = c.blue = bits;
+    c.alpha = alpha;
+    c.depth = depth;
+    c.stencil = stencil;
+    c.samples = samples;
+    c.window = c.opengl = true;
+    return c;
+}
+
+EglConfigInfo not_for_windows(EglConfigInfo c) {
+    c.window = false;
+    return c;
+}
+EglConfigInfo not_for_opengl(EglConfigInfo c) {
+    c.opengl = false;
+    return c;
+}
+EglConfigInfo luminance(EglConfigInfo c) {
+    c.rgb = false;
+    return c;
+}
+
+struct Case {
+    const char* what;
+    std::vector<EglConfigInfo> configs;
+    int preferred;  // index chosen when asking for the preferred configuration
+    int plain;      // index chosen by the fallback
+};
+
+TEST(EglConfig, ChoosesExactlyEightBitsAndTheCheapest) {
+    const Case cases[] = {
+        {"Mesa's order: 10-bit first",
+         {config(10, 2, 24, 8), config(10, 0, 24), config(8, 8, 24, 8), config(8, 8, 24), config(8, 0, 24),
+          config(8, 0, 32), config(8, 0, 24, 0, 4)},
+         4, 4},
+        {"only 10-bit", {config(10, 2, 24), config(10, 0, 24)}, -1, 1},
+        {"16-bit colour", {config(5, 0, 16)}, -1, 0},
+        {"too little depth for the preferred", {config(8, 0, 16), config(8, 0, 24, 8)}, 1, 0},
+        {"no depth buffer", {config(8, 0, 0), config(10, 0, 0)}, -1, -1},
+        {"not for windows, not for OpenGL, not RGB",
+         {not_for_windows(config(8, 0, 24)), not_for_opengl(config(8, 0, 24)), luminance(config(8, 0, 24)),
+          config(8, 8, 24)},
+         3, 3},
+        {"the first of equals", {config(8, 0, 24), config(8, 0, 24)}, 0, 0},
+        {"multisampling costs most", {config(8, 0, 24, 0, 4), config(8, 8, 32, 8)}, 1, 1},
+        {"none at all", {}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(choose_egl_config(c.configs, true), c.preferred);
+        EXPECT_EQ(choose_egl_config(c.configs, false), c.plain);
+    }
+}
+
+}  // namespace
