@@ -3,8 +3,9 @@
 // the show's place, a new frame 30 times a second (shared-memory buffers,
 // as Mesa's software EGL hands them over, each damaged whole), waiting for
 // the compositor's frame callback as the show does.  The compositor's work
-// for it is the least any client showing this picture can cause.  Ends on
-// SIGTERM or SIGINT.
+// for it is the least any client showing this picture can cause.  Counts
+// its frames as bench/swapcount.c does, in $SWAPCOUNT_FILE when set.  Ends
+// on SIGTERM or SIGINT.
 //
 // Usage: floor_wayland   ($WAYLAND_DISPLAY)
 #include "window/picture_fit.h"
@@ -13,6 +14,7 @@
 #include <wayland-client.h>
 
 #include <fcntl.h>
+#include <stdint.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -102,6 +104,30 @@ bool make_buffer(Client& c, int w, int h, Buffer& b) {
     return true;
 }
 
+// The frame counter shared with the bench (bench/swapcount.c's words:
+// frames shown, the first one's CLOCK_REALTIME in ns); null when unset.
+volatile uint64_t* open_counter() {
+    const char* path = getenv("SWAPCOUNT_FILE");
+    if (!path) return nullptr;
+    const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    void* p = ftruncate(fd, 2 * sizeof(uint64_t)) == 0
+                  ? mmap(nullptr, 2 * sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                  : MAP_FAILED;
+    close(fd);
+    return p == MAP_FAILED ? nullptr : static_cast<volatile uint64_t*>(p);
+}
+
+// Counts one frame shown in `counter` (when there is one).
+void count_frame(volatile uint64_t* counter) {
+    if (!counter) return;
+    if (__atomic_add_fetch(&counter[0], 1, __ATOMIC_RELAXED) == 1) {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        counter[1] = uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+    }
+}
+
 // t + ns, normalised.
 timespec later(timespec t, long ns) {
     t.tv_nsec += ns;
@@ -117,6 +143,7 @@ timespec later(timespec t, long ns) {
 int main() {
     std::signal(SIGTERM, on_signal);
     std::signal(SIGINT, on_signal);
+    volatile uint64_t* counter = open_counter();
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
         std::fprintf(stderr, "floor_wayland: cannot connect to '%s'\n",
@@ -184,6 +211,7 @@ int main() {
             wl_surface_damage_buffer(square, 0, 0, side, side);
             wl_callback_add_listener(wl_surface_frame(square), &frame_listener, &c);
             wl_surface_commit(square);
+            count_frame(counter);
             b.busy = true;
             c.frame_due = false;
             which ^= 1;

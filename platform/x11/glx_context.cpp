@@ -86,7 +86,7 @@ int cheapest_config(const std::vector<GLConfigExtras>& candidates) {
     return best;
 }
 
-bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, GlxChoice* choice) {
+bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, bool keep_back, GlxChoice* choice) {
     int error_base = 0, event_base = 0;
     if (!glXQueryExtension(gl, &error_base, &event_base)) return false;
     const std::vector<int> attributes = fbconfig_attributes(row);
@@ -108,6 +108,7 @@ bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, GlxChoic
         if (!vi) continue;
         usable.push_back(configs[i]);
         extras.push_back(config_extras(gl, configs[i]));
+        if (!keep_back) extras.back().keeps_back = false;
         visuals.push_back(*vi);
         XFree(vi);
     }

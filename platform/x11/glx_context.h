@@ -47,8 +47,10 @@ struct GlxChoice {
     bool keeps_back = false;  // a swap leaves the back buffer as it was
 };
 // Chooses the cheapest configuration that meets `row` on screen `screen`
-// and has a visual; false when the display has no GLX or none fits.
-bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, GlxChoice* choice);
+// and has a visual (with `keep_back`, of equals one that keeps its back
+// buffer; without, none is taken to keep it); false when the display has
+// no GLX or none fits.
+bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, bool keep_back, GlxChoice* choice);
 // A new context on `choice`: direct, or indirect when the row allows it and
 // no direct one can be had; null when neither.
 GLXContext create_glx_context(Display* gl, const GlxChoice& choice, const GLConfigRow& row);

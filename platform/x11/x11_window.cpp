@@ -93,6 +93,7 @@ bool X11Window::Open(BRect frame, const char* title, const GLWindowOptions& opti
     }
     context_.SetConnection(gl_);
     overlay_on_.store(options.frame_rate_overlay);
+    keep_back_ = options.keep_back_buffer;
     {
         std::lock_guard<std::mutex> g(x_mutex_);
         wm_protocols_ = XInternAtom(ctl_, "WM_PROTOCOLS", False);
@@ -238,7 +239,7 @@ status_t X11Window::CreateContext(bool preferred) {
     if (!gl_ || !usable()) return B_ERROR;
     const GLConfigRow& row = gl_config_row(preferred);
     GlxChoice choice;
-    if (!choose_glx_config(gl_, screen(), row, &choice)) return B_ERROR;
+    if (!choose_glx_config(gl_, screen(), row, keep_back_, &choice)) return B_ERROR;
     GLXContext ctx = create_glx_context(gl_, choice, row);
     if (!ctx) return B_ERROR;
     {

@@ -164,6 +164,7 @@ private:
 
     // --- the frame-rate overlay (x_mutex) ---
     std::atomic<bool> overlay_on_{false};
+    bool keep_back_ = false;  // GLWindowOptions::keep_back_buffer, set by Open
     X11Overlay overlay_;
 
     // --- seen or not (event thread) ---

@@ -102,7 +102,12 @@ TEST_F(Redraw, RunningShowDrawsOnlyWhatChangedAndMatchesWholeFrames) {
     RedrawCheckingCube* cube = new RedrawCheckingCube(SquareWindow::Side(width - 1, height - 1));
     ShowSeams seams;
     seams.make_cube = [cube] { return cube; };
-    SquareWindow* window = new SquareWindow(BRect(0, 0, float(width - 1), float(height - 1)), nullptr, seams);
+    // Mesa's software GLX has no buffer age: a configuration that keeps the
+    // back buffer makes it known.
+    GLWindowOptions options;
+    options.keep_back_buffer = true;
+    SquareWindow* window =
+        new SquareWindow(BRect(0, 0, float(width - 1), float(height - 1)), nullptr, seams, options);
     window->speed = 1.5f;  // a turn in about ten frames
     ASSERT_TRUE(window->RenderThreadStarted());
     // Enough frames for several whole turns of the scramble.
@@ -120,6 +125,25 @@ TEST_F(Redraw, RunningShowDrawsOnlyWhatChangedAndMatchesWholeFrames) {
     std::printf("%d frames, %d drawn in part (%d mid-turn) over %.0f%% of the square on average, %d skipped\n",
                 t.frames, t.scissored, t.turning, 100.0 * t.area_share / (t.scissored > 0 ? t.scissored : 1),
                 t.moved);
+}
+
+// By default Mesa's software GLX says nothing of the back buffer's age:
+// every frame is drawn whole (a scissored clear would cost it more).
+TEST_F(Redraw, UnknownAgeDrawsEveryFrameWhole) {
+    const int width = 400, height = 300;
+    RedrawCheckingCube* cube = new RedrawCheckingCube(SquareWindow::Side(width - 1, height - 1));
+    ShowSeams seams;
+    seams.make_cube = [cube] { return cube; };
+    SquareWindow* window = new SquareWindow(BRect(0, 0, float(width - 1), float(height - 1)), nullptr, seams);
+    window->speed = 1.5f;
+    ASSERT_TRUE(window->RenderThreadStarted());
+    const bool enough = wait_until([&] { return cube->tally().frames >= 20; }, kEventBudgetMs);
+    const RedrawCheckingCube::Tally t = cube->tally();
+    window->Lock();
+    window->Quit();
+    ASSERT_TRUE(enough) << "only " << t.frames << " frames in " << kEventBudgetMs << " ms";
+    EXPECT_EQ(t.scissored, 0) << "frames drawn in part where the back buffer's age is unknown";
+    EXPECT_EQ(t.differing, 0) << t.first;
 }
 
 }  // namespace
