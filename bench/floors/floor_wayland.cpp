@@ -1,5 +1,6 @@
 // The floor of showing the cube on a Wayland compositor: a full-screen
-// black surface committed once and, on a subsurface of the cube's size at
+// black surface committed once (one black pixel scaled to the screen with
+// wp_viewporter where the compositor has it) and, on a subsurface of the cube's size at
 // the show's place, a new frame 30 times a second (shared-memory buffers,
 // as Mesa's software EGL hands them over, each damaged whole), waiting for
 // the compositor's frame callback as the show does.  The compositor's work
@@ -9,6 +10,7 @@
 //
 // Usage: floor_wayland   ($WAYLAND_DISPLAY)
 #include "window/picture_fit.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <wayland-client.h>
@@ -19,6 +21,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +45,10 @@ struct Client {
     wl_subcompositor* subcompositor = nullptr;
     wl_shm* shm = nullptr;
     xdg_wm_base* wm = nullptr;
+    wl_output* output = nullptr;
+    wp_viewporter* viewporter = nullptr;
     int width = 0, height = 0;  // the configured size; 0 until the first configure
+    int output_width = 0, output_height = 0;  // the first output's current mode
     bool configured = false;
     bool frame_due = true;
 };
@@ -55,10 +61,27 @@ void global(void* data, wl_registry* r, uint32_t name, const char* interface, ui
         c.subcompositor = static_cast<wl_subcompositor*>(wl_registry_bind(r, name, &wl_subcompositor_interface, 1));
     else if (std::strcmp(interface, wl_shm_interface.name) == 0)
         c.shm = static_cast<wl_shm*>(wl_registry_bind(r, name, &wl_shm_interface, 1));
+    else if (std::strcmp(interface, wp_viewporter_interface.name) == 0)
+        c.viewporter = static_cast<wp_viewporter*>(wl_registry_bind(r, name, &wp_viewporter_interface, 1));
+    else if (std::strcmp(interface, wl_output_interface.name) == 0 && !c.output)
+        c.output = static_cast<wl_output*>(wl_registry_bind(r, name, &wl_output_interface, 2));
     else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0)
         c.wm = static_cast<xdg_wm_base*>(wl_registry_bind(r, name, &xdg_wm_base_interface, version < 2 ? version : 2));
 }
 void global_remove(void*, wl_registry*, uint32_t) {}
+
+void output_geometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
+                     int32_t) {}
+void output_mode(void* data, wl_output*, uint32_t flags, int32_t w, int32_t h, int32_t) {
+    Client& c = *static_cast<Client*>(data);
+    if (flags & WL_OUTPUT_MODE_CURRENT) {
+        c.output_width = w;
+        c.output_height = h;
+    }
+}
+void output_done(void*, wl_output*) {}
+void output_scale(void*, wl_output*, int32_t) {}
+const wl_output_listener output_listener = {output_geometry, output_mode, output_done, output_scale};
 const wl_registry_listener registry_listener = {global, global_remove};
 
 void ping(void*, xdg_wm_base* wm, uint32_t serial) { xdg_wm_base_pong(wm, serial); }
@@ -128,6 +151,14 @@ void count_frame(volatile uint64_t* counter) {
     }
 }
 
+// Marks the whole of `s` opaque (the compositor then draws nothing beneath).
+void set_opaque(wl_compositor* compositor, wl_surface* s) {
+    wl_region* r = wl_compositor_create_region(compositor);
+    wl_region_add(r, 0, 0, INT32_MAX, INT32_MAX);
+    wl_surface_set_opaque_region(s, r);
+    wl_region_destroy(r);
+}
+
 // t + ns, normalised.
 timespec later(timespec t, long ns) {
     t.tv_nsec += ns;
@@ -160,6 +191,10 @@ int main() {
         return 1;
     }
     xdg_wm_base_add_listener(c.wm, &wm_listener, &c);
+    if (c.output) {
+        wl_output_add_listener(c.output, &output_listener, &c);
+        wl_display_roundtrip(display);
+    }
     wl_surface* parent = wl_compositor_create_surface(c.compositor);
     xdg_surface* xs = xdg_wm_base_get_xdg_surface(c.wm, parent);
     xdg_surface_add_listener(xs, &xdg_surface_listener_, &c);
@@ -168,13 +203,26 @@ int main() {
     xdg_toplevel_set_title(top, "floor");
     xdg_toplevel_set_fullscreen(top, nullptr);
     wl_surface_commit(parent);
-    while (!stop && (!c.configured || c.width == 0))
+    while (!stop && !c.configured)
         if (wl_display_dispatch(display) < 0) return 1;
     if (stop) return 0;
+    // A compositor that makes the window full-screen only once it is
+    // mapped (sway) leaves the size to the client: the output's.
+    if (c.width == 0 || c.height == 0) {
+        c.width = c.output_width;
+        c.height = c.output_height;
+    }
+    if (c.width <= 0 || c.height <= 0) {
+        std::fprintf(stderr, "floor_wayland: the compositor gave no size and no output mode\n");
+        return 1;
+    }
 
     // The parent: black, committed once.
     Buffer black;
-    if (!make_buffer(c, c.width, c.height, black)) return 1;
+    const int black_width = c.viewporter ? 1 : c.width, black_height = c.viewporter ? 1 : c.height;
+    if (!make_buffer(c, black_width, black_height, black)) return 1;
+    if (c.viewporter)
+        wp_viewport_set_destination(wp_viewporter_get_viewport(c.viewporter, parent), c.width, c.height);
     // The square as the show places it, and two buffers for it.
     const long r = picture_fit::cube_square_radius(c.width - 1, c.height - 1, 3);
     const int side = int(2 * r), x = int((c.width - 1) / 2 - r),
@@ -182,11 +230,13 @@ int main() {
     Buffer squares[2];
     if (!make_buffer(c, side, side, squares[0]) || !make_buffer(c, side, side, squares[1])) return 1;
     wl_surface* square = wl_compositor_create_surface(c.compositor);
+    set_opaque(c.compositor, parent);
+    set_opaque(c.compositor, square);
     wl_subsurface* sub = wl_subcompositor_get_subsurface(c.subcompositor, square, parent);
     wl_subsurface_set_position(sub, x, y);
     wl_subsurface_set_desync(sub);
     wl_surface_attach(parent, black.buffer, 0, 0);
-    wl_surface_damage_buffer(parent, 0, 0, c.width, c.height);
+    wl_surface_damage_buffer(parent, 0, 0, black_width, black_height);
     wl_surface_commit(parent);
 
     const int fd = wl_display_get_fd(display);

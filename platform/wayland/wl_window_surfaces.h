@@ -3,9 +3,10 @@
 // of an overlay-layer surface (full screen where the layer shell is
 // offered), a full-screen or ordinary xdg_toplevel; above it the GL
 // drawable as a subsurface of the cube's square, and the frame-rate
-// overlay as a second subsurface in the bottom-left corner.  Both
-// subsurfaces are synchronised: what they are given shows with the
-// window's next commit.
+// overlay as a second subsurface in the bottom-left corner.  The overlay
+// is synchronised: what it is given shows with the window's next commit;
+// so is the drawable of a layer surface, while an xdg_toplevel's drawable
+// is desynchronised and shows each frame with its own commit.
 //
 // Threads: the compositor's configure and close events arrive on the
 // thread that dispatches the connection's default queue (the window's
@@ -74,7 +75,8 @@ public:
     // Puts the drawable's top-left corner at (x, y) of the window.
     void place_drawable(int x, int y);
     // Shows what the drawable's last commit holds (a frame just swapped):
-    // the drawable changes with the window's commits.
+    // a layer surface's drawable changes with the window's commits, so it
+    // commits the window; a desynchronised drawable has shown it already.
     void present();
     // Shows `picture` with its top-left corner at (x, y) of the window (an
     // empty one removes it).
