@@ -1,5 +1,7 @@
 #include "host/module_loader.h"
 
+#include "host/elf_exports.h"
+
 #include "platform/posix/file_descriptor.h"
 
 #include "platform/kits/text.h"
@@ -132,6 +134,13 @@ bool LoadedModule::load(const std::string& path, std::string* error) {
     std::string why;
     if (!is_readable_regular_file(path_, &why)) {
         *error = "cannot load the module " + printable(path_) + ": " + why;
+        return false;
+    }
+    // The settings panel loads its toolkit as it is loaded: it is told
+    // from a module by its entry point before anything of it is loaded.
+    if (elf_defines_symbol(path_, kConfigPanelSymbol)) {
+        *error = "cannot load the module " + printable(path_) + ": it is the settings panel (it exports " +
+                 kConfigPanelSymbol + "), not a screen saver module";
         return false;
     }
     dlerror();

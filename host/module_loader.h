@@ -65,8 +65,9 @@ public:
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
 
-    // Loads the module file at `path` (a regular file only) and looks up
-    // both exported symbols.  False with *error set (one line naming the
+    // Loads the module file at `path` (a regular file only; the settings
+    // panel's file is refused before anything of it, or of the toolkit it
+    // needs, is loaded) and looks up both exported symbols.  False with *error set (one line naming the
     // file) on failure.
     bool load(const std::string& path, std::string* error);
     // The module's factory and version word (valid after a successful load).

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -78,4 +79,13 @@ void Show::stop() {
     running_ = false;
     delete host_;
     host_ = nullptr;
+}
+
+void stop_side_by_side(const std::vector<Show*>& shows) {
+    if (shows.empty()) return;
+    std::vector<std::thread> stopping;
+    stopping.reserve(shows.size() - 1);
+    for (size_t i = 1; i < shows.size(); ++i) stopping.emplace_back([show = shows[i]] { show->stop(); });
+    shows[0]->stop();
+    for (std::thread& t : stopping) t.join();
 }

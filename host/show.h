@@ -79,4 +79,10 @@ private:
     std::vector<unsigned long> show_windows_;
 };
 
+// Stops every show of `shows` side by side: each but the first on a thread
+// of its own, the first on the calling thread; returns once all have
+// stopped.  A show's stop waits for its window's render thread to finish
+// its frame, so ending many takes about as long as ending one.
+void stop_side_by_side(const std::vector<Show*>& shows);
+
 #endif

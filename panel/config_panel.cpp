@@ -1,5 +1,7 @@
 #include "panel/config_panel.h"
 
+#include "panel/settings_writer.h"
+
 #include "settings/settings.h"
 #include "platform/gtk/gtk_panel.h"
 #include "platform/kits/message.h"
@@ -17,31 +19,6 @@ constexpr const char* kPanelTitle = "Quindle settings";
 constexpr const char* kCloseLabel = "Close";
 // The host view the module's panel goes into: 320 x 160 pixels.
 constexpr BRect kPanelFrame(0, 0, 319, 159);
-
-// Keeps the module's settings file in step with the module.
-class SettingsWriter {
-public:
-    SettingsWriter(BScreenSaver* saver, const std::string& path) : saver_(saver), path_(path) {
-        // What the module holds now is what was read: nothing to write yet,
-        // so a file the module could not read stays as it is.
-        saver_->SaveState(&stored_);
-    }
-
-    // Asks the module for its settings and writes them when they changed;
-    // false when a write failed.
-    bool sync() {
-        BMessage now;
-        if (saver_->SaveState(&now) != B_OK || now == stored_) return true;
-        if (!save_settings(path_, now)) return false;
-        stored_ = now;
-        return true;
-    }
-
-private:
-    BScreenSaver* saver_;
-    std::string path_;
-    BMessage stored_;
-};
 
 }  // namespace
 
@@ -66,7 +43,7 @@ int run_config_panel(BScreenSaver* saver, const std::string& settings_path) {
     signals.CloseOnSignal(&window);
     window.Show();
     window.Run();
-    bool saved = writer.sync();
+    bool saved = writer.finish();
     signals.CloseOnSignal(nullptr);
     saver->StopConfig();
     return saved ? 0 : 1;

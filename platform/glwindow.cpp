@@ -10,7 +10,7 @@
 #include "platform/gl/gl_backend.h"
 #include "platform/gl/gl_strings.h"
 #include "platform/kits/kernel.h"
-#include "platform/gl/view_state.h"
+#include "platform/gl/visibility.h"
 
 #include <GL/gl.h>
 
@@ -33,7 +33,7 @@ struct BDirectGLWindow::Impl final : GLBackendClient {
     ContextHandover handover;
     FramePacer pacer;
     FrameFigures figures;
-    ViewState view;
+    VisibilityState view;
     std::atomic<uint64> swaps{0};
     std::atomic<bool> quit_posted{false};
     // -1: GL_RENDERER decides whether the renderer is software; 0 or 1: the

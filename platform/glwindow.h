@@ -29,7 +29,7 @@
 
 #include "platform/kits/defs.h"
 #include "platform/gl/gl_options.h"
-#include "platform/gl/view_state.h"
+#include "platform/gl/visibility.h"
 #include "platform/kits/window.h"
 
 #include <functional>
@@ -85,12 +85,12 @@ public:
     // The caller holds the context.
     int BufferAge();
 
-    // The window's view (platform/gl/view_state.h): seen, damaged so far,
+    // The window's view (platform/gl/visibility.h): seen, damaged so far,
     // stopped.  Seen means mapped, not wholly covered by other windows,
     // on a monitor that DPMS has not switched off (standby, suspend or off),
     // and not lost; a damage is an exposure or a size change (counted once
     // FrameResized has returned).  Any thread.
-    using View = GLView;
+    using View = Visibility;
     View CurrentView() const;
     bool IsSeen() const { return CurrentView().seen; }
     // Sleeps until the view differs from `known` or system_time() reaches

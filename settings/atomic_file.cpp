@@ -13,6 +13,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <random>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -100,11 +102,18 @@ bool write_all(int fd, const std::string& text) {
 
 }  // namespace
 
-int read_small_file(const std::string& path, size_t max_bytes, std::string* text, struct stat* st) {
-    if (::stat(path.c_str(), st) != 0) return errno;
+namespace {
+
+// read_small_file of `name` in the folder `dir_fd` (AT_FDCWD: the working
+// folder); with `no_link` a symbolic link there is not followed but
+// refused as not a regular file.
+int read_small_file_in(int dir_fd, const std::string& name, bool no_link, size_t max_bytes, std::string* text,
+                       struct stat* st) {
+    if (::fstatat(dir_fd, name.c_str(), st, no_link ? AT_SYMLINK_NOFOLLOW : 0) != 0) return errno;
     if (!S_ISREG(st->st_mode)) return kNotRegularFile;
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) return errno;
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (no_link ? O_NOFOLLOW : 0);
+    FileDescriptor fd(::openat(dir_fd, name.c_str(), flags));
+    if (fd.get() < 0) return no_link && errno == ELOOP ? kNotRegularFile : errno;
     if (::fstat(fd.get(), st) != 0) return errno;
     if (!S_ISREG(st->st_mode)) return kNotRegularFile;
     if (st->st_size > off_t(max_bytes)) return EFBIG;
@@ -120,6 +129,41 @@ int read_small_file(const std::string& path, size_t max_bytes, std::string* text
     }
 }
 
+// A new temporary file for `base` in the folder `dir_fd`, made as mkstemp
+// would (its name in *name, mode 0600, never an existing name or a link).
+int make_temporary_in(int dir_fd, const std::string& base, std::string* name) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string candidate = "." + base + ".";
+        for (size_t i = 0; i < kTemporarySuffix; ++i) candidate += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = ::openat(dir_fd, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) {
+            *name = candidate;
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+int read_small_file(const std::string& path, size_t max_bytes, std::string* text, struct stat* st) {
+    return read_small_file_in(AT_FDCWD, path, false, max_bytes, text, st);
+}
+
+int read_small_file_at(int dir_fd, const std::string& name, size_t max_bytes, std::string* text, struct stat* st) {
+    return read_small_file_in(dir_fd, name, true, max_bytes, text, st);
+}
+
+bool owned_by_another_user(const struct stat& st, std::string* owner) {
+    if (st.st_uid == ::geteuid() || st.st_uid == 0) return false;
+    const passwd* pw = ::getpwuid(st.st_uid);
+    *owner = pw && pw->pw_name ? printable(pw->pw_name) : "user " + std::to_string(st.st_uid);
+    return true;
+}
+
 std::string small_file_error(int err, size_t max_bytes) {
     if (err == kNotRegularFile) return "not a regular file";
     if (err == EFBIG) return "larger than " + std::to_string(max_bytes / 1024) + " KiB";
@@ -131,13 +175,18 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool follow_links(const std::string& path, std::string* target, int* err) {
+bool follow_links(const std::string& path, std::string* target, int* err, ForeignLink* foreign) {
     std::string p = path;
     for (int links = 0; links < 40; ++links) {
         struct stat st;
         if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             *target = p;
             return true;
+        }
+        if (foreign && owned_by_another_user(st, &foreign->owner)) {
+            foreign->link = p;
+            *err = EPERM;
+            return false;
         }
         std::vector<char> buf(size_t(std::max<off_t>(st.st_size, 255)) + 1);
         ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
@@ -178,21 +227,32 @@ bool is_temporary_name(const std::string& base, const std::string& entry) {
 
 void remove_leftover_temporaries(const std::string& target, const struct stat* old) {
     FileDescriptor dir_fd(::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    FolderTurn turn(dir_fd.get());
-    if (turn.held())
-        remove_stale_temporaries(dir_fd.get(), base_of(target), ::geteuid(), old ? old->st_uid : ::geteuid());
+    if (dir_fd.get() >= 0) remove_leftover_temporaries_in(dir_fd.get(), base_of(target), old);
+}
+
+void remove_leftover_temporaries_in(int dir_fd, const std::string& base, const struct stat* old) {
+    FolderTurn turn(dir_fd);
+    if (turn.held()) remove_stale_temporaries(dir_fd, base, ::geteuid(), old ? old->st_uid : ::geteuid());
 }
 
 bool replace_file_atomically(const std::string& target, const std::string& text, const struct stat* old,
                              FileFailure* failure) {
     const std::string dir = folder_of(target);
-    const std::string base = base_of(target);
     FileDescriptor dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    FolderTurn turn(dir_fd.get());
-    if (turn.held()) remove_stale_temporaries(dir_fd.get(), base, ::geteuid(), old ? old->st_uid : ::geteuid());
+    if (dir_fd.get() < 0) {
+        *failure = {"cannot open the folder " + printable(dir), std::strerror(errno)};
+        return false;
+    }
+    return replace_file_in(dir_fd.get(), dir, base_of(target), text, old, failure);
+}
 
-    std::string tmp = dir + "/." + base + ".XXXXXX";
-    FileDescriptor fd(::mkstemp(tmp.data()));
+bool replace_file_in(int dir_fd, const std::string& dir, const std::string& base, const std::string& text,
+                     const struct stat* old, FileFailure* failure) {
+    FolderTurn turn(dir_fd);
+    if (turn.held()) remove_stale_temporaries(dir_fd, base, ::geteuid(), old ? old->st_uid : ::geteuid());
+
+    std::string tmp;
+    FileDescriptor fd(make_temporary_in(dir_fd, base, &tmp));
     if (fd.get() < 0) {
         *failure = {"cannot create a temporary file in " + printable(dir), std::strerror(errno)};
         return false;
@@ -208,13 +268,13 @@ bool replace_file_atomically(const std::string& target, const std::string& text,
     if (!step && !write_all(fd.get(), text)) step = "cannot write the temporary file", err = errno;
     if (!step && ::fsync(fd.get()) != 0) step = "cannot flush the temporary file", err = errno;
     if (!fd.close() && !step) step = "cannot close the temporary file", err = errno;
-    if (!step && ::rename(tmp.c_str(), target.c_str()) != 0) step = "cannot replace the file", err = errno;
+    if (!step && ::renameat(dir_fd, tmp.c_str(), dir_fd, base.c_str()) != 0) step = "cannot replace the file", err = errno;
     if (step) {
-        ::unlink(tmp.c_str());
+        ::unlinkat(dir_fd, tmp.c_str(), 0);
         *failure = {step, std::strerror(err)};
         return false;
     }
     // Make the rename itself durable.
-    if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
+    ::fsync(dir_fd);
     return true;
 }

@@ -19,16 +19,31 @@ constexpr int kNotRegularFile = -1;
 // waiting and refused.
 int read_small_file(const std::string& path, size_t max_bytes, std::string* text, struct stat* st);
 
+// read_small_file of the file `name` in the folder open as `dir_fd`; a
+// symbolic link there is not followed (kNotRegularFile).
+int read_small_file_at(int dir_fd, const std::string& name, size_t max_bytes, std::string* text, struct stat* st);
+
+// Whether what has status `st` belongs to a user other than this one and
+// root; *owner is then that user's name ("user <uid>" when it has none).
+bool owned_by_another_user(const struct stat& st, std::string* owner);
+
 // What read_small_file's answer `err` means, for a message.
 std::string small_file_error(int err, size_t max_bytes);
 
 // The folder part of `path` ("." when it has none).
 std::string folder_of(const std::string& path);
 
+// A symbolic link that follow_links would not follow, and whose it is.
+struct ForeignLink {
+    std::string link, owner;
+};
+
 // The file that `path` finally names: symbolic links in its last part are
 // followed (a relative link from the link's own folder) until a path that
 // is not a link, existing or not; false with *err = ELOOP after 40 links.
-bool follow_links(const std::string& path, std::string* target, int* err);
+// With `foreign` given, a link that another user (not root) owns is not
+// followed: false with *err = EPERM and *foreign naming it.
+bool follow_links(const std::string& path, std::string* target, int* err, ForeignLink* foreign = nullptr);
 
 // Makes `dir` and its missing parents (mode 0700, as for a config folder);
 // false with *err set.
@@ -52,10 +67,19 @@ struct FileFailure {
 bool replace_file_atomically(const std::string& target, const std::string& text, const struct stat* old,
                              FileFailure* failure);
 
+// replace_file_atomically of the file `base` in the folder open as
+// `dir_fd` (shown as `dir` in messages): every step is relative to that
+// descriptor, so a folder swapped after it was opened cannot redirect the
+// write, and the temporary file is never a link.
+bool replace_file_in(int dir_fd, const std::string& dir, const std::string& base, const std::string& text,
+                     const struct stat* old, FileFailure* failure);
+
 // Removes the temporary files that earlier saves of `target` left, as
 // replace_file_atomically does before it writes, for a save that has
 // nothing to write.  `old` is the target's status, or null.
 void remove_leftover_temporaries(const std::string& target, const struct stat* old);
+// The same for the file `base` in the folder open as `dir_fd`.
+void remove_leftover_temporaries_in(int dir_fd, const std::string& base, const struct stat* old);
 
 // Whether `entry`, a name in the target's folder, is one of
 // replace_file_atomically's temporary files for the target named `base`.

@@ -6,11 +6,13 @@
 #include "settings/settings_format.h"
 #include "platform/kits/message.h"
 #include "platform/kits/text.h"
+#include "platform/posix/file_descriptor.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,16 +133,38 @@ bool load_module_settings(const std::string& path, BMessage* out) {
 }
 
 bool save_settings(const std::string& path, const BMessage& msg) {
+    // Links that someone else planted are not followed, and nothing is
+    // written into someone else's folder (a shared $XDG_CONFIG_HOME).
+    const std::string refused = "; nothing was written";
+    auto foreign = [&](const std::string& what, const std::string& owner) {
+        return save_failed(path, what, "it belongs to " + owner + ", expected you or root" + refused);
+    };
     std::string target;
     int err = 0;
-    if (!follow_links(path, &target, &err)) return save_failed(path, "cannot follow its links", std::strerror(err));
-    const std::string dir = folder_of(target);
+    ForeignLink link;
+    if (!follow_links(path, &target, &err, &link)) {
+        if (err == EPERM) return foreign("will not follow the link " + printable(link.link), link.owner);
+        return save_failed(path, "cannot follow its links", std::strerror(err));
+    }
+    std::string dir;
+    if (!follow_links(folder_of(target), &dir, &err, &link)) {
+        if (err == EPERM) return foreign("will not follow the link " + printable(link.link), link.owner);
+        return save_failed(path, "cannot follow its folder's links", std::strerror(err));
+    }
+    const std::string base = target.substr(target.find_last_of('/') + 1);
     if (!make_folders(dir, &err))
         return save_failed(path, "cannot make the folder " + printable(dir), std::strerror(err));
+    // Everything from here on is relative to the folder opened once.
+    FileDescriptor dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat folder;
+    if (dir_fd.get() < 0 || ::fstat(dir_fd.get(), &folder) != 0)
+        return save_failed(path, "cannot open the folder " + printable(dir), std::strerror(errno));
+    std::string owner;
+    if (owned_by_another_user(folder, &owner)) return foreign("will not write into the folder " + printable(dir), owner);
 
     std::string old_text;
     struct stat old;
-    err = read_small_file(target, kSettingsMaxBytes, &old_text, &old);
+    err = read_small_file_at(dir_fd.get(), base, kSettingsMaxBytes, &old_text, &old);
     if (err != 0 && err != ENOENT)
         return save_failed(path, "cannot read the file to keep what it holds",
                            small_file_error(err, kSettingsMaxBytes));
@@ -157,7 +181,7 @@ bool save_settings(const std::string& path, const BMessage& msg) {
         else
             text = merge_settings(old_text, msg);
         if (text == old_text) {
-            remove_leftover_temporaries(target, &old);
+            remove_leftover_temporaries_in(dir_fd.get(), base, &old);
             return true;
         }
     }
@@ -167,7 +191,7 @@ bool save_settings(const std::string& path, const BMessage& msg) {
                            "more than quindle reads back, so the old file is kept");
     }
     FileFailure failure;
-    if (!replace_file_atomically(target, text, err ? nullptr : &old, &failure))
+    if (!replace_file_in(dir_fd.get(), dir, base, text, err ? nullptr : &old, &failure))
         return save_failed(path, failure.what, failure.why);
     return true;
 }

@@ -104,7 +104,10 @@ bool WaylandShow::start(const std::string& output, int width, int height, std::s
 }
 
 void WaylandShow::stop_all() {
-    for (auto& s : screens_) s->show->stop();
+    // Side by side: the time to end does not grow with the outputs.
+    std::vector<Show*> stopping;
+    for (auto& s : screens_) stopping.push_back(s->show.get());
+    stop_side_by_side(stopping);
     screens_.clear();
 }
 

@@ -5,7 +5,6 @@
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <limits>
-#include <thread>
 
 std::vector<unsigned long> window_children(Display* display, unsigned long window) {
     std::vector<unsigned long> out;
@@ -82,10 +81,9 @@ void MonitorShows::stop_from(size_t from) {
     // destroyed under it would ask the application to quit.  The shows
     // stop side by side (each waits for its render thread's frame), so
     // that ending four takes about as long as ending one.
-    std::vector<std::thread> stopping;
-    for (size_t i = from + 1; i < shows_.size(); ++i) stopping.emplace_back([show = shows_[i].show.get()] { show->stop(); });
-    shows_[from].show->stop();
-    for (std::thread& t : stopping) t.join();
+    std::vector<Show*> stopping;
+    for (size_t i = from; i < shows_.size(); ++i) stopping.push_back(shows_[i].show.get());
+    stop_side_by_side(stopping);
     for (size_t i = from; i < shows_.size(); ++i) XDestroyWindow(display_, shows_[i].window);
     shows_.resize(from);
     XFlush(display_);

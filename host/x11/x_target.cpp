@@ -1,5 +1,7 @@
 #include "host/x11/x_target.h"
 
+#include "host/x11/x_server_probe.h"
+
 #include "host/x11/monitors.h"
 #include "platform/kits/text.h"
 #include "platform/x11/x11_window_properties.h"
@@ -91,6 +93,20 @@ WindowPlacement placement(bool fullscreen, const Geometry* geometry, int x, int 
 
 }  // namespace
 
+namespace {
+
+// Whether the server of $DISPLAY answers a connection in time; *error set
+// to the line when it does not.
+bool server_answers(const Options& options, std::string* error) {
+    const char* env = std::getenv("DISPLAY");
+    const XAnswer answer = x_server_answer(env, kXAnswerBudget);
+    if (answer == XAnswer::Answered) return true;
+    *error = x_answer_failure(answer, printable(env ? env : ""), options.display.empty() ? "$DISPLAY" : "--display");
+    return false;
+}
+
+}  // namespace
+
 std::string display_failure(const Options& options) {
     const char* env = std::getenv("DISPLAY");
     const char* source = options.display.empty() ? "$DISPLAY" : "--display";
@@ -99,6 +115,7 @@ std::string display_failure(const Options& options) {
 }
 
 bool can_open_display(const Options& options, std::string* error) {
+    if (!server_answers(options, error)) return false;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         *error = display_failure(options);
@@ -127,6 +144,10 @@ XTarget::~XTarget() {
 }
 
 bool XTarget::open(const Options& options, std::string* error, int* status) {
+    if (!server_answers(options, error)) {
+        *status = 1;
+        return false;
+    }
     display_ = XOpenDisplay(nullptr);
     if (!display_) {
         *status = 1;

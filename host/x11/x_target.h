@@ -31,7 +31,8 @@ void install_x_error_handlers();
 std::string display_failure(const Options& options);
 
 // Whether the X display $DISPLAY names can be opened (a connection opened
-// and closed again); false with *error set to display_failure's line.  For
+// and closed again); false with *error set to display_failure's line, or
+// to the line for a server that did not answer within 5 s.  For
 // --config, whose panel opens the display itself.
 bool can_open_display(const Options& options, std::string* error);
 
@@ -45,7 +46,8 @@ public:
 
     // Opens $DISPLAY and finds or makes the window for `options`.  On
     // failure sets *error to one line and *status to the exit status:
-    // 1 when there is no display, 2 for a window id that names no window.
+    // 1 when there is no display (or its server does not answer within
+    // 5 s), 2 for a window id that names no window.
     bool open(const Options& options, std::string* error, int* status);
 
     // The X window the show draws into.

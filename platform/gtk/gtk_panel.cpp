@@ -172,7 +172,9 @@ GtkPanelWindow::~GtkPanelWindow() {
 void GtkPanelWindow::Show() {
     BWindow::Show();
     gtk_widget_show_all(window_);
-    if (gtk_container_get_children(GTK_CONTAINER(buttons_)) == nullptr) gtk_widget_hide(buttons_);
+    GList* buttons = gtk_container_get_children(GTK_CONTAINER(buttons_));
+    if (!buttons) gtk_widget_hide(buttons_);
+    g_list_free(buttons);
     gtk_window_present(GTK_WINDOW(window_));
     // Keyboard focus goes to a navigable slider.
     for (auto& [view, peer] : sliders_)

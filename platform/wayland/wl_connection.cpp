@@ -1,6 +1,9 @@
 #include "platform/wayland/wl_connection.h"
 
+#include "platform/kits/kernel.h"
+#include "platform/kits/text.h"
 #include "platform/wayland/wl_events.h"
+#include "platform/wayland/wl_socket_problem.h"
 
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -28,6 +31,20 @@ constexpr uint32 kSeatVersion = 5;
 constexpr uint32 kXdgWmBaseVersion = 2;
 constexpr uint32 kLayerShellVersion = 4;
 constexpr uint32 kXdgOutputManagerVersion = 3;
+
+// How long the compositor may take to answer the first round trips, from
+// the connection on: one that accepts and then says nothing (or too
+// little, or only what we cannot use) is given up on after this.
+constexpr bigtime_t kFirstAnswerBudget = 5000000;
+constexpr int kFirstAnswerSeconds = int(kFirstAnswerBudget / 1000000);
+
+// wl_display.sync's answer: sets the flag it was given and destroys the
+// callback, which the compositor has ended.
+void on_sync_done(void* data, wl_callback* callback, uint32) {
+    *static_cast<bool*>(data) = true;
+    wl_callback_destroy(callback);
+}
+constexpr wl_callback_listener kSyncListener = {on_sync_done};
 
 // Binds `global` at the lower of the offered version and ours.
 template <typename T>
@@ -417,18 +434,32 @@ bool WlConnection::open(std::string* error) {
     capture_wayland_log();
     const char* env = std::getenv("WAYLAND_DISPLAY");
     p_->name = env && *env ? env : "wayland-0";
+    errno = 0;
     p_->display = wl_display_connect(nullptr);
+    const int connect_error = errno;
+    // libwayland's own words on a failed connection carry the socket's
+    // path raw; the reason below says the same in a printable line.
+    std::string library_line;
+    take_library_message(&library_line);
+    const std::string compositor = "the Wayland compositor \"" + printable(p_->name) + "\"";
     if (!p_->display) {
-        *error = "cannot connect to the Wayland compositor \"" + p_->name +
-                 "\" (is $WAYLAND_DISPLAY set to a running compositor?)";
+        std::string why;
+        if (!std::getenv("WAYLAND_SOCKET")) why = wayland_socket_problem(p_->name, std::getenv("XDG_RUNTIME_DIR"));
+        if (why.empty() && !library_line.empty()) why = printable(library_line);
+        if (why.empty() && connect_error != 0) why = std::strerror(connect_error);
+        if (why.empty()) why = "is $WAYLAND_DISPLAY set to a running compositor?";
+        *error = "cannot connect to " + compositor + ": " + why;
         return false;
     }
     p_->registry = wl_display_get_registry(p_->display);
     wl_registry_add_listener(p_->registry, &Impl::kRegistryListener, p_.get());
     // The first round trip lists the globals, the second brings the
-    // outputs' (and the seat's) first events.
-    if (!roundtrip() || !roundtrip()) {
-        *error = failure();
+    // outputs' (and the seat's) first events; both within one budget.
+    const bigtime_t deadline = system_time() + kFirstAnswerBudget;
+    if (!roundtrip_by(deadline) || !roundtrip_by(deadline)) {
+        *error = failed() ? failure()
+                          : compositor + " did not answer within " + std::to_string(kFirstAnswerSeconds) +
+                                " seconds (expected a compositor that answers at once)";
         return false;
     }
     const char* missing = !p_->compositor      ? "wl_compositor"
@@ -437,7 +468,7 @@ bool WlConnection::open(std::string* error) {
                           : !p_->wm_base       ? "xdg_wm_base"
                                                : nullptr;
     if (missing) {
-        *error = "the Wayland compositor \"" + p_->name + "\" offers no " + missing + "; it is needed to show a window";
+        *error = compositor + " offers no " + missing + "; it is needed to show a window";
         return false;
     }
     return true;
@@ -485,6 +516,22 @@ bool WlConnection::roundtrip() {
     const bool ok = wl_display_roundtrip(p_->display) >= 0;
     take_protocol_message(&p_->protocol_message);
     return ok && !failed();
+}
+
+bool WlConnection::roundtrip_by(bigtime_t deadline) {
+    if (!p_->display) return false;
+    bool done = false;
+    wl_callback* callback = wl_display_sync(p_->display);
+    wl_callback_add_listener(callback, &kSyncListener, &done);
+    while (!done && !failed()) {
+        const bigtime_t left = deadline - system_time();
+        if (left <= 0) break;
+        const bool read = wl_read_queue(p_->display, nullptr, left, -1);
+        take_protocol_message(&p_->protocol_message);
+        if (!read) break;
+    }
+    if (!done) wl_callback_destroy(callback);
+    return done && !failed();
 }
 
 bool WlConnection::sync() {

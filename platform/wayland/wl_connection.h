@@ -62,10 +62,11 @@ public:
     WlConnection& operator=(const WlConnection&) = delete;
 
     // Connects to the compositor that $WAYLAND_DISPLAY names and waits
-    // (two round trips) until the globals and the outputs' first
-    // descriptions are known.  False with *error set to one line when there
-    // is no compositor or it lacks wl_compositor, wl_subcompositor, wl_shm
-    // or xdg_wm_base.
+    // (two round trips, 5 s at most) until the globals and the outputs'
+    // first descriptions are known.  False with *error set to one line
+    // (with why the socket refused, or that the compositor did not answer
+    // in time) when there is no compositor to talk to or it lacks
+    // wl_compositor, wl_subcompositor, wl_shm or xdg_wm_base.
     bool open(std::string* error);
 
     wl_display* display() const;
@@ -94,6 +95,9 @@ public:
     // Waits until the compositor has handled every request sent so far,
     // dispatching the default queue (only while no other thread does).
     bool roundtrip();
+    // roundtrip() that gives up at `deadline` (system_time()); false then
+    // with failed() still false.
+    bool roundtrip_by(bigtime_t deadline);
     // The same from any thread while another one dispatches the default
     // queue: only a queue of its own is dispatched meanwhile.
     bool sync();

@@ -15,19 +15,22 @@ namespace {
 
 // The protocol error libwayland reported on this thread, until taken.
 thread_local std::string t_protocol_message;
+// libwayland's last other line on this thread, until taken.
+thread_local std::string t_library_message;
 
 // libwayland's log: its report of a protocol error ("%s@%u: error %d: %s")
-// is kept, the rest printed as libwayland would.
+// is kept for the failure's line; every other line is kept too, never
+// printed: it carries outside text raw (a socket's path), and the line we
+// print for the same failure says it already.
 void log_handler(const char* format, va_list args) {
     char text[1024];
     std::vsnprintf(text, sizeof text, format, args);
-    if (std::strstr(format, ": error %d: ") != nullptr) {
-        std::string line = text;
-        while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
-        t_protocol_message = line;
-        return;
-    }
-    std::fputs(text, stderr);
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+    if (std::strstr(format, ": error %d: ") != nullptr)
+        t_protocol_message = std::move(line);
+    else
+        t_library_message = std::move(line);
 }
 
 }  // namespace
@@ -57,6 +60,11 @@ bool wl_read_queue(wl_display* display, wl_event_queue* queue, bigtime_t timeout
 void capture_wayland_log() {
     static std::once_flag once;
     std::call_once(once, [] { wl_log_set_handler_client(log_handler); });
+}
+
+void take_library_message(std::string* message) {
+    *message = std::move(t_library_message);
+    t_library_message.clear();
 }
 
 void take_protocol_message(std::string* message) {

@@ -16,11 +16,14 @@ struct wl_event_queue;
 // dispatches what came.  False once the connection has failed.
 bool wl_read_queue(wl_display* display, wl_event_queue* queue, bigtime_t timeout_us, int wake_fd);
 
-// Routes libwayland's client log through us (once per process): a protocol
-// error's message is kept for the thread that dispatched it (see
-// take_protocol_message) instead of being printed; other messages go to
-// standard error as before.
+// Routes libwayland's client log through us (once per process): nothing
+// of it is printed.  A protocol error's message is kept for the thread
+// that dispatched it (see take_protocol_message), the last other line for
+// the thread that logged it (see take_library_message).
 void capture_wayland_log();
+// Moves libwayland's last line other than a protocol error that the
+// calling thread logged to *message ("" when there is none).
+void take_library_message(std::string* message);
 // Moves the protocol error message the calling thread dispatched, if any,
 // to *message.
 void take_protocol_message(std::string* message);

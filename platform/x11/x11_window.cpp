@@ -3,7 +3,7 @@
 
 #include "platform/kits/kernel.h"
 #include "platform/kits/text.h"
-#include "platform/gl/view_state.h"
+#include "platform/gl/visibility.h"
 #include "platform/x11/x11_window_properties.h"
 
 #include <X11/Xatom.h>

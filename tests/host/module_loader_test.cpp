@@ -4,7 +4,9 @@
 // and the loader's errors.
 #include <gtest/gtest.h>
 
+#include "host/elf_exports.h"
 #include "host/module_loader.h"
+#include "text_file.h"
 
 #include <atomic>
 #include <chrono>
@@ -291,3 +293,65 @@ TEST(ModuleLoader, LoadsAModuleAndKeepsBareNamesLocal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether this process has a library whose path holds `part` mapped.
+bool maps_library(const std::string& part) {
+    return read_text("/proc/self/maps").find(part) != std::string::npos;
+}
+
+}  // namespace
+
+// What a shared object exports is read from its file: the panel, the
+// module, other files and a truncated object.
+TEST(ElfExports, TheDynamicSymbolsAreReadWithoutLoading) {
+    Folder f;
+    const std::string truncated = (f.path() / "truncated.so").string();
+    {
+        const std::string whole = read_text(QUINDLE_PANEL_FILE);
+        ASSERT_GT(whole.size(), 4096u);
+        std::ofstream(truncated, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    }
+    struct Case {
+        std::string path;
+        const char* symbol;
+        bool defined;
+    };
+    const Case cases[] = {
+        {QUINDLE_PANEL_FILE, "quindle_config_panel", true},
+        {QUINDLE_PANEL_FILE, "instantiate_screen_saver", false},
+        {QUINDLE_PROBE_MODULE, "instantiate_screen_saver", true},
+        {QUINDLE_PROBE_MODULE, "quindle_config_panel", false},
+        // Referred to by the panel, defined elsewhere.
+        {QUINDLE_PANEL_FILE, "gtk_init_check", false},
+        {f.make("text.so", "file"), "quindle_config_panel", false},
+        {truncated, "quindle_config_panel", false},
+        {(f.path() / "missing.so").string(), "quindle_config_panel", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.symbol);
+        EXPECT_EQ(elf_defines_symbol(c.path, c.symbol), c.defined);
+    }
+    EXPECT_FALSE(maps_library("quindle-panel.so")) << "reading the panel's symbols loaded it";
+}
+
+// The settings panel given as the module is refused before it or its
+// toolkit is loaded, under its own name or another.
+TEST(ModuleLoader, ThePanelIsRefusedAsAModuleBeforeItsToolkitLoads) {
+    ASSERT_FALSE(maps_library("libgtk-3")) << "this test program must not have GTK loaded";
+    Folder f;
+    const std::string renamed = (f.path() / "saver.so").string();
+    std::ofstream(renamed, std::ios::binary) << read_text(QUINDLE_PANEL_FILE);
+    for (const std::string& path : {std::string(QUINDLE_PANEL_FILE), renamed}) {
+        SCOPED_TRACE(path);
+        LoadedModule module;
+        std::string error;
+        EXPECT_FALSE(module.load(path, &error));
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find("it is the settings panel"), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+    EXPECT_FALSE(maps_library("libgtk-3")) << "the panel's toolkit was loaded";
+    EXPECT_FALSE(maps_library("quindle-panel.so"));
+}

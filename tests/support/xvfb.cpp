@@ -77,6 +77,12 @@ int display_number(const std::string& name) { return name.size() > 1 ? std::atoi
 
 }  // namespace
 
+void test_display_numbers(int* first, int* count) {
+    const DisplayRange r = display_range();
+    *first = r.first;
+    *count = r.count;
+}
+
 void abandon_connection(_XDisplay* display) {
     static auto* kept = new std::vector<_XDisplay*>;  // never freed: still reachable at exit
     if (display) kept->push_back(display);

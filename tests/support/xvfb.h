@@ -16,6 +16,10 @@ struct _XDisplay;
 // purpose.
 void abandon_connection(_XDisplay* display);
 
+// The display numbers test servers may take: `*count` numbers from
+// `*first` ($QUINDLE_TEST_DISPLAYS, else 100-399).
+void test_display_numbers(int* first, int* count);
+
 class PrivateXServer {
 public:
     // Starts Xvfb on a free display number with one screen of the given size

@@ -8,7 +8,7 @@
 
 #include "thread_state.h"
 #include "private_screen.h"
-#include "platform/gl/view_state.h"
+#include "platform/gl/visibility.h"
 
 #include <atomic>
 #include <cmath>

@@ -511,3 +511,36 @@ TEST(Monitors, TwoHeadsWithoutGlxFailOnceWithStatusOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sixteen heads in a grid of four by four.
+Layout sixteen_heads() {
+    Layout l{"sixteen heads", 1024, 768, {}};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) l.heads.push_back({column * 256, row * 192, 256, 192});
+    return l;
+}
+
+}  // namespace
+
+// A signal ends sixteen monitors' shows about as soon as one's: they stop
+// side by side, not one after another.  The program is built to end within
+// 100 ms; kEndBound is what a machine busy twice over can be held to (see
+// session.h), and the time taken is recorded for the log.
+TEST(Monitors, SixteenMonitorsEndOnASignalTogether) {
+    const Layout l = sixteen_heads();
+    auto session = session_for(l);
+    ASSERT_TRUE(session->ok());
+    Session& s = *session;
+    ASSERT_EQ(find_monitors(s.display()), l.heads);
+    FullscreenShow f(s, l.heads);
+    ASSERT_TRUE(f.start()) << f.describe();
+    const auto took = f.q->signal_and_wait(SIGTERM, 10s);
+    RecordProperty("sigterm_ms", int(took.count()));
+    std::printf("SIGTERM to the end with %zu monitors: %d ms\n", l.heads.size(), int(took.count()));
+    EXPECT_LE(took, kEndBound);
+    EXPECT_TRUE(f.q->exited());
+    EXPECT_EQ(f.q->status(), 0) << f.q->err();
+    EXPECT_EQ(s.find_override_redirect(), 0u) << "the full-screen window was left behind";
+}

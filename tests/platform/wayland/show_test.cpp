@@ -411,3 +411,51 @@ TEST_F(SwayShow, TheBackEndFollowsTheOptionsAndTheEnvironment) {
 }
 
 }  // namespace
+
+namespace {
+
+// The outputs of the many-outputs test, and their (small) size.
+constexpr int kManyOutputs = 32;
+constexpr int kSmallWidth = 320, kSmallHeight = 240;
+
+// Whether a picture has any pixel that is not black.
+bool drawn(const Image& shot) {
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const Rgb& p = shot.at(x, y);
+            if ((p.r | p.g | p.b) != 0) return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+// A signal ends a show on 32 outputs about as soon as one on a single
+// output: the outputs' windows end side by side, not one after another.
+// The program is built to end within 100 ms; kSignalBound is what a
+// machine busy twice over can be held to (see session.h), and the time
+// taken is recorded for the log.
+TEST_F(SwayShow, ThirtyTwoOutputsEndOnASignalTogether) {
+    for (int i = 1; i < kManyOutputs; ++i) ASSERT_TRUE(compositor_->swaymsg("create_output"));
+    std::vector<std::string> outputs;
+    ASSERT_TRUE(wait_until([&] { return (outputs = compositor_->outputs()).size() == size_t(kManyOutputs); },
+                           kStartBudget));
+    for (const std::string& o : outputs)
+        ASSERT_TRUE(compositor_->swaymsg("output " + o + " mode " + std::to_string(kSmallWidth) + "x" +
+                                         std::to_string(kSmallHeight)));
+    auto q = run({"--fullscreen"});
+    for (const std::string& o : outputs) {
+        SCOPED_TRACE(o);
+        Image shot;
+        ASSERT_TRUE(wait_until([&] { return q->wait(0ms) || drawn(shot = compositor_->screenshot(o)); }, kStartBudget,
+                               50ms));
+        ASSERT_FALSE(q->wait(0ms)) << q->err();
+    }
+    const auto took = q->signal_and_wait(SIGTERM, 10s);
+    RecordProperty("sigterm_ms", int(took.count()));
+    std::printf("SIGTERM to the end with %d outputs: %d ms\n", kManyOutputs, int(took.count()));
+    EXPECT_LE(took, kSignalBound);
+    EXPECT_TRUE(q->exited());
+    EXPECT_EQ(q->status(), 0) << q->err();
+    EXPECT_EQ(q->err(), "");
+}

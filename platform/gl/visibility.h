@@ -3,8 +3,8 @@
 // see the window, and in the show's pause until an exposure or a resize
 // asks for the picture again.  Free of any window system: a back end says
 // what it learns from its events.
-#ifndef QUINDLE_PLATFORM_GL_VIEW_STATE_H
-#define QUINDLE_PLATFORM_GL_VIEW_STATE_H
+#ifndef QUINDLE_PLATFORM_GL_VISIBILITY_H
+#define QUINDLE_PLATFORM_GL_VISIBILITY_H
 
 #include "platform/kits/defs.h"
 
@@ -12,7 +12,7 @@
 #include <mutex>
 
 // One look at a window's view.
-struct GLView {
+struct Visibility {
     // Mapped, not wholly covered, on a monitor that is switched on, and not
     // lost.
     bool seen = false;
@@ -22,10 +22,10 @@ struct GLView {
     // The window is ending: waits on the view return at once.
     bool stopped = false;
 };
-inline bool operator==(const GLView& a, const GLView& b) {
+inline bool operator==(const Visibility& a, const Visibility& b) {
     return a.seen == b.seen && a.damage == b.damage && a.stopped == b.stopped;
 }
-inline bool operator!=(const GLView& a, const GLView& b) { return !(a == b); }
+inline bool operator!=(const Visibility& a, const Visibility& b) { return !(a == b); }
 
 // A monitor's power level in the DPMS extension's numbers; every level
 // but on shows nothing.
@@ -34,7 +34,7 @@ enum PowerLevel { kPowerOn = 0, kPowerStandby = 1, kPowerSuspend = 2, kPowerOff 
 // level is standby, suspend or off.
 inline bool power_level_hides(bool dpms_enabled, int level) { return dpms_enabled && level != kPowerOn; }
 
-class ViewState {
+class VisibilityState {
 public:
     // Any thread: the window can (or cannot) be seen now.
     void SetSeen(bool seen);
@@ -43,15 +43,15 @@ public:
     // Any thread: the window is ending; for good.
     void Stop();
 
-    GLView Now() const;
+    Visibility Now() const;
     // Sleeps until the view differs from `known` or the clock (system_time)
     // reaches `deadline` (0: no deadline); returns the view then.
-    GLView WaitForChange(const GLView& known, bigtime_t deadline = 0) const;
+    Visibility WaitForChange(const Visibility& known, bigtime_t deadline = 0) const;
 
 private:
     mutable std::mutex mutex_;
     mutable std::condition_variable cv_;
-    GLView view_;
+    Visibility view_;
 };
 
 #endif

@@ -1,7 +1,7 @@
 // The view a render loop waits on: what ends a wait (a change of seen, a
 // damage, the window's end, the deadline) and what does not.
 #include "platform/kits/kernel.h"
-#include "platform/gl/view_state.h"
+#include "platform/gl/visibility.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +13,22 @@ namespace {
 
 struct ChangeCase {
     const char* name;
-    std::function<void(ViewState&)> change;
-    GLView after;  // seen, damage, stopped
+    std::function<void(VisibilityState&)> change;
+    Visibility after;  // seen, damage, stopped
 };
 const ChangeCase kChangeCases[] = {
-    {"seen", [](ViewState& v) { v.SetSeen(true); }, {true, 0, false}},
-    {"damaged", [](ViewState& v) { v.Damage(); }, {false, 1, false}},
-    {"stopped", [](ViewState& v) { v.Stop(); }, {false, 0, true}},
+    {"seen", [](VisibilityState& v) { v.SetSeen(true); }, {true, 0, false}},
+    {"damaged", [](VisibilityState& v) { v.Damage(); }, {false, 1, false}},
+    {"stopped", [](VisibilityState& v) { v.Stop(); }, {false, 0, true}},
 };
 
-TEST(ViewState, EachChangeEndsAWaitWithTheNewView) {
+TEST(VisibilityState, EachChangeEndsAWaitWithTheNewView) {
     for (const ChangeCase& c : kChangeCases) {
         SCOPED_TRACE(c.name);
-        ViewState view;
-        const GLView start = view.Now();
-        EXPECT_EQ(start, GLView());
-        GLView woke;
+        VisibilityState view;
+        const Visibility start = view.Now();
+        EXPECT_EQ(start, Visibility());
+        Visibility woke;
         std::thread waiter([&] { woke = view.WaitForChange(start); });  // no deadline
         c.change(view);
         waiter.join();  // would hang if the change did not end the wait
@@ -37,19 +37,19 @@ TEST(ViewState, EachChangeEndsAWaitWithTheNewView) {
     }
 }
 
-TEST(ViewState, AWaitOnAnOlderViewReturnsAtOnce) {
-    ViewState view;
-    const GLView old = view.Now();
+TEST(VisibilityState, AWaitOnAnOlderViewReturnsAtOnce) {
+    VisibilityState view;
+    const Visibility old = view.Now();
     view.Damage();
     view.Damage();
-    const GLView now = view.WaitForChange(old);  // no deadline: must not block
+    const Visibility now = view.WaitForChange(old);  // no deadline: must not block
     EXPECT_EQ(now.damage, 2u);
 }
 
-TEST(ViewState, SettingTheSameSeenAgainChangesNothing) {
-    ViewState view;
+TEST(VisibilityState, SettingTheSameSeenAgainChangesNothing) {
+    VisibilityState view;
     view.SetSeen(true);
-    const GLView seen = view.Now();
+    const Visibility seen = view.Now();
     view.SetSeen(true);
     EXPECT_EQ(view.Now(), seen);
     // Nothing changed: only the deadline ends this wait.
@@ -58,9 +58,9 @@ TEST(ViewState, SettingTheSameSeenAgainChangesNothing) {
     EXPECT_GE(system_time() - start, 50000) << "not before the deadline";
 }
 
-TEST(ViewState, ADeadlineInThePastReturnsAtOnce) {
-    ViewState view;
-    const GLView now = view.Now();
+TEST(VisibilityState, ADeadlineInThePastReturnsAtOnce) {
+    VisibilityState view;
+    const Visibility now = view.Now();
     EXPECT_EQ(view.WaitForChange(now, system_time() - 1000), now);
 }
 

@@ -1,34 +1,34 @@
-#include "platform/gl/view_state.h"
+#include "platform/gl/visibility.h"
 
 #include "platform/kits/kernel.h"
 
 #include <chrono>
 
-void ViewState::SetSeen(bool seen) {
+void VisibilityState::SetSeen(bool seen) {
     std::lock_guard<std::mutex> g(mutex_);
     if (view_.seen == seen) return;
     view_.seen = seen;
     cv_.notify_all();
 }
 
-void ViewState::Damage() {
+void VisibilityState::Damage() {
     std::lock_guard<std::mutex> g(mutex_);
     ++view_.damage;
     cv_.notify_all();
 }
 
-void ViewState::Stop() {
+void VisibilityState::Stop() {
     std::lock_guard<std::mutex> g(mutex_);
     view_.stopped = true;
     cv_.notify_all();
 }
 
-GLView ViewState::Now() const {
+Visibility VisibilityState::Now() const {
     std::lock_guard<std::mutex> g(mutex_);
     return view_;
 }
 
-GLView ViewState::WaitForChange(const GLView& known, bigtime_t deadline) const {
+Visibility VisibilityState::WaitForChange(const Visibility& known, bigtime_t deadline) const {
     std::unique_lock<std::mutex> g(mutex_);
     auto changed = [&] { return view_ != known; };
     if (deadline == 0) {
