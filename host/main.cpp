@@ -2,6 +2,7 @@
 // the whole screen, or in a window it is given (for XScreenSaver).
 #include "host/module_loader.h"
 #include "host/options.h"
+#include "host/translations.h"
 #include "host/x11/saver_host.h"
 #include "settings/settings.h"
 #include "host/x11/show_loop.h"
@@ -9,6 +10,7 @@
 #include "host/x11/x_target.h"
 #include "platform/glwindow.h"
 #include "platform/kits/kernel.h"
+#include "platform/kits/translation.h"
 #include "platform/kits/looper.h"
 #include "platform/kits/message.h"
 #include "platform/kits/screensaver.h"
@@ -189,19 +191,21 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &watched, nullptr);
     // While no other thread runs: the environment the GL driver reads.
     tune_software_renderer();
+    use_translations(program_path());
     Options options;
     std::string error;
     if (!parse_options(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), &options, &error))
-        return fail(kExitUsage, error + " (see quindle --help)");
+        return fail(kExitUsage, error + _(" (see quindle --help)"));
     // --display: every X connection (ours, the GL window's, GTK's) opens the
     // display $DISPLAY names, so we name it there, while no other thread
     // runs that could read the environment at the same time.
     if (!options.display.empty() && setenv("DISPLAY", options.display.c_str(), 1) != 0)
-        return fail(kExitFailure, "cannot set $DISPLAY for --display");
+        return fail(kExitFailure, _("cannot set $DISPLAY for --display"));
     // XScreenSaver's -fps and -delay, for the GL windows the show opens.
     GLWindowOptions gl_options;
     gl_options.frame_rate_overlay = options.fps;
     gl_options.frame_delay_us = options.delay_us;
+    gl_options.antialias = options.antialias == Antialias::Auto ? -1 : options.antialias == Antialias::On;
     if (options.help) {
         std::fputs(usage_text().c_str(), stdout);
         return kExitOk;
@@ -230,12 +234,12 @@ int main(int argc, char** argv) {
         load_module_settings(settings_path(), &settings);
         std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
         if (!saver || saver->InitCheck() != B_OK)
-            return fail(kExitFailure, "the module " + printable(module.path()) + " failed to start");
+            return fail(kExitFailure, with_values(_("the module {1} failed to start"), {printable(module.path())}));
         // Said here as the show says it, before the panel and its toolkit
         // are loaded for a display that cannot be opened.
         if (!can_open_display(options, &error)) return fail(kExitFailure, error);
         std::string panel_path;
-        if (!find_beside_program(program_path(), kPanelFile, "the settings panel", &panel_path, &error))
+        if (!find_beside_program(program_path(), kPanelFile, _("the settings panel"), &panel_path, &error))
             return fail(kExitFailure, error);
         config_panel_func panel = load_config_panel(panel_path, &error);
         if (!panel) return fail(kExitFailure, error);
@@ -248,8 +252,10 @@ int main(int argc, char** argv) {
     // One module object a show, each built from the settings read above.
     const SaverMaker make_saver = [&](std::string* why) -> std::unique_ptr<BScreenSaver> {
         std::unique_ptr<BScreenSaver> saver(module.factory()(&settings, module.image()));
-        if (!saver) *why = "the module " + printable(module.path()) + " made no screen saver";
-        else if (saver->InitCheck() != B_OK) *why = "the module " + printable(module.path()) + " failed to start";
+        if (!saver)
+            *why = with_values(_("the module {1} made no screen saver"), {printable(module.path())});
+        else if (saver->InitCheck() != B_OK)
+            *why = with_values(_("the module {1} failed to start"), {printable(module.path())});
         else return saver;
         return nullptr;
     };

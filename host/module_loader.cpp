@@ -3,6 +3,7 @@
 #include "host/elf_exports.h"
 
 #include "platform/posix/file_descriptor.h"
+#include "platform/kits/translation.h"
 
 #include "platform/kits/text.h"
 
@@ -31,11 +32,11 @@ constexpr const char* kVersionSymbol = "saverVersionID";
 
 // What a file of mode `mode` is, for "not a regular file" messages.
 const char* file_kind(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "not a regular file";
+    if (S_ISDIR(mode)) return _("a folder");
+    if (S_ISFIFO(mode)) return _("a FIFO");
+    if (S_ISSOCK(mode)) return _("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return _("a device");
+    return _("not a regular file");
 }
 
 // The path dlopen is given for `path`: a name without a slash would make it
@@ -68,18 +69,18 @@ bool find_beside_program(const std::string& program, const char* name, const cha
             *path = c;
             return true;
         }
-    *error = std::string("cannot find ") + what + " " + name;
-    for (size_t i = 0; i < candidates.size(); ++i) *error += (i ? " or " : " at ") + printable(candidates[i]);
+    *error = with_values(_("cannot find {1} {2}"), {what, name});
+    for (size_t i = 0; i < candidates.size(); ++i) *error += (i ? _(" or ") : _(" at ")) + printable(candidates[i]);
     return false;
 }
 
 bool choose_module(const std::string& module_option, const std::string& program, std::string* path,
                    std::string* error) {
-    if (module_option.empty()) return find_beside_program(program, kModuleFile, "the module", path, error);
+    if (module_option.empty()) return find_beside_program(program, kModuleFile, _("the module"), path, error);
     std::string why;
     if (!is_readable_regular_file(module_option, &why)) {
-        *error = "bad value \"" + printable(module_option) + "\" for --module (" + why +
-                 "): expected a readable module file";
+        *error = with_values(_("bad value \"{1}\" for --module ({2}): expected a readable module file"),
+                             {printable(module_option), why});
         return false;
     }
     *path = module_option;
@@ -104,24 +105,27 @@ config_panel_func load_config_panel(const std::string& path, std::string* error)
     const std::string file = as_dlopen_path(path);
     std::string why;
     if (!is_readable_regular_file(file, &why)) {
-        *error = "cannot load the settings panel " + printable(file) + ": " + why;
+        *error = with_values(_("cannot load the settings panel {1}: {2}"), {printable(file), why});
         return nullptr;
     }
     dlerror();
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         const char* why = dlerror();
-        *error = "cannot load the settings panel " + printable(file) + ": " + printable(why ? why : "unknown error");
+        *error = with_values(_("cannot load the settings panel {1}: {2}"),
+                             {printable(file), printable(why ? why : _("unknown error"))});
         return nullptr;
     }
     auto entry = reinterpret_cast<config_panel_func>(dlsym(handle, kConfigPanelSymbol));
-    if (!entry) *error = "the settings panel " + printable(file) + " does not export " + kConfigPanelSymbol;
+    if (!entry)
+        *error = with_values(_("the settings panel {1} does not export {2}"), {printable(file), kConfigPanelSymbol});
     return entry;
 }
 
 std::string module_location_text() {
-    return std::string("The module quindle.so is loaded from beside the program, else from\n") +
-           QUINDLE_MODULE_DIR + "/ (where it is installed).\n";
+    return with_values(_("The module quindle.so is loaded from beside the program, else from\n"
+                         "{1}/ (where it is installed).\n"),
+                       {QUINDLE_MODULE_DIR});
 }
 
 LoadedModule::~LoadedModule() {
@@ -133,21 +137,24 @@ bool LoadedModule::load(const std::string& path, std::string* error) {
     // dlopen would wait for ever on a FIFO.
     std::string why;
     if (!is_readable_regular_file(path_, &why)) {
-        *error = "cannot load the module " + printable(path_) + ": " + why;
+        *error = with_values(_("cannot load the module {1}: {2}"), {printable(path_), why});
         return false;
     }
     // The settings panel loads its toolkit as it is loaded: it is told
     // from a module by its entry point before anything of it is loaded.
     if (elf_defines_symbol(path_, kConfigPanelSymbol)) {
-        *error = "cannot load the module " + printable(path_) + ": it is the settings panel (it exports " +
-                 kConfigPanelSymbol + "), not a screen saver module";
+        *error = with_values(_("cannot load the module {1}: {2}"),
+                             {printable(path_), with_values(_("it is the settings panel (it exports {1}), not a "
+                                                              "screen saver module"),
+                                                            {kConfigPanelSymbol})});
         return false;
     }
     dlerror();
     handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char* why = dlerror();
-        *error = "cannot load the module " + printable(path_) + ": " + printable(why ? why : "unknown error", 400);
+        *error = with_values(_("cannot load the module {1}: {2}"),
+                             {printable(path_), printable(why ? why : _("unknown error"), 400)});
         return false;
     }
     factory_ = reinterpret_cast<instantiate_screen_saver_func>(dlsym(handle_, kFactorySymbol));
@@ -155,7 +162,7 @@ bool LoadedModule::load(const std::string& path, std::string* error) {
     for (auto [found, name] : {std::pair<bool, const char*>{factory_ != nullptr, kFactorySymbol},
                                std::pair<bool, const char*>{version_ != nullptr, kVersionSymbol}}) {
         if (!found) {
-            *error = "the module " + printable(path_) + " does not export " + name;
+            *error = with_values(_("the module {1} does not export {2}"), {printable(path_), name});
             return false;
         }
     }

@@ -3,6 +3,7 @@
 #include "host/module_loader.h"
 #include "settings/settings.h"
 #include "platform/kits/text.h"
+#include "platform/kits/translation.h"
 
 #include <algorithm>
 #include <getopt.h>
@@ -13,7 +14,8 @@ namespace {
 // getopt's codes for our options, above every character it could return.
 enum Code {
     kWindow = 256, kFullscreen, kRoot, kWindowId, kRots, kFps, kNoFps, kDelay, kDisplay, kGeometry,
-    kVisual, kInstall, kNoInstall, kMono, kPair, kModule, kConfig, kHelp, kVersion, kX11,
+    kVisual, kInstall, kNoInstall, kMono, kPair, kModule, kConfig, kHelp, kVersion, kX11, kAntialias,
+    kNoAntialias,
 };
 
 struct OptionRow {
@@ -23,41 +25,95 @@ struct OptionRow {
     const char* expected;  // what its value must be, null for a switch
     // The help line; null lists the option beside the row above it.
     const char* help;
+    const char* short_name = nullptr;  // its one-letter form in the help ("h"), null for none
 };
 
-constexpr const char* kWindowIdExpected = "an X window id, hex 0x... or decimal";
+constexpr const char* kWindowIdExpected = N_("an X window id, hex 0x... or decimal");
 
 constexpr OptionRow kOptions[] = {
     {"window", kWindow, nullptr, nullptr,
-     "show in a 1024x768 window (the default); q, Escape or closing it ends the show"},
+     N_("show in a 1024x768 window (the default); q, Escape or closing it ends the show")},
     {"fullscreen", kFullscreen, nullptr, nullptr,
-     "cover the screen, one cube per monitor; any key, button or pointer motion ends the show"},
-    {"root", kRoot, nullptr, nullptr, "draw on $XSCREENSAVER_WINDOW when set, else on the root window"},
-    {"window-id", kWindowId, "ID", kWindowIdExpected, "draw into the X window ID"},
-    {"rots", kRots, "N", "a whole number from 1 to 10",
-     "rotation speed, 1 (slowest) to 10 (fastest); see Speed below"},
-    {"fps", kFps, nullptr, nullptr, "show (or not) frames per second and CPU load in the bottom-left corner"},
+     N_("cover the screen, one cube per monitor; any key, button or pointer motion ends the show")},
+    {"root", kRoot, nullptr, nullptr, N_("draw on $XSCREENSAVER_WINDOW when set, else on the root window")},
+    {"window-id", kWindowId, "ID", kWindowIdExpected, N_("draw into the X window ID")},
+    {"rots", kRots, "N", N_("a whole number from 1 to 10"),
+     N_("rotation speed, 1 (slowest) to 10 (fastest); see Speed below")},
+    {"fps", kFps, nullptr, nullptr, N_("show (or not) frames per second and CPU load in the bottom-left corner")},
     {"no-fps", kNoFps, nullptr, nullptr, nullptr},
-    {"delay", kDelay, "US", "a whole number of microseconds from 0 to 10000000",
-     "wait at least US microseconds between frames (default 0: no extra wait)"},
-    {"display", kDisplay, "NAME", "an X display name such as :0", "use the X display NAME instead of $DISPLAY"},
+    {"delay", kDelay, "US", N_("a whole number of microseconds from 0 to 10000000"),
+     N_("wait at least US microseconds between frames (default 0: no extra wait)")},
+    {"display", kDisplay, "NAME", N_("an X display name such as :0"), N_("use the X display NAME instead of $DISPLAY")},
     {"x11", kX11, nullptr, nullptr,
-     "show through X11 ($DISPLAY, XWayland) even on a Wayland desktop ($WAYLAND_DISPLAY set)"},
+     N_("show through X11 ($DISPLAY, XWayland) even on a Wayland desktop ($WAYLAND_DISPLAY set)")},
     {"geometry", kGeometry, "WxH[+X+Y]",
-     "WxH or WxH+X+Y, sizes 1 to 32767, offsets 0 to 32767",
-     "size (and place) of the --window window; ignored in the other modes"},
-    {"visual", kVisual, "V", "a visual name", "accepted for XScreenSaver and ignored: the GL window"},
+     N_("WxH or WxH+X+Y, sizes 1 to 32767, offsets 0 to 32767"),
+     N_("size (and place) of the --window window; ignored in the other modes")},
+    {"antialias", kAntialias, nullptr, nullptr,
+     N_("smooth (or not) the cube's edges by multisampling; the default is on with a "
+     "GPU and off on software OpenGL, where it costs about six times the CPU")},
+    {"no-antialias", kNoAntialias, nullptr, nullptr, nullptr},
+    {"visual", kVisual, "V", N_("a visual name"),
+     N_("accepted for XScreenSaver and ignored: the GL window chooses its own visual and colormap")},
     {"install", kInstall, nullptr, nullptr, nullptr},
     {"noinstall", kNoInstall, nullptr, nullptr, nullptr},
     {"mono", kMono, nullptr, nullptr, nullptr},
     {"pair", kPair, nullptr, nullptr, nullptr},
-    {"module", kModule, "PATH", "the path of the module file quindle.so", "load the screen-saver module from PATH"},
-    {"config", kConfig, nullptr, nullptr, "open the settings panel (rotation speed); changes are saved at once"},
-    {"help", kHelp, nullptr, nullptr, "show this help and exit"},
-    {"version", kVersion, nullptr, nullptr, "show the version and exit"},
+    {"module", kModule, "PATH", N_("the path of the module file quindle.so"), N_("load the screen-saver module from PATH")},
+    {"config", kConfig, nullptr, nullptr, N_("open the settings panel (rotation speed); changes are saved at once")},
+    {"help", kHelp, nullptr, nullptr, N_("show this help and exit"), "h"},
+    {"version", kVersion, nullptr, nullptr, N_("show the version and exit")},
 };
-// The help line of the visual row goes on in a second line.
-constexpr const char* kVisualHelpMore = "chooses its own visual and colormap";
+// The width of a terminal the help text fits, and the column its
+// explanations start in.
+constexpr std::string::size_type kHelpWidth = 80;
+constexpr std::string::size_type kHelpColumn = 24;
+
+// `text` broken at spaces into lines of at most kHelpWidth columns, the
+// first starting at column `first` (already taken by the caller), every
+// further one indented to column `indent`; a word longer than a line is
+// left whole.  Ends with a newline.
+std::string wrapped(const std::string& text, std::string::size_type first, std::string::size_type indent) {
+    std::string out;
+    std::string::size_type column = first;
+    bool line_empty = true;
+    std::string::size_type at = 0;
+    while (at < text.size()) {
+        const std::string::size_type end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        // Columns, not bytes: a translation's letters may take several.
+        std::string::size_type width = 0;
+        for (char c : word) width += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+        if (!line_empty && column + 1 + width > kHelpWidth) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+            line_empty = true;
+        }
+        if (!line_empty) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += width;
+        line_empty = false;
+    }
+    return out + "\n";
+}
+
+// Each paragraph of `text` (lines parted by "\n") wrapped from column 0.
+std::string wrapped_paragraphs(const std::string& text) {
+    std::string out;
+    std::string::size_type at = 0;
+    while (at < text.size()) {
+        const std::string::size_type end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        out += line.empty() ? "\n" : wrapped(line, 0, 0);
+        at = end + 1;
+    }
+    return out;
+}
 
 const OptionRow* find_code(int code) {
     for (const OptionRow& row : kOptions)
@@ -70,7 +126,7 @@ std::string long_name(const OptionRow& row) { return std::string("--") + row.nam
 std::string quoted(const std::string& text) { return "\"" + printable(text) + "\""; }
 
 std::string bad_value(const std::string& value, const std::string& where, const char* expected) {
-    return "bad value " + quoted(value) + " for " + where + ": expected " + expected;
+    return with_values(_("bad value {1} for {2}: expected {3}"), {quoted(value), where, _(expected)});
 }
 
 // The edit distance between a and b, compared without case: insertions,
@@ -106,7 +162,7 @@ std::string near_options(const std::string& name) {
         if (d > best) continue;
         if (d < best) out.clear();
         best = d;
-        out += (out.empty() ? "" : " or ") + long_name(row);
+        out += (out.empty() ? "" : _(" or ")) + long_name(row);
     }
     return out;
 }
@@ -125,10 +181,12 @@ std::string not_an_option(const std::string& arg) {
             if (std::string(row.name).compare(0, name.size(), name) == 0) {
                 matches += (count++ ? ", " : "") + long_name(row);
             }
-    if (count > 1) return "ambiguous option " + quoted(arg) + ": expected one of " + matches;
+    if (count > 1) return with_values(_("ambiguous option {1}: expected one of {2}"), {quoted(arg), matches});
     const std::string near = name.empty() ? "" : near_options(name);
-    return "unknown option " + quoted(arg) + (near.empty() ? "" : " (did you mean " + near + "?)") +
-           ": expected one of the options of --help";
+    if (!near.empty())
+        return with_values(_("unknown option {1} (did you mean {2}?): expected one of the options of --help"),
+                           {quoted(arg), near});
+    return with_values(_("unknown option {1}: expected one of the options of --help"), {quoted(arg)});
 }
 
 // A whole number of decimal digits only (no spaces, signs or other junk)
@@ -230,11 +288,11 @@ bool parse_options(int argc, const char* const* argv, const char* xscreensaver_w
             return false;
         }
         if (code == ':') {
-            *error = "missing value for " + long_name(*row) + ": expected " + row->expected;
+            *error = with_values(_("missing value for {1}: expected {2}"), {long_name(*row), _(row->expected)});
             return false;
         }
         if (code == '?') {  // a switch given a value with '='
-            *error = bad_value(arg.substr(arg.find('=') + 1), long_name(*row), "no value (the option is a switch)");
+            *error = bad_value(arg.substr(arg.find('=') + 1), long_name(*row), N_("no value (the option is a switch)"));
             return false;
         }
         const std::string value = row->expected && optarg ? optarg : "";
@@ -263,6 +321,8 @@ bool parse_options(int argc, const char* const* argv, const char* xscreensaver_w
                 o.display = value;
                 break;
             case kX11: o.x11 = true; break;
+            case kAntialias: o.antialias = Antialias::On; break;
+            case kNoAntialias: o.antialias = Antialias::Off; break;
             case kGeometry:
                 good = parse_geometry(value, &o.geometry);
                 o.has_geometry = true;
@@ -301,31 +361,47 @@ bool parse_options(int argc, const char* const* argv, const char* xscreensaver_w
     return true;
 }
 
+std::vector<OptionName> option_names() {
+    std::vector<OptionName> out;
+    for (const OptionRow& row : kOptions)
+        out.push_back({row.name, row.value ? row.value : "", row.short_name ? row.short_name : "", !row.help});
+    return out;
+}
+
 std::string usage_text() {
-    constexpr std::string::size_type kColumn = 30;
-    std::string text =
-        "Usage: quindle [OPTION]...\n"
-        "Shows a colour cube puzzle that scrambles and solves itself, as a screen saver.\n\n";
+    std::string text = _("Usage: quindle [OPTION]...\n"
+                         "Shows a colour cube puzzle that scrambles and solves itself, as a screen saver.\n\n");
     const std::size_t n = sizeof(kOptions) / sizeof(kOptions[0]);
     for (std::size_t i = 0; i < n; ++i) {
         const OptionRow& row = kOptions[i];
-        std::string names = "  " + long_name(row) + (row.value ? std::string(" ") + row.value : "");
-        while (i + 1 < n && !kOptions[i + 1].help) names += ", " + long_name(kOptions[++i]);
-        if (names.size() < kColumn) names.resize(kColumn, ' ');
-        else names += "\n" + std::string(kColumn, ' ');
-        text += names + row.help + "\n";
-        if (row.code == kVisual) text += std::string(kColumn, ' ') + kVisualHelpMore + "\n";
+        std::string names = std::string("  ") + (row.short_name ? std::string("-") + row.short_name + ", " : "") +
+                            long_name(row) + (row.value ? std::string(" ") + row.value : "");
+        while (i + 1 < n && !kOptions[i + 1].help) {
+            const std::string more = ", " + long_name(kOptions[++i]);
+            // The names themselves wrap too, under the first name.
+            const std::string::size_type line_start = names.rfind('\n') + 1;
+            if (names.size() - line_start + more.size() > kHelpWidth) names += ",\n   " + more.substr(2);
+            else names += more;
+        }
+        const std::string::size_type last_line = names.size() - (names.rfind('\n') + 1);
+        if (last_line + 1 < kHelpColumn) names.resize(names.size() + (kHelpColumn - last_line), ' ');
+        else names += "\n" + std::string(kHelpColumn, ' ');
+        text += names + wrapped(_(row.help), kHelpColumn, kHelpColumn);
     }
-    text +=
-        "\nEvery option also works with one dash (-root, -delay 20000), takes its value\n"
-        "after '=' too (--rots=3), and may be shortened while it stays unambiguous\n"
-        "(-full for --fullscreen).\n"
-        "\nSpeed: in a window XScreenSaver hands over (its saver window or its settings\n"
-        "dialog's preview) the command line alone decides: --rots N, else 6, as its\n"
-        "dialog shows. Everywhere else (MATE's screen saver, xsecurelock, the other\n"
-        "modes) --rots N beats the stored setting, which --config edits.\n"
-        "\nSettings are read from $XDG_CONFIG_HOME/quindle/settings "
-        "(default ~/.config/quindle/settings).\n";
-    text += module_location_text();
+    text += wrapped_paragraphs(
+        std::string("\n") +
+        _("Every option also works with one dash (-root, -delay 20000), takes its value "
+          "after '=' too (--rots=3), and may be shortened while it stays unambiguous "
+          "(-full for --fullscreen).") +
+        "\n\n" +
+        _("Speed: in a window XScreenSaver hands over (its saver window or its settings "
+          "dialog's preview) the command line alone decides: --rots N, else 6, as its "
+          "dialog shows. Everywhere else (MATE's screen saver, xsecurelock, the other "
+          "modes) --rots N beats the stored setting, which --config edits.") +
+        "\n\n" +
+        _("Settings are read from $XDG_CONFIG_HOME/quindle/settings "
+          "(default ~/.config/quindle/settings).") +
+        "\n");
+    text += wrapped_paragraphs(module_location_text());
     return text;
 }

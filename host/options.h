@@ -9,6 +9,7 @@
 #include "platform/kits/defs.h"
 
 #include <string>
+#include <vector>
 
 enum class ShowMode {
     Window,      // a 1024 x 768 managed window of our own (the default)
@@ -34,6 +35,10 @@ struct Geometry {
     bool x_from_right = false, y_from_bottom = false;
 };
 
+// Multisampling of the show's picture: --antialias, --no-antialias, or
+// neither (on with a GPU, off on a software renderer).
+enum class Antialias { Auto, On, Off };
+
 struct Options {
     ShowMode mode = ShowMode::Window;
     unsigned long window_id = 0;  // --window-id, or $XSCREENSAVER_WINDOW for --root
@@ -47,6 +52,7 @@ struct Options {
     bigtime_t delay_us = 0;       // --delay: extra microseconds between frames, 0 for none
     std::string display;          // --display, empty when not given ($DISPLAY)
     bool x11 = false;             // --x11: X11 (XWayland) even where $WAYLAND_DISPLAY is set
+    Antialias antialias = Antialias::Auto;  // the last of --antialias / --no-antialias
     bool has_geometry = false;    // --geometry given (used by the --window mode only)
     Geometry geometry;
 };
@@ -68,7 +74,18 @@ bool parse_window_id(const std::string& text, unsigned long* id);
 // with sizes from 1 to 32767 and offsets from 0 to 32767.
 bool parse_geometry(const std::string& text, Geometry* out);
 
-// The text printed by --help.
+// The text printed by --help: every line at most 80 columns.
 std::string usage_text();
+
+// One option of the command line, as --help and the manual list it.
+struct OptionName {
+    std::string name;        // without dashes: "rots"
+    std::string value;       // its value's placeholder ("N"), empty for a switch
+    std::string short_name;  // its one-letter form ("h" for -h), empty for none
+    bool with_previous;      // listed on the line of the option before it
+};
+
+// Every option the command line takes, in the order --help lists them.
+std::vector<OptionName> option_names();
 
 #endif

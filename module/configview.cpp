@@ -3,6 +3,7 @@
 #include "module/rots_setting.h"
 #include "platform/kits/controls.h"
 #include "platform/kits/message.h"
+#include "platform/kits/translation.h"
 #include "quindle_version.h"
 
 namespace {
@@ -18,7 +19,7 @@ struct TextLine {
 };
 constexpr TextLine kTextLines[] = {
     {BRect(10, 0, 200, 20),  "Quindle Version " QUINDLE_VERSION},
-    {BRect(10, 20, 240, 40), "A self-solving cube for Linux"},
+    {BRect(10, 20, 240, 40), N_("A self-solving cube for Linux")},
 };
 static_assert(sizeof(kTextLines) / sizeof(kTextLines[0]) == 2, "the title line and the credit line");
 
@@ -37,16 +38,16 @@ void ConfigView::AttachedToWindow() {
     float width = Bounds().right - Bounds().left;
     SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
     for (const TextLine& line : kTextLines)
-        AddChild(new BStringView(line.frame, B_EMPTY_STRING, line.text, kFollowLeftTop, B_WILL_DRAW));
+        AddChild(new BStringView(line.frame, B_EMPTY_STRING, _(line.text), kFollowLeftTop, B_WILL_DRAW));
 
-    slider = new BSlider(BRect(kMargin, kSliderTop, width - kMargin, kSliderBottom), "Rot_slider", "Rotation speed",
+    slider = new BSlider(BRect(kMargin, kSliderTop, width - kMargin, kSliderBottom), "Rot_slider", _("Rotation speed"),
                          new BMessage(kRotsMessage), rots_setting::kMin, rots_setting::kMax, B_BLOCK_THUMB,
                          kFollowLeftTop, B_NAVIGABLE | B_WILL_DRAW | B_FRAME_EVENTS);
     int32 rots;
     if (settings->FindInt32(rots_setting::kName, &rots) == B_OK) slider->SetValue(rots);
     slider->SetHashMarks(B_HASH_MARKS_BOTTOM);
     slider->SetHashMarkCount(kHashMarkCount);
-    slider->SetLimitLabels("Slowest", "Fastest");
+    slider->SetLimitLabels(_("Slowest"), _("Fastest"));
     slider->SetTarget(this);
     AddChild(slider);
 }

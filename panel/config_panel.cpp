@@ -1,13 +1,18 @@
 #include "panel/config_panel.h"
 
+#include "module/rots_setting.h"
+#include "panel/preview_show.h"
 #include "panel/settings_writer.h"
-
+#include "quindle_icon.h"
 #include "settings/settings.h"
 #include "platform/gtk/gtk_panel.h"
 #include "platform/kits/message.h"
 #include "platform/kits/screensaver.h"
 #include "platform/kits/text.h"
+#include "platform/kits/translation.h"
 #include "platform/kits/view.h"
+
+#include <gtk/gtk.h>
 
 #include <csignal>
 #include <cstdio>
@@ -15,10 +20,76 @@
 
 namespace {
 
-constexpr const char* kPanelTitle = "Quindle settings";
-constexpr const char* kCloseLabel = "Close";
+constexpr const char* kPanelTitle = N_("Quindle settings");
+constexpr const char* kCloseLabel = N_("_Close");
+constexpr const char* kPreviewLabel = N_("_Preview");
+// How long the speed must stay unchanged before a running preview is
+// started again at it (a drag across the slider restarts it once).
+constexpr guint kPreviewRestartMs = 300;
 // The host view the module's panel goes into: 320 x 160 pixels.
 constexpr BRect kPanelFrame(0, 0, 319, 159);
+
+// The speed the module holds now (its default when it holds none).
+int32 current_rots(BScreenSaver* saver) {
+    BMessage now;
+    int32 rots = rots_setting::kDefault;
+    if (saver->SaveState(&now) == B_OK) now.FindInt32(rots_setting::kName, &rots);
+    return rots_setting::clamp(rots);
+}
+
+// The panel's Preview button and the show it runs, kept at the panel's
+// current speed: a change of speed while it runs starts it again, once the
+// slider has rested for a moment.
+class PreviewControl {
+public:
+    PreviewControl(GtkPanelWindow& window, BScreenSaver* saver)
+        : window_(window), saver_(saver), show_(PreviewShow::OwnProgram(), [this] { ended(); }) {
+        button_ = window_.AddToggleButton(_(kPreviewLabel), [this](bool on) { toggled(on); });
+    }
+    ~PreviewControl() {
+        if (restart_) g_source_remove(restart_);
+    }
+    PreviewControl(const PreviewControl&) = delete;
+    PreviewControl& operator=(const PreviewControl&) = delete;
+
+    // A message of the panel was handled: the speed may have changed.
+    void settings_changed() {
+        if (!show_.Running() || current_rots(saver_) == show_.Rots()) return;
+        if (restart_) g_source_remove(restart_);
+        restart_ = g_timeout_add(
+            kPreviewRestartMs,
+            +[](void* data) -> gboolean {
+                auto* self = static_cast<PreviewControl*>(data);
+                self->restart_ = 0;
+                if (self->show_.Running()) self->start();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+    // Ends the show (the panel closes).
+    void stop() { show_.Stop(); }
+
+private:
+    void toggled(bool on) {
+        if (on) start();
+        else show_.Stop();
+    }
+    void start() {
+        std::string error;
+        if (!show_.Start(current_rots(saver_), &error)) {
+            std::fprintf(stderr, "quindle: %s\n", printable(error).c_str());
+            window_.SetToggleActive(button_, false);
+        }
+    }
+    // The show's window was closed: the button comes up again.
+    void ended() { window_.SetToggleActive(button_, false); }
+
+    GtkPanelWindow& window_;
+    BScreenSaver* saver_;
+    PreviewShow show_;
+    GtkWidget* button_ = nullptr;
+    guint restart_ = 0;
+};
 
 }  // namespace
 
@@ -28,21 +99,29 @@ int run_config_panel(BScreenSaver* saver, const std::string& settings_path) {
     GtkPanelSignals signals({SIGTERM, SIGINT, SIGHUP});
     if (!gtk_panel_open()) {
         const char* display = std::getenv("DISPLAY");
-        std::fprintf(stderr, "quindle: cannot open the display \"%s\" ($DISPLAY) for the settings panel\n",
-                     printable(display ? display : "").c_str());
+        std::fprintf(stderr, "quindle: %s\n",
+                     with_values(_("cannot open the display \"{1}\" ($DISPLAY) for the settings panel"),
+                                 {printable(display ? display : "")})
+                         .c_str());
         return 1;
     }
     SettingsWriter writer(saver, settings_path);
-    GtkPanelWindow window(kPanelFrame, kPanelTitle);
+    GtkPanelWindow window(kPanelFrame, _(kPanelTitle));
     BView* panel = new BView(kPanelFrame, "panel", B_FOLLOW_ALL, B_WILL_DRAW);
     panel->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
     window.AddChild(panel);
     saver->StartConfig(panel);
-    window.AddCloseButton(kCloseLabel);
-    window.SetMessageHook([&writer](const BMessage&) { writer.sync(); });
+    window.SetIcon(kQuindleIcon, sizeof(kQuindleIcon) / sizeof(kQuindleIcon[0]));
+    window.AddCloseButton(_(kCloseLabel));
+    PreviewControl preview(window, saver);
+    window.SetMessageHook([&writer, &preview](const BMessage&) {
+        writer.sync();
+        preview.settings_changed();
+    });
     signals.CloseOnSignal(&window);
     window.Show();
     window.Run();
+    preview.stop();
     bool saved = writer.finish();
     signals.CloseOnSignal(nullptr);
     saver->StopConfig();

@@ -9,8 +9,10 @@
 
 class BScreenSaver;
 
-// Shows the module's panel in a window titled "Quindle settings" until the
-// user closes it (window manager, Escape or the Close button) or SIGTERM,
+// Shows the module's panel in a window titled "Quindle settings", with the
+// program's icon and a Preview button that runs the show beside it, until
+// the user closes it (window manager, Escape, Ctrl+W, Ctrl+Q or the Close
+// button) or SIGTERM,
 // SIGINT or SIGHUP arrives (these must be blocked in every thread; they
 // are taken between two saves, never during one).  After every message
 // the panel handles, and once more on close, the module's SaveState is

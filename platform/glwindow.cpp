@@ -9,6 +9,7 @@
 #include "platform/gl/frame_pacer.h"
 #include "platform/gl/gl_backend.h"
 #include "platform/gl/gl_strings.h"
+#include "platform/gl/multisample.h"
 #include "platform/kits/kernel.h"
 #include "platform/gl/visibility.h"
 
@@ -26,7 +27,8 @@ struct BDirectGLWindow::Impl final : GLBackendClient {
         : w(owner),
           handover([this] { bind(); }, [this] { backend->Unbind(); }),
           pacer(options.frame_delay_us),
-          software_override(options.software_renderer < 0 ? -1 : options.software_renderer != 0) {}
+          software_override(options.software_renderer < 0 ? -1 : options.software_renderer != 0),
+          antialias(options.antialias) {}
 
     BDirectGLWindow* w;
     std::unique_ptr<GLBackend> backend;
@@ -39,6 +41,8 @@ struct BDirectGLWindow::Impl final : GLBackendClient {
     // -1: GL_RENDERER decides whether the renderer is software; 0 or 1: the
     // options say so (tests).
     const int software_override;
+    // GLWindowOptions::antialias: 1, 0, or -1 for the renderer's choice.
+    const int antialias;
     bool renderer_known = false;  // context holder only
     // Guards the frame (BWindow::frame_), which the event thread changes.
     mutable std::mutex geom_mutex;
@@ -93,7 +97,15 @@ BDirectGLWindow::~BDirectGLWindow() {
 }
 
 status_t BDirectGLWindow::InitializeGL(uint32 preferred, uint32, uint32, uint32, uint32) {
-    return impl_->backend->CreateContext(preferred != 0);
+    Impl& x = *impl_;
+    if (x.antialias >= 0) return x.backend->CreateContext(preferred != 0, x.antialias ? kAntialiasSamples : 0);
+    // The renderer decides, and only a context can tell which it is: a
+    // plain one first, then, on a GPU, a multisampled one in its place.
+    const status_t plain = x.backend->CreateContext(preferred != 0, 0);
+    if (plain != B_OK || is_software_renderer(x.backend->RendererName().c_str())) return plain;
+    // Without a multisampled context the plain one does, made again.
+    if (x.backend->CreateContext(preferred != 0, kAntialiasSamples) == B_OK) return B_OK;
+    return x.backend->CreateContext(preferred != 0, 0);
 }
 
 void BDirectGLWindow::MakeCurrent() {

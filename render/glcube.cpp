@@ -4,6 +4,8 @@
 // drawings live in reference_drawing.cpp and show_drawing.cpp.
 #include "render/glcube.h"
 
+#include "platform/kits/translation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -153,8 +155,10 @@ void GLCube::StartAction(int code) {
     current_action = code;
     action_thread_id = spawn_thread(ThreadEntry, "action_thread", B_NORMAL_PRIORITY, this);
     if (action_thread_id < 0) {
-        fprintf(stderr, "quindle: could not start a thread for action %d (error %ld); the cube stays idle\n",
-                code, static_cast<long>(action_thread_id));
+        fprintf(stderr, "quindle: %s\n",
+                with_values(_("could not start a thread for action {1} (error {2}); the cube stays idle"),
+                            {std::to_string(code), std::to_string(static_cast<long>(action_thread_id))})
+                    .c_str());
         current_action = ACTION_NONE;
         return;
     }

@@ -10,13 +10,19 @@
 #   session and settings store, xsecurelock), and Xephyr for a server of
 #   two Xinerama heads;
 # quindle_package_packages: what scripts/package and the package tests add.
-quindle_build_packages="cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libxinerama-dev libgtk-3-dev libpng-dev libgl1-mesa-dri"
-quindle_test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool desktop-file-utils xscreensaver xscreensaver-gl mate-screensaver dbus-daemon libglib2.0-bin dconf-service dconf-gsettings-backend xsecurelock xserver-xephyr"
+quindle_build_packages="cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libxinerama-dev libgtk-3-dev libpng-dev libgl1-mesa-dri gettext"
+quindle_test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool desktop-file-utils appstream xscreensaver xscreensaver-gl mate-screensaver dbus-daemon libglib2.0-bin dconf-service dconf-gsettings-backend xsecurelock xserver-xephyr"
 quindle_package_packages="debhelper dpkg-dev lintian"
 # The native Wayland back end (built where these are found).
 quindle_build_packages="$quindle_build_packages libwayland-dev libegl-dev libopengl-dev libxkbcommon-dev wayland-protocols"
 # Headless compositors and their tools for the Wayland tests and bench/wayland.
 quindle_test_packages="$quindle_test_packages sway weston grim wtype xwayland"
+# Client-side window frames where the compositor draws none (the header to
+# build with; the library and its cairo plug-in are loaded at run time).
+quindle_build_packages="$quindle_build_packages libdecor-0-dev libdecor-0-plugin-1-cairo"
+# GNOME's and KDE Plasma's compositors for the Wayland tests and
+# bench/wayland, with what their screenshots need.
+quindle_test_packages="$quindle_test_packages kwin-wayland plasma-wayland-protocols mutter gnome-shell pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
 
 quindle_install_deps() {
   local missing=() p

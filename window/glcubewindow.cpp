@@ -136,7 +136,11 @@ int32 GLCubeWindow::render_thread(void* data) {
         w->max_viewport_width = max_dims[0];
         w->max_viewport_height = max_dims[1];
     }
-    w->SetViewPort(width, height);
+    // A resize handled while this thread waited for the context (the
+    // compositor's scale or size known only once the window was shown)
+    // counts, not the size read before it.
+    const BRect now = w->Bounds();
+    w->SetViewPort(long(std::ceil(now.right - now.left)), long(std::ceil(now.bottom - now.top)));
     while (!w->quitting) {
         w->wait_until_seen();
         if (w->quitting) break;

@@ -7,6 +7,7 @@
 #include "platform/kits/text.h"
 
 #if QUINDLE_HAS_WAYLAND
+#include "host/wayland/gnome_overview.h"
 #include "platform/wayland/wl_connection.h"
 #endif
 
@@ -26,6 +27,8 @@ constexpr int kExitFailure = 1;
 constexpr bigtime_t kEventPoll = 100000;
 // The --window size when --geometry gives none.
 constexpr int kWindowWidth = 1024, kWindowHeight = 768;
+// How long GNOME Shell may take to close its Overview before the show.
+constexpr int kOverviewTimeoutMs = 2000;
 
 }  // namespace
 
@@ -153,6 +156,8 @@ ShowEnd WaylandShow::run(const std::function<bool()>& signalled) {
     std::string* error = &end.error;
     if (!conn_.open(error)) return end;
     if (fullscreen_) {
+        // In GNOME's Overview the show would be a thumbnail: closed first.
+        if (gnome_session()) close_gnome_overview(kOverviewTimeoutMs);
         outputs_changed_ = false;
         if (!follow_outputs(error)) return end;
         if (screens_.empty()) {

@@ -1,6 +1,7 @@
 #include "host/x11/monitor_shows.h"
 
 #include "platform/kits/screensaver.h"
+#include "platform/kits/translation.h"
 
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -49,7 +50,7 @@ bool MonitorShows::layout(const std::vector<MonitorRect>& monitors, std::string*
         const bool started = m.show->start();
         shows_.push_back(std::move(m));
         if (!started) {
-            *error = "the module refused to start";
+            *error = _("the module refused to start");
             return false;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "host/x11/monitors.h"
 #include "platform/kits/text.h"
+#include "platform/kits/translation.h"
 #include "platform/x11/x11_window_properties.h"
 #include "quindle_version.h"
 
@@ -54,8 +55,10 @@ int on_x_io_error(Display* display) {
         for (;;) pause();
     }
     std::fflush(stdout);
-    std::fprintf(stderr, "quindle: lost the connection to the X server %s\n",
-                 display ? printable(DisplayString(display)).c_str() : "");
+    std::fprintf(stderr, "quindle: %s\n",
+                 with_values(_("lost the connection to the X server {1}"),
+                             {display ? printable(DisplayString(display)) : std::string()})
+                     .c_str());
     _exit(1);
 }
 
@@ -110,8 +113,8 @@ bool server_answers(const Options& options, std::string* error) {
 std::string display_failure(const Options& options) {
     const char* env = std::getenv("DISPLAY");
     const char* source = options.display.empty() ? "$DISPLAY" : "--display";
-    return env && *env ? "cannot open the X display \"" + printable(env) + "\" named by " + source
-                       : std::string("no X display: $DISPLAY is not set");
+    return env && *env ? with_values(_("cannot open the X display \"{1}\" named by {2}"), {printable(env), source})
+                       : std::string(_("no X display: $DISPLAY is not set"));
 }
 
 bool can_open_display(const Options& options, std::string* error) {
@@ -164,18 +167,19 @@ bool XTarget::open(const Options& options, std::string* error, int* status) {
     const bool given = options.mode == ShowMode::WindowId || options.root_from_env;
     window_ = given ? options.window_id : DefaultRootWindow(display_);
     XWindowAttributes attr;
-    const char* from = options.root_from_env ? " (from $XSCREENSAVER_WINDOW)" : "";
+    const std::string from = options.root_from_env ? _(" (from $XSCREENSAVER_WINDOW)") : "";
     if (!XGetWindowAttributes(display_, window_, &attr)) {
         *status = 2;
-        *error = "no window " + hex_id(window_) + " on display " + shown_name + from + ": expected an existing X window";
+        *error = with_values(_("no window {1} on display {2}{3}: expected an existing X window"),
+                             {hex_id(window_), shown_name, from});
         window_ = 0;
         return false;
     }
     // Nothing can be drawn in an input-only window.
     if (attr.c_class == InputOnly) {
         *status = 2;
-        *error = "window " + hex_id(window_) + " on display " + shown_name + from +
-                 " is input-only: expected a window that can be drawn in";
+        *error = with_values(_("window {1} on display {2}{3} is input-only: expected a window that can be drawn in"),
+                             {hex_id(window_), shown_name, from});
         window_ = 0;
         return false;
     }

@@ -53,10 +53,17 @@ public:
     // False when it could not (said on standard error; a lost parent is
     // also reported through BackendLost).
     virtual bool Open(BRect frame, const char* title, const GLWindowOptions& options) = 0;
-    // Creates the context (GLWindow's InitializeGL); B_OK or B_ERROR.
-    virtual status_t CreateContext(bool preferred) = 0;
+    // Creates the context (GLWindow's InitializeGL) with `samples` samples
+    // a pixel, or the most the driver offers below that (0: none), in place
+    // of one made before; B_OK or B_ERROR.  No thread may hold the context.
+    virtual status_t CreateContext(bool preferred, int samples) = 0;
     // Whether a context exists.
     virtual bool HasContext() const = 0;
+    // The renderer's name as GL_RENDERER gives it, told without binding the
+    // context to the window (which must not happen before the drawing
+    // thread's first bind); "" when the driver cannot say.  Called where
+    // CreateContext is, after it.
+    virtual std::string RendererName() = 0;
     // Makes the context current on the calling thread on the window's
     // drawable; false (and left unbound) when there is no context or the
     // window has been lost.  The caller holds the hand-over.

@@ -24,6 +24,11 @@ struct GLWindowOptions {
     // At least this many microseconds between two shown frames, on top of
     // the usual pacing (0: no extra wait; negative counts as 0).
     bigtime_t frame_delay_us = 0;
+    // Multisampling (kAntialiasSamples samples a pixel, or the most the
+    // driver offers below that): 1 on, 0 off, -1 on where GL_RENDERER names
+    // a GPU and off on a software renderer (whatever software_renderer
+    // says, which sets the pace only).
+    int antialias = -1;
     // For tests: 1 paces as on a software renderer, 0 as on a GPU; -1 lets
     // GL_RENDERER decide.
     int software_renderer = -1;

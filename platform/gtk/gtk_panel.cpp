@@ -49,6 +49,21 @@ gboolean draw_view_color(GtkWidget* widget, cairo_t* cr, void* data) {
     return FALSE;
 }
 
+// Spacing as GNOME's human interface guidelines have it: 12 pixels between
+// the window's edge and its content and between the content and the row
+// of buttons, 6 between two buttons.
+constexpr int kWindowMargin = 12;
+constexpr int kButtonSpacing = 6;
+
+// Whether `key` closes the panel: Escape, Ctrl+W or Ctrl+Q (any other
+// modifier but Shift and the locks makes it another key).
+bool closes_panel(const GdkEventKey* key) {
+    const guint mods = key->state & gtk_accelerator_get_default_mod_mask() & ~GDK_SHIFT_MASK;
+    if (key->keyval == GDK_KEY_Escape) return mods == 0;
+    const guint k = gdk_keyval_to_lower(key->keyval);
+    return mods == GDK_CONTROL_MASK && (k == GDK_KEY_w || k == GDK_KEY_q);
+}
+
 // A frame's size in pixels: its right and bottom edges are inclusive.
 int pixels(float extent) { return int(std::lround(extent)) + 1; }
 
@@ -107,6 +122,12 @@ void GtkPanelSignals::on_signal(int sig) {
     if (window_) window_->Close();
 }
 
+struct GtkPanelWindow::Toggle {
+    GtkWidget* button = nullptr;
+    std::function<void(bool)> toggled;
+    bool updating = false;  // the program, not the user, is setting it
+};
+
 struct GtkPanelWindow::SliderPeer {
     GtkSliderParts parts{};
     BSlider* slider = nullptr;
@@ -119,13 +140,14 @@ GtkPanelWindow::GtkPanelWindow(BRect frame, const char* title) : BWindow(frame, 
     g_object_ref_sink(window_);
     gtk_window_set_title(GTK_WINDOW(window_), Title());
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, kWindowMargin);
+    gtk_container_set_border_width(GTK_CONTAINER(column), kWindowMargin);
     root_ = gtk_fixed_new();
     gtk_widget_set_size_request(root_, pixels(frame.Width()), pixels(frame.Height()));
     gtk_box_pack_start(GTK_BOX(column), root_, FALSE, FALSE, 0);
     buttons_ = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
     gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons_), GTK_BUTTONBOX_END);
-    gtk_container_set_border_width(GTK_CONTAINER(buttons_), 6);
+    gtk_box_set_spacing(GTK_BOX(buttons_), kButtonSpacing);
     gtk_box_pack_start(GTK_BOX(column), buttons_, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window_), column);
 
@@ -150,7 +172,7 @@ GtkPanelWindow::GtkPanelWindow(BRect frame, const char* title) : BWindow(frame, 
                              }),
                              this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, void* self) -> gboolean {
-                         if (key->keyval != GDK_KEY_Escape) return FALSE;
+                         if (!closes_panel(key)) return FALSE;
                          static_cast<GtkPanelWindow*>(self)->Close();
                          return TRUE;
                      }),
@@ -190,13 +212,82 @@ void GtkPanelWindow::Hide() {
 }
 
 void GtkPanelWindow::AddCloseButton(const char* label) {
-    GtkWidget* button = gtk_button_new_with_label(label);
+    GtkWidget* button = gtk_button_new_with_mnemonic(label);
     g_signal_connect_swapped(button, "clicked", G_CALLBACK(+[](void* self) {
                                  static_cast<GtkPanelWindow*>(self)->Close();
                              }),
                              this);
     gtk_container_add(GTK_CONTAINER(buttons_), button);
     if (!IsHidden()) gtk_widget_show_all(buttons_);
+}
+
+GtkWidget* GtkPanelWindow::AddToggleButton(const char* label, std::function<void(bool)> toggled) {
+    auto toggle = std::make_unique<Toggle>();
+    toggle->button = gtk_toggle_button_new_with_mnemonic(label);
+    toggle->toggled = std::move(toggled);
+    g_signal_connect(toggle->button, "toggled", G_CALLBACK(+[](GtkToggleButton* button, void* data) {
+                         auto* t = static_cast<Toggle*>(data);
+                         if (!t->updating && t->toggled) t->toggled(gtk_toggle_button_get_active(button));
+                     }),
+                     toggle.get());
+    gtk_container_add(GTK_CONTAINER(buttons_), toggle->button);
+    gtk_button_box_set_child_secondary(GTK_BUTTON_BOX(buttons_), toggle->button, TRUE);
+    // Tab goes from the views to the buttons at the end of the row first,
+    // then to those at its start.
+    GList* ends = nullptr;
+    GList* starts = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(buttons_));
+    for (GList* c = children; c; c = c->next) {
+        GtkWidget* child = static_cast<GtkWidget*>(c->data);
+        if (gtk_button_box_get_child_secondary(GTK_BUTTON_BOX(buttons_), child))
+            starts = g_list_append(starts, child);
+        else
+            ends = g_list_append(ends, child);
+    }
+    g_list_free(children);
+    GList* chain = g_list_concat(ends, starts);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_container_set_focus_chain(GTK_CONTAINER(buttons_), chain);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_list_free(chain);
+    if (!IsHidden()) gtk_widget_show_all(buttons_);
+    GtkWidget* button = toggle->button;
+    toggles_.push_back(std::move(toggle));
+    return button;
+}
+
+void GtkPanelWindow::SetToggleActive(GtkWidget* button, bool active) {
+    for (auto& t : toggles_)
+        if (t->button == button) {
+            t->updating = true;
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), active);
+            t->updating = false;
+        }
+}
+
+void GtkPanelWindow::SetIcon(const uint32* table, size_t count) {
+    GList* pictures = nullptr;
+    for (size_t at = 0; at + 2 <= count;) {
+        const int width = int(table[at]), height = int(table[at + 1]);
+        if (width <= 0 || height <= 0 || at + 2 + size_t(width) * size_t(height) > count) break;
+        GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+        guchar* row = gdk_pixbuf_get_pixels(picture);
+        const int stride = gdk_pixbuf_get_rowstride(picture);
+        const uint32* argb = table + at + 2;
+        for (int y = 0; y < height; ++y, row += stride)
+            for (int x = 0; x < width; ++x) {
+                const uint32 p = argb[size_t(y) * size_t(width) + size_t(x)];
+                guchar* out = row + 4 * x;
+                out[0] = guchar(p >> 16);
+                out[1] = guchar(p >> 8);
+                out[2] = guchar(p);
+                out[3] = guchar(p >> 24);
+            }
+        pictures = g_list_append(pictures, picture);
+        at += 2 + size_t(width) * size_t(height);
+    }
+    gtk_window_set_icon_list(GTK_WINDOW(window_), pictures);
+    g_list_free_full(pictures, g_object_unref);
 }
 
 void GtkPanelWindow::Run() {

@@ -84,14 +84,25 @@ public:
     void Show() override;
     void Hide() override;
 
-    // Adds a button with `label` under the views that closes the window.
+    // Adds a button with `label` under the views that closes the window;
+    // an underscore in the label marks its mnemonic ("_Close": Alt+C).
     void AddCloseButton(const char* label);
+    // Adds a toggle button with `label` (mnemonic as above) at the start of
+    // the button row, after the close button in the keyboard's Tab order;
+    // `toggled` gets its new state whenever the user presses it.
+    GtkWidget* AddToggleButton(const char* label, std::function<void(bool)> toggled);
+    // Sets a toggle button's state without calling its `toggled`.
+    void SetToggleActive(GtkWidget* button, bool active);
+    // The window's icon: `table` holds pictures as a window's _NET_WM_ICON
+    // does (width, height, then width x height 0xAARRGGBB pixels, not
+    // premultiplied, each picture after the other), `count` words in all.
+    void SetIcon(const uint32* table, size_t count);
     // Called after every message that a control delivered to its target on
     // the user's behalf.
     void SetMessageHook(std::function<void(const BMessage&)> hook) { message_hook_ = std::move(hook); }
 
     // Runs the GTK main loop until the window is closed: by the window
-    // manager, Escape, the close button or Close().
+    // manager, Escape, Ctrl+W, Ctrl+Q, the close button or Close().
     void Run();
     // Handles the pending GTK events without waiting; false once closed.
     bool RunPending();
@@ -132,6 +143,8 @@ private:
     GtkWidget* buttons_ = nullptr;  // box for the close button
     bool closed_ = false;
     std::function<void(const BMessage&)> message_hook_;
+    struct Toggle;
+    std::vector<std::unique_ptr<Toggle>> toggles_;
     std::unordered_map<const BView*, std::unique_ptr<SliderPeer>> sliders_;
     std::unordered_map<const BView*, int> pushes_;
     unsigned relayout_source_ = 0;  // a pending relayout after a style change

@@ -1,5 +1,7 @@
 #include "platform/wayland/egl_config.h"
 
+#include "platform/gl/multisample.h"
+
 namespace {
 
 // The requirements by choose_egl_config's `preferred`.
@@ -24,22 +26,23 @@ bool fits(const EglConfigInfo& c, const EglConfigRow& row) {
     return c.depth >= row.min_depth_bits;
 }
 
-// What a configuration costs beyond the need; lower is cheaper.
-long cost(const EglConfigInfo& c) {
+// What a configuration costs beyond the need of `samples_wanted` samples a
+// pixel; lower is cheaper.
+long cost(const EglConfigInfo& c, int samples_wanted) {
     const int deep_colour = c.red + c.green + c.blue > 24 ? c.red + c.green + c.blue - 24 : 0;
     long total = 0;
-    for (int value : {c.samples, c.depth, c.stencil, c.alpha, deep_colour}) total = total * 256 + value;
+    for (int value : {sample_shortfall(c.samples, samples_wanted), c.depth, c.stencil, c.alpha, deep_colour}) total = total * 256 + value;
     return total;
 }
 
 }  // namespace
 
-int choose_egl_config(const std::vector<EglConfigInfo>& configs, bool preferred) {
+int choose_egl_config(const std::vector<EglConfigInfo>& configs, bool preferred, int samples_wanted) {
     const EglConfigRow& row = kEglConfigs[preferred ? 1 : 0];
     int best = -1;
     for (int i = 0; i < int(configs.size()); ++i) {
         if (!fits(configs[i], row)) continue;
-        if (best < 0 || cost(configs[i]) < cost(configs[best])) best = i;
+        if (best < 0 || cost(configs[i], samples_wanted) < cost(configs[best], samples_wanted)) best = i;
     }
     return best;
 }

@@ -19,9 +19,11 @@ struct EglConfigInfo {
 // configurations first; the picture and the cost per frame are those of an
 // 8-bit X visual) and at least 24 bits of depth; otherwise any RGB
 // configuration with a depth buffer does.  Among those that fit the
-// cheapest wins: no multisampling, the least depth, stencil and alpha (an
-// opaque buffer needs no blending by the compositor), no more than 8 bits
-// a channel, then the first listed.
-int choose_egl_config(const std::vector<EglConfigInfo>& configs, bool preferred);
+// cheapest wins: the samples a pixel nearest `samples_wanted` (0: none; see
+// sample_shortfall: a driver without multisampled configurations gives one
+// without), the least depth, stencil and alpha (an opaque buffer needs no
+// blending by the compositor), no more than 8 bits a channel, then the
+// first listed.
+int choose_egl_config(const std::vector<EglConfigInfo>& configs, bool preferred, int samples_wanted = 0);
 
 #endif

@@ -5,6 +5,7 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GL/gl.h>
 #include <wayland-egl.h>
 
 #include <cstring>
@@ -58,7 +59,7 @@ EglContext::~EglContext() {
 }
 
 bool EglContext::create(wl_display* display, wl_surface* surface, int width, int height, bool preferred,
-                        std::string* error) {
+                        int samples, std::string* error) {
     if (!display_) {
         EGLDisplay d = wayland_egl_display(display);
         EGLint major = 0, minor = 0;
@@ -79,7 +80,7 @@ bool EglContext::create(wl_display* display, wl_surface* surface, int width, int
     configs.resize(size_t(count > 0 ? count : 0));
     std::vector<EglConfigInfo> infos;
     for (EGLConfig c : configs) infos.push_back(describe(display_, c));
-    const int chosen = choose_egl_config(infos, preferred);
+    const int chosen = choose_egl_config(infos, preferred, samples);
     if (chosen < 0) {
         *error = "EGL has no RGB configuration with a depth buffer for desktop OpenGL windows";
         return false;
@@ -88,6 +89,13 @@ bool EglContext::create(wl_display* display, wl_surface* surface, int width, int
     if (context == EGL_NO_CONTEXT) {
         *error = "EGL cannot create a desktop OpenGL context";
         return false;
+    }
+    // A wl_egl_window carries one EGL surface at a time: a second call (the
+    // plainer or the multisampled configuration) gives up the first one's.
+    if (surface_) {
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroySurface(display_, surface_);
+        surface_ = nullptr;
     }
     wl_egl_window* window = window_ ? window_ : wl_egl_window_create(surface, width > 0 ? width : 1,
                                                                      height > 0 ? height : 1);
@@ -101,8 +109,7 @@ bool EglContext::create(wl_display* display, wl_surface* surface, int width, int
         *error = "EGL cannot draw on the Wayland surface";
         return false;
     }
-    // A second call (the plainer configuration) replaces the first.
-    if (surface_) eglDestroySurface(display_, surface_);
+    // A second call replaces the first one's context.
     if (context_) eglDestroyContext(display_, context_);
     window_ = window;
     context_ = context;
@@ -110,6 +117,18 @@ bool EglContext::create(wl_display* display, wl_surface* surface, int width, int
     interval_set_ = false;
     swapped_ = false;
     return true;
+}
+
+std::string EglContext::RendererName() {
+    if (!context_) return "";
+    const char* extensions = eglQueryString(display_, EGL_EXTENSIONS);
+    if (!extensions || !std::strstr(extensions, "EGL_KHR_surfaceless_context")) return "";
+    eglBindAPI(EGL_OPENGL_API);
+    if (eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) != EGL_TRUE) return "";
+    const GLubyte* name = glGetString(GL_RENDERER);
+    const std::string out = name ? reinterpret_cast<const char*>(name) : "";
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    return out;
 }
 
 bool EglContext::MakeCurrent() {

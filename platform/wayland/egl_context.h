@@ -23,13 +23,19 @@ public:
     EglContext(const EglContext&) = delete;
     EglContext& operator=(const EglContext&) = delete;
 
-    // Creates the context (see choose_egl_config for `preferred`) and its
-    // window surface on `surface`, width x height pixels.  False with
-    // *error set to one line when EGL, desktop OpenGL or a configuration is
-    // missing.
-    bool create(wl_display* display, wl_surface* surface, int width, int height, bool preferred,
+    // Creates the context (see choose_egl_config for `preferred` and
+    // `samples`, the samples a pixel wanted, 0 for none) and its window
+    // surface on `surface`, width x height pixels, in place of those of an
+    // earlier call.  False with *error set to one line when EGL, desktop
+    // OpenGL or a configuration is missing.
+    bool create(wl_display* display, wl_surface* surface, int width, int height, bool preferred, int samples,
                 std::string* error);
     bool valid() const { return context_ != nullptr; }
+    // The renderer's name as GL_RENDERER gives it, read with the context
+    // current on no surface (EGL_KHR_surfaceless_context) and released
+    // again; "" without a context or that extension.  No thread may hold
+    // the context.
+    std::string RendererName();
 
     // Makes the context current on the calling thread; false on failure.
     bool MakeCurrent();

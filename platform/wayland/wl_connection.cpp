@@ -5,6 +5,7 @@
 #include "platform/wayland/wl_events.h"
 #include "platform/wayland/wl_socket_problem.h"
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
@@ -67,6 +68,7 @@ struct WlConnection::Impl {
         bool done = false;              // wl_output.done seen
         bool has_xdg_place = false;     // xdg-output's position and size seen
         int mode_width = 0, mode_height = 0, scale = 1;
+        int reported_scale = 1;         // the scale the watchers last saw
         std::string wl_name;            // wl_output's own name (version 4)
         std::string xdg_name;
         bool reported = false;          // outputs() lists it
@@ -83,6 +85,7 @@ struct WlConnection::Impl {
     zwlr_layer_shell_v1* layer_shell = nullptr;
     wp_viewporter* viewporter = nullptr;
     zxdg_decoration_manager_v1* decorations = nullptr;
+    wp_fractional_scale_manager_v1* fractional = nullptr;
     zxdg_output_manager_v1* output_manager = nullptr;
     std::vector<std::unique_ptr<Output>> outputs;
 
@@ -100,6 +103,11 @@ struct WlConnection::Impl {
     // The protocol error's own words, from libwayland's log (see
     // capture_wayland_log).
     std::string protocol_message;
+    // The scale watchers, by key (scale_mutex: they may come and go on
+    // other threads than the dispatching one).
+    std::mutex scale_mutex;
+    std::vector<std::pair<int, std::function<void()>>> scale_watchers;
+    int next_watch = 1;
     // sync()'s queue, made on its first use.
     std::mutex sync_mutex;
     wl_event_queue* sync_queue = nullptr;
@@ -133,6 +141,16 @@ struct WlConnection::Impl {
                              before.height != o.info.height;
         o.reported = true;
         if (changed && handlers.outputs_changed) handlers.outputs_changed();
+        if (o.scale != o.reported_scale) {
+            o.reported_scale = o.scale;
+            scales_changed();
+        }
+    }
+
+    // Tells every scale watcher.
+    void scales_changed() {
+        std::lock_guard<std::mutex> g(scale_mutex);
+        for (auto& w : scale_watchers) w.second();
     }
 
     // Asks xdg-output for an output's layout place.
@@ -174,6 +192,9 @@ struct WlConnection::Impl {
         } else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
             p->decorations =
                 bind<zxdg_decoration_manager_v1>(r, global, &zxdg_decoration_manager_v1_interface, version, 1);
+        } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+            p->fractional = bind<wp_fractional_scale_manager_v1>(r, global, &wp_fractional_scale_manager_v1_interface,
+                                                                 version, 1);
         } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
             p->output_manager = bind<zxdg_output_manager_v1>(r, global, &zxdg_output_manager_v1_interface, version,
                                                               kXdgOutputManagerVersion);
@@ -397,6 +418,7 @@ struct WlConnection::Impl {
         outputs.clear();
         if (output_manager) zxdg_output_manager_v1_destroy(output_manager);
         if (decorations) zxdg_decoration_manager_v1_destroy(decorations);
+        if (fractional) wp_fractional_scale_manager_v1_destroy(fractional);
         if (viewporter) wp_viewporter_destroy(viewporter);
         if (layer_shell) {
             if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(layer_shell)) >= 3)
@@ -483,6 +505,7 @@ xdg_wm_base* WlConnection::wm_base() const { return p_->wm_base; }
 zwlr_layer_shell_v1* WlConnection::layer_shell() const { return p_->layer_shell; }
 wp_viewporter* WlConnection::viewporter() const { return p_->viewporter; }
 zxdg_decoration_manager_v1* WlConnection::decoration_manager() const { return p_->decorations; }
+wp_fractional_scale_manager_v1* WlConnection::fractional_scale_manager() const { return p_->fractional; }
 
 std::vector<WlOutputInfo> WlConnection::outputs() const {
     std::vector<WlOutputInfo> out;
@@ -495,6 +518,25 @@ wl_output* WlConnection::output(uint32 global) const {
     for (const auto& o : p_->outputs)
         if (o->info.global == global) return o->output;
     return nullptr;
+}
+
+int WlConnection::output_scale(wl_output* output) const {
+    for (const auto& o : p_->outputs)
+        if (o->output == output) return o->scale > 0 ? o->scale : 1;
+    return 1;
+}
+
+int WlConnection::watch_scales(std::function<void()> changed) {
+    std::lock_guard<std::mutex> g(p_->scale_mutex);
+    const int key = p_->next_watch++;
+    p_->scale_watchers.emplace_back(key, std::move(changed));
+    return key;
+}
+
+void WlConnection::unwatch_scales(int key) {
+    std::lock_guard<std::mutex> g(p_->scale_mutex);
+    auto& w = p_->scale_watchers;
+    w.erase(std::remove_if(w.begin(), w.end(), [key](const auto& e) { return e.first == key; }), w.end());
 }
 
 bool WlConnection::dispatch(bigtime_t timeout_us, int wake_fd) {

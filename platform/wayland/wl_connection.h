@@ -20,6 +20,7 @@ struct wl_display;
 struct wl_output;
 struct wl_shm;
 struct wl_subcompositor;
+struct wp_fractional_scale_manager_v1;
 struct wp_viewporter;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
@@ -80,11 +81,21 @@ public:
     zwlr_layer_shell_v1* layer_shell() const;
     wp_viewporter* viewporter() const;
     zxdg_decoration_manager_v1* decoration_manager() const;
+    wp_fractional_scale_manager_v1* fractional_scale_manager() const;
 
     // The outputs fully described so far, in the order they appeared.
     std::vector<WlOutputInfo> outputs() const;
     // The wl_output of the output with this registry name, or null.
     wl_output* output(uint32 global) const;
+    // The integer scale (wl_output.scale) of `output` as last described;
+    // 1 for an output not known (or gone).  Dispatching thread, or before
+    // one dispatches.
+    int output_scale(wl_output* output) const;
+    // Calls `changed` on the dispatching thread whenever an output's
+    // scale changes; returns the watch's key for unwatch_scales.
+    int watch_scales(std::function<void()> changed);
+    // Ends a watch; after it returns, `changed` is not called any more.
+    void unwatch_scales(int key);
 
     // Reads and dispatches the default queue's events, waiting up to
     // `timeout_us` (-1: for ever) for some to arrive or for `wake_fd` (-1:

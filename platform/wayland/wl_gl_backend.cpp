@@ -35,8 +35,9 @@ public:
     ~WlGLBackend() override;
 
     bool Open(BRect frame, const char* title, const GLWindowOptions& options) override;
-    status_t CreateContext(bool preferred) override;
+    status_t CreateContext(bool preferred, int samples) override;
     bool HasContext() const override { return egl_ && egl_->valid(); }
+    std::string RendererName() override { return egl_ ? egl_->RendererName() : ""; }
     bool Bind() override;
     void Unbind() override;
     bool SwapBuffers() override;
@@ -69,7 +70,8 @@ private:
     void say(GLWindowEnd why, const std::string& line);
     // The event thread: dispatches until stopped or the connection fails.
     void event_loop();
-    // The drawable's rectangle in the window as it is now; geom_mutex_ held.
+    // The drawable's rectangle in the window as it is now (physical
+    // pixels, on the scale's grid); geom_mutex_ held.
     BRect drawable_rect() const;
 
     GLBackendClient& client_;
@@ -153,7 +155,7 @@ bool WlGLBackend::Open(BRect frame, const char* title, const GLWindowOptions& op
     return true;
 }
 
-status_t WlGLBackend::CreateContext(bool preferred) {
+status_t WlGLBackend::CreateContext(bool preferred, int samples) {
     if (!surfaces_ || lost_.load()) return B_ERROR;
     if (!egl_) egl_ = std::make_unique<EglContext>();
     BRect d;
@@ -163,7 +165,7 @@ status_t WlGLBackend::CreateContext(bool preferred) {
     }
     std::string error;
     if (!egl_->create(conn_->display(), surfaces_->drawable(), int(d.Width()) + 1, int(d.Height()) + 1, preferred,
-                      &error)) {
+                      samples, &error)) {
         if (options_.report) options_.report->RecordNoGL(error);
         return B_ERROR;
     }
@@ -208,6 +210,10 @@ bool WlGLBackend::SwapBuffers() {
             lost_.store(true);
             wake_.Wake();
         }
+        // A frame given up for a size change (whose interruption may also
+        // come while nobody waits, ending this later wait) is drawn again:
+        // a picture that holds still would otherwise keep the old one.
+        if (why == WlFrameClock::Wait::Interrupted && !hidden_.load()) client_.BackendDamaged();
         if (why != WlFrameClock::Wait::Frame) return false;
     }
     clock_->request();
@@ -249,11 +255,22 @@ void WlGLBackend::Sync() {
     if (conn_ && !lost_.load()) conn_->sync();
 }
 
+// A drawable's rectangle as the surfaces take it.
+WlPixelRect pixel_rect(const BRect& d) {
+    return WlPixelRect{int(d.left), int(d.top), int(d.Width()) + 1, int(d.Height()) + 1};
+}
+
 BRect WlGLBackend::drawable_rect() const {
     int width = 1, height = 1;
     if (surfaces_) surfaces_->size(&width, &height);
-    return clamp_drawable(limited_, limit_, width, height);
+    const BRect d = clamp_drawable(limited_, limit_, width, height);
+    if (!surfaces_) return d;
+    // Grown onto the scale's grid: the caller's viewport follows the
+    // rectangle returned, so the picture's pixels stay where they were.
+    const WlPixelRect r = surfaces_->snap_drawable(pixel_rect(d));
+    return BRect(float(r.x), float(r.y), float(r.x + r.width - 1), float(r.y + r.height - 1));
 }
+
 
 BRect WlGLBackend::SetDrawableFrame(BRect frame) {
     BRect d;
@@ -265,7 +282,7 @@ BRect WlGLBackend::SetDrawableFrame(BRect frame) {
         resize_pending_ = false;
     }
     if (!surfaces_ || lost_.load()) return d;
-    surfaces_->place_drawable(int(d.left), int(d.top));
+    surfaces_->place_drawable(pixel_rect(d));
     // The caller holds the context (or nobody does yet): GL finds the
     // drawable at its new size when it draws next.
     if (egl_) egl_->Resize(int(d.Width()) + 1, int(d.Height()) + 1);
@@ -299,11 +316,14 @@ void WlGLBackend::resized(int width, int height) {
         std::lock_guard<std::mutex> g(geom_mutex_);
         resize_pending_ = true;
         const BRect d = drawable_rect();
-        if (surfaces_) surfaces_->place_drawable(int(d.left), int(d.top));
+        if (surfaces_) surfaces_->place_drawable(pixel_rect(d));
     }
     // The window's hook takes the context: a frame wait lets it go.
     if (clock_) clock_->interrupt();
     client_.BackendResized(width, height);
+    // At a new scale the physical size may stay: the drawable's new
+    // logical size then comes with a frame drawn for it.
+    client_.BackendDamaged();
     // The overlay keeps to the corner, clear of the drawable's new place.
     std::string lines[2];
     {

@@ -2,8 +2,10 @@
 
 #include "platform/wayland/wl_overlay_picture.h"
 #include "platform/wayland/wl_connection.h"
+#include "platform/wayland/wl_decor_frame.h"
 #include "platform/wayland/wl_shm_buffer.h"
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
@@ -11,8 +13,11 @@
 
 #include <wayland-client.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -41,10 +46,17 @@ struct WlWindowSurfaces::Impl {
     wl_subsurface* gl_sub = nullptr;
     wl_subsurface* ov_sub = nullptr;
     wp_viewport* viewport = nullptr;
+    wp_viewport* gl_viewport = nullptr;   // the drawable's size in logical pixels
+    wp_viewport* ov_viewport = nullptr;   // the overlay's
+    wp_fractional_scale_v1* fractional = nullptr;
+    int scale_watch = 0;                  // the connection's watch of the outputs' scales
     xdg_surface* xdg = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
+    // A window's frame drawn here where the compositor draws none.
+    std::unique_ptr<WlDecorFrame> decor;
+    std::atomic<bool> configuring{false};  // a configure is being answered
 
     // Under mutex: the state the compositor's events and the callers share.
     mutable std::mutex mutex;
@@ -56,12 +68,36 @@ struct WlWindowSurfaces::Impl {
     bool mapped = false;       // a buffer attached
     std::unique_ptr<WlShmBuffer> black;     // an eighth of the window's size, or all of it without viewporter
     std::unique_ptr<WlShmBuffer> overlay;   // the overlay's picture
-    int overlay_x = 0, overlay_y = 0;
+    int overlay_x = 0, overlay_y = 0;   // logical
+    // The scale the sizes given out are in, and the size the handler was
+    // last told (the one asked for at first) (mutex).
+    WlScale scale, told_scale;
+    int told_width = 1, told_height = 1;
+    // The event thread's own: the outputs the window is on and the
+    // compositor's preferred fractional scale (0 before it said one).
+    std::vector<wl_output*> entered;
+    int preferred_120 = 0;
 
     Impl(WlConnection& conn, WlSurfaceOptions o, Handlers h)
         : c(conn), options(std::move(o)), handlers(std::move(h)) {
         width = options.width > 0 ? options.width : 1;
         height = options.height > 0 ? options.height : 1;
+        told_width = width;
+        told_height = height;
+    }
+
+    // The window's size in physical pixels when it or the scale is not
+    // what the handler was last told (which it then becomes): at a new
+    // scale the drawable is placed again in logical pixels even where
+    // the physical size stays; mutex held.
+    bool new_physical_size(int* w, int* h) {
+        *w = scale.physical(width);
+        *h = scale.physical(height);
+        if (*w == told_width && *h == told_height && scale == told_scale) return false;
+        told_width = *w;
+        told_height = *h;
+        told_scale = scale;
+        return true;
     }
 
     // A surface that takes no input (events then all come to the window's
@@ -108,33 +144,85 @@ struct WlWindowSurfaces::Impl {
     // The configure of the current role with the size it gives (0: ours),
     // acknowledged and answered with the window's picture once it is to be
     // shown.
-    void configure(uint32 serial, int w, int h) {
+    // A decorated window's configuration is answered through its frame
+    // (`decor_config`), once its size is known.
+    void configure(uint32 serial, int w, int h, libdecor_configuration* decor_config = nullptr) {
         bool resized = false, now_mapped = false;
         int nw, nh;
         {
             std::lock_guard<std::mutex> g(mutex);
+            configuring.store(true);
             const bool was_mapped = mapped;
             if (xdg) xdg_surface_ack_configure(xdg, serial);
             if (layer) zwlr_layer_surface_v1_ack_configure(layer, serial);
             configured = true;
-            if (w > 0 && h > 0 && (w != width || h != height)) {
+            // An output's new scale may come just before the configure it
+            // brings (sway sends the scale, the configure, then the
+            // output's done): one new size, at the new scale.
+            scale = wanted_scale();
+            if (w > 0 && h > 0) {
                 width = w;
                 height = h;
-                resized = true;
             }
+            resized = new_physical_size(&nw, &nh);
+            if (decor) decor->commit(decor_config, width, height);
             if (want_mapped) {
                 if (attach_black()) mapped = true;
                 place_overlay();
             }
             wl_surface_commit(base);
-            nw = width;
-            nh = height;
             now_mapped = mapped && !was_mapped;
+            configuring.store(false);
         }
         c.flush();
         if (resized && handlers.resized) handlers.resized(nw, nh);
         if (now_mapped && handlers.mapped) handlers.mapped(true);
     }
+
+    // The scale the window should have now: the compositor's preferred
+    // fractional one, else the highest of the outputs it is on (before it
+    // is on any, the one it is to cover's).  Event thread, or before it
+    // runs.
+    WlScale wanted_scale() const {
+        if (preferred_120 > 0 && gl_viewport) return WlScale::fractional(preferred_120);
+        int factor = 1;
+        for (wl_output* o : entered) factor = std::max(factor, c.output_scale(o));
+        if (entered.empty() && options.output) factor = c.output_scale(c.output(options.output));
+        return WlScale::integer(factor);
+    }
+
+    // Takes the wanted scale; a change is a new size in physical pixels.
+    void rescale() {
+        const WlScale wanted = wanted_scale();
+        int nw, nh;
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            if (wanted == scale) return;
+            scale = wanted;
+            if (!configured || !new_physical_size(&nw, &nh)) return;
+        }
+        if (handlers.resized) handlers.resized(nw, nh);
+    }
+
+    static void on_enter(void* data, wl_surface*, wl_output* output) {
+        Impl* p = static_cast<Impl*>(data);
+        if (std::find(p->entered.begin(), p->entered.end(), output) == p->entered.end())
+            p->entered.push_back(output);
+        p->rescale();
+    }
+    static void on_leave(void* data, wl_surface*, wl_output* output) {
+        Impl* p = static_cast<Impl*>(data);
+        p->entered.erase(std::remove(p->entered.begin(), p->entered.end(), output), p->entered.end());
+        p->rescale();
+    }
+    static constexpr wl_surface_listener kSurfaceListener = {on_enter, on_leave};
+
+    static void on_preferred_scale(void* data, wp_fractional_scale_v1*, uint32 per_120) {
+        Impl* p = static_cast<Impl*>(data);
+        p->preferred_120 = int(per_120);
+        p->rescale();
+    }
+    static constexpr wp_fractional_scale_v1_listener kFractionalListener = {on_preferred_scale};
 
     // The initial commit of a role (no buffer), which asks for the first
     // configure; mutex held.
@@ -183,6 +271,19 @@ struct WlWindowSurfaces::Impl {
     }
     static constexpr zwlr_layer_surface_v1_listener kLayerListener = {on_layer_configure, on_layer_closed};
 
+    // The frame's parts changed outside a configure: they show with a
+    // commit of the window's surface (a configure's answer commits it
+    // anyway, under the lock it holds).
+    void commit_for_frame() {
+        if (configuring.load()) return;
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            if (!configured) return;
+            wl_surface_commit(base);
+        }
+        c.flush();
+    }
+
     // Gives the base surface its role.
     bool make_role(std::string* error) {
         wl_output* output = options.output ? c.output(options.output) : nullptr;
@@ -196,6 +297,20 @@ struct WlWindowSurfaces::Impl {
             zwlr_layer_surface_v1_set_keyboard_interactivity(layer,
                                                              ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
             return true;
+        }
+        if (options.role == WlRole::Window && !c.decoration_manager() && WlDecorFrame::available()) {
+            decor = WlDecorFrame::create(
+                c.display(), base, options.title, options.app_id,
+                WlDecorFrame::Handlers{
+                    [this](libdecor_configuration* config, int w, int h) { configure(0, w, h, config); },
+                    [this] {
+                        if (handlers.closed) handlers.closed();
+                    },
+                    [this] { commit_for_frame(); }});
+            if (decor) {
+                decor->map();
+                return true;
+            }
         }
         xdg = xdg_wm_base_get_xdg_surface(c.wm_base(), base);
         xdg_surface_add_listener(xdg, &kXdgSurfaceListener, this);
@@ -214,6 +329,11 @@ struct WlWindowSurfaces::Impl {
     }
 
     ~Impl() {
+        if (scale_watch) c.unwatch_scales(scale_watch);
+        if (fractional) wp_fractional_scale_v1_destroy(fractional);
+        if (gl_viewport) wp_viewport_destroy(gl_viewport);
+        if (ov_viewport) wp_viewport_destroy(ov_viewport);
+        decor.reset();
         if (decoration) zxdg_toplevel_decoration_v1_destroy(decoration);
         if (toplevel) xdg_toplevel_destroy(toplevel);
         if (xdg) xdg_surface_destroy(xdg);
@@ -232,6 +352,8 @@ struct WlWindowSurfaces::Impl {
 constexpr xdg_surface_listener WlWindowSurfaces::Impl::kXdgSurfaceListener;
 constexpr xdg_toplevel_listener WlWindowSurfaces::Impl::kToplevelListener;
 constexpr zwlr_layer_surface_v1_listener WlWindowSurfaces::Impl::kLayerListener;
+constexpr wl_surface_listener WlWindowSurfaces::Impl::kSurfaceListener;
+constexpr wp_fractional_scale_v1_listener WlWindowSurfaces::Impl::kFractionalListener;
 
 WlWindowSurfaces::WlWindowSurfaces(WlConnection& connection, WlSurfaceOptions options, Handlers handlers)
     : p_(new Impl(connection, std::move(options), std::move(handlers))) {}
@@ -241,10 +363,21 @@ WlWindowSurfaces::~WlWindowSurfaces() = default;
 bool WlWindowSurfaces::create(std::string* error) {
     Impl& p = *p_;
     p.base = wl_compositor_create_surface(p.c.compositor());
+    wl_surface_add_listener(p.base, &Impl::kSurfaceListener, &p);
     p.set_opaque(p.base);
     if (p.c.viewporter()) p.viewport = wp_viewporter_get_viewport(p.c.viewporter(), p.base);
     p.gl = p.input_free_surface();
     p.set_opaque(p.gl);
+    if (p.c.viewporter()) p.gl_viewport = wp_viewporter_get_viewport(p.c.viewporter(), p.gl);
+    if (p.c.viewporter() && p.c.fractional_scale_manager()) {
+        p.fractional = wp_fractional_scale_manager_v1_get_fractional_scale(p.c.fractional_scale_manager(), p.base);
+        wp_fractional_scale_v1_add_listener(p.fractional, &Impl::kFractionalListener, &p);
+    }
+    {
+        std::lock_guard<std::mutex> g(p.mutex);
+        p.scale = p.told_scale = p.wanted_scale();
+    }
+    p.scale_watch = p.c.watch_scales([&p] { p.rescale(); });
     // On a layer surface a synchronised subsurface: each frame shows with
     // the window's commit that follows it (present()), since sway 1.7 does
     // not repaint for a commit of a layer surface's desynchronised
@@ -306,15 +439,36 @@ void WlWindowSurfaces::hide() {
 
 void WlWindowSurfaces::size(int* width, int* height) const {
     std::lock_guard<std::mutex> g(p_->mutex);
-    *width = p_->width;
-    *height = p_->height;
+    *width = p_->scale.physical(p_->width);
+    *height = p_->scale.physical(p_->height);
 }
 
-void WlWindowSurfaces::place_drawable(int x, int y) {
+WlScale WlWindowSurfaces::scale() const {
+    std::lock_guard<std::mutex> g(p_->mutex);
+    return p_->scale;
+}
+
+WlPixelRect WlWindowSurfaces::snap_drawable(const WlPixelRect& r) const {
+    std::lock_guard<std::mutex> g(p_->mutex);
+    return p_->scale.snap_out(r, p_->scale.physical(p_->width), p_->scale.physical(p_->height));
+}
+
+void WlWindowSurfaces::place_drawable(const WlPixelRect& r) {
     Impl& p = *p_;
     {
         std::lock_guard<std::mutex> g(p.mutex);
+        const WlScale& s = p.scale;
+        const int x = s.logical(r.x), y = s.logical(r.y);
+        // A side at the window's edge ends where the window does.
+        const int w = r.x + r.width >= s.physical(p.width) ? p.width - x : s.logical(r.width);
+        const int h = r.y + r.height >= s.physical(p.height) ? p.height - y : s.logical(r.height);
         wl_subsurface_set_position(p.gl_sub, x, y);
+        // The buffer's size in logical pixels, with the drawable's next
+        // frame: the viewport where there is one, else the integer scale.
+        if (p.gl_viewport)
+            wp_viewport_set_destination(p.gl_viewport, std::max(w, 1), std::max(h, 1));
+        else
+            wl_surface_set_buffer_scale(p.gl, s.integer_factor());
         // A subsurface's position changes with its parent's commit.
         if (p.configured) wl_surface_commit(p.base);
     }
@@ -346,13 +500,25 @@ void WlWindowSurfaces::set_overlay(const TextPicture& picture, int x, int y) {
             if (!p.ov) {
                 p.ov = p.input_free_surface();
                 p.ov_sub = wl_subcompositor_get_subsurface(p.c.subcompositor(), p.ov, p.base);
+                if (p.c.viewporter()) p.ov_viewport = wp_viewporter_get_viewport(p.c.viewporter(), p.ov);
             }
-            std::unique_ptr<WlShmBuffer> b = WlShmBuffer::create(p.c.shm(), picture.width, picture.height, 0);
+            // On the scale's grid: the place moved up and left onto it, the
+            // picture padded (transparent) to whole steps of it.
+            const WlScale& s = p.scale;
+            const int g = s.grid_physical();
+            const int bw = (picture.width + g - 1) / g * g, bh = (picture.height + g - 1) / g * g;
+            std::unique_ptr<WlShmBuffer> b = WlShmBuffer::create(p.c.shm(), bw, bh, 0);
             if (!b) return;
-            for (size_t i = 0; i < picture.pixels.size(); ++i) b->pixels()[i] = picture.pixels[i];
-            p.overlay_x = x;
-            p.overlay_y = y;
+            for (int row = 0; row < picture.height; ++row)
+                std::copy_n(picture.pixels.begin() + size_t(row) * size_t(picture.width), size_t(picture.width),
+                            b->pixels() + size_t(row) * size_t(bw));
+            p.overlay_x = s.logical(std::max(0, x) / g * g);
+            p.overlay_y = s.logical(std::max(0, y) / g * g);
             p.place_overlay();
+            if (p.ov_viewport)
+                wp_viewport_set_destination(p.ov_viewport, s.logical(bw), s.logical(bh));
+            else
+                wl_surface_set_buffer_scale(p.ov, s.integer_factor());
             wl_surface_attach(p.ov, b->buffer(), 0, 0);
             wl_surface_damage_buffer(p.ov, 0, 0, INT32_MAX, INT32_MAX);
             wl_surface_commit(p.ov);

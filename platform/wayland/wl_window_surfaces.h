@@ -1,12 +1,18 @@
 // The surfaces of a GL window on Wayland: a black window surface (a small
 // black buffer scaled to the window's size with wp_viewporter) in the role
 // of an overlay-layer surface (full screen where the layer shell is
-// offered), a full-screen or ordinary xdg_toplevel; above it the GL
+// offered), a full-screen or ordinary xdg_toplevel (an ordinary one framed
+// through libdecor where the compositor draws no frames); above it the GL
 // drawable as a subsurface of the cube's square, and the frame-rate
 // overlay as a second subsurface in the bottom-left corner.  The overlay
 // is synchronised: what it is given shows with the window's next commit;
 // so is the drawable of a layer surface, while an xdg_toplevel's drawable
 // is desynchronised and shows each frame with its own commit.
+//
+// Sizes and places given and reported are in the output's physical
+// pixels: the window follows the outputs it is on (their wl_output scale,
+// or the compositor's wp_fractional_scale_v1 where it and wp_viewporter
+// are offered), so that each buffer pixel is one pixel of the panel.
 //
 // Threads: the compositor's configure and close events arrive on the
 // thread that dispatches the connection's default queue (the window's
@@ -15,6 +21,7 @@
 #define QUINDLE_PLATFORM_WAYLAND_WL_WINDOW_SURFACES_H
 
 #include "platform/kits/defs.h"
+#include "platform/wayland/wl_scale.h"
 
 #include <functional>
 #include <memory>
@@ -40,7 +47,8 @@ struct WlSurfaceOptions {
 class WlWindowSurfaces {
 public:
     struct Handlers {
-        // The compositor gave the window a new size (pixels).
+        // The window has a new size in physical pixels: the compositor
+        // gave it one, or its scale changed.
         std::function<void(int width, int height)> resized;
         // The compositor asks the window to close (a toplevel's close, a
         // layer surface closed with its output).
@@ -70,16 +78,24 @@ public:
     void show();
     // Unmaps the window; a later show maps it again.
     void hide();
-    // The window's current size in pixels.
+    // The window's current size in physical pixels.
     void size(int* width, int* height) const;
-    // Puts the drawable's top-left corner at (x, y) of the window.
-    void place_drawable(int x, int y);
+    // The window's current scale.
+    WlScale scale() const;
+    // The smallest rectangle holding `r` (physical pixels of the window)
+    // that the drawable can take at the current scale with its pixels one
+    // to one on the output's.
+    WlPixelRect snap_drawable(const WlPixelRect& r) const;
+    // Gives the drawable the rectangle `r` of the window (physical pixels,
+    // as snap_drawable gave it); its buffer is to be r's size.
+    void place_drawable(const WlPixelRect& r);
     // Shows what the drawable's last commit holds (a frame just swapped):
     // a layer surface's drawable changes with the window's commits, so it
     // commits the window; a desynchronised drawable has shown it already.
     void present();
-    // Shows `picture` with its top-left corner at (x, y) of the window (an
-    // empty one removes it).
+    // Shows `picture` with its top-left corner at (x, y) of the window
+    // (physical pixels, moved up and left onto the scale's grid); an empty
+    // one removes it.
     void set_overlay(const TextPicture& picture, int x, int y);
 
 private:

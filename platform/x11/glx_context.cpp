@@ -1,6 +1,7 @@
 #include "platform/x11/glx_context.h"
 
 #include "platform/gl/gl_strings.h"
+#include "platform/gl/multisample.h"
 
 #include <X11/Xutil.h>
 
@@ -24,7 +25,9 @@ static_assert(sizeof(kGLConfigs) / sizeof(kGLConfigs[0]) == 2, "one row per Init
 // The extras of configuration `c` as GLX reports them.
 GLConfigExtras config_extras(Display* d, GLXFBConfig c) {
     GLConfigExtras e{0, 0, 0, 0};
-    glXGetFBConfigAttrib(d, c, GLX_SAMPLES, &e.samples);
+    int sample_buffers = 0;
+    glXGetFBConfigAttrib(d, c, GLX_SAMPLE_BUFFERS, &sample_buffers);
+    if (sample_buffers > 0) glXGetFBConfigAttrib(d, c, GLX_SAMPLES, &e.samples);
     glXGetFBConfigAttrib(d, c, GLX_DEPTH_SIZE, &e.depth_bits);
     glXGetFBConfigAttrib(d, c, GLX_STENCIL_SIZE, &e.stencil_bits);
     glXGetFBConfigAttrib(d, c, GLX_ACCUM_RED_SIZE, &e.accum_red_bits);
@@ -64,18 +67,19 @@ std::vector<int> fbconfig_attributes(const GLConfigRow& row) {
             row.depth_bits, None};
 }
 
-long fbconfig_cost(const GLConfigExtras& e) {
-    const int values[] = {e.samples, e.depth_bits, e.stencil_bits, e.accum_red_bits};
+long fbconfig_cost(const GLConfigExtras& e, int samples_wanted) {
+    const int values[] = {sample_shortfall(e.samples, samples_wanted), e.depth_bits, e.stencil_bits,
+                          e.accum_red_bits};
     long cost = 0;
     for (int value : values) cost = cost * 256 + value;
     return cost;
 }
 
-int cheapest_config(const std::vector<GLConfigExtras>& candidates) {
+int cheapest_config(const std::vector<GLConfigExtras>& candidates, int samples_wanted) {
     int best = -1;
     long best_cost = 0;
     for (size_t i = 0; i < candidates.size(); ++i) {
-        const long cost = fbconfig_cost(candidates[i]);
+        const long cost = fbconfig_cost(candidates[i], samples_wanted);
         const bool keeps_instead = best >= 0 && cost == best_cost && candidates[i].keeps_back &&
                                    !candidates[size_t(best)].keeps_back;
         if (best < 0 || cost < best_cost || keeps_instead) {
@@ -86,7 +90,8 @@ int cheapest_config(const std::vector<GLConfigExtras>& candidates) {
     return best;
 }
 
-bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, bool keep_back, GlxChoice* choice) {
+bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, int samples_wanted, bool keep_back,
+                       GlxChoice* choice) {
     int error_base = 0, event_base = 0;
     if (!glXQueryExtension(gl, &error_base, &event_base)) return false;
     const std::vector<int> attributes = fbconfig_attributes(row);
@@ -113,13 +118,21 @@ bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, bool kee
         XFree(vi);
     }
     XFree(configs);
-    const int best = cheapest_config(extras);
+    const int best = cheapest_config(extras, samples_wanted);
     if (best < 0) return false;
     choice->config = usable[size_t(best)];
     choice->visual = visuals[size_t(best)].visualid;
     choice->depth = visuals[size_t(best)].depth;
     choice->keeps_back = extras[size_t(best)].keeps_back;
     return true;
+}
+
+std::string glx_renderer_name(Display* gl, int screen) {
+    if (!has_extension(glXQueryExtensionsString(gl, screen), "GLX_MESA_query_renderer")) return "";
+    auto query = reinterpret_cast<PFNGLXQUERYRENDERERSTRINGMESAPROC>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXQueryRendererStringMESA")));
+    const char* name = query ? query(gl, screen, 0, GLX_RENDERER_DEVICE_ID_MESA) : nullptr;
+    return name ? name : "";
 }
 
 GLXContext create_glx_context(Display* gl, const GlxChoice& choice, const GLConfigRow& row) {

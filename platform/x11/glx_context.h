@@ -8,6 +8,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <string>
 #include <vector>
 
 // Framebuffer configurations, by InitializeGL's first argument.
@@ -31,12 +32,15 @@ struct GLConfigExtras {
     // (GLX_SWAP_COPY_OML).
     bool keeps_back = false;
 };
-// How much a configuration costs to draw with: samples first, then depth,
-// stencil and accumulation bits; lower is cheaper.
-long fbconfig_cost(const GLConfigExtras& extras);
-// The index of the cheapest of `candidates` (of equals the first that keeps
-// its back buffer, else the first), -1 when there are none.
-int cheapest_config(const std::vector<GLConfigExtras>& candidates);
+// How much a configuration costs to draw with when `samples_wanted`
+// samples a pixel are asked for (0: no multisampling): the samples' distance
+// from that first (see sample_shortfall), then depth, stencil and
+// accumulation bits; lower is cheaper.
+long fbconfig_cost(const GLConfigExtras& extras, int samples_wanted = 0);
+// The index of the cheapest of `candidates` for `samples_wanted` (of equals
+// the first that keeps its back buffer, else the first), -1 when there are
+// none.  A driver without a multisampled configuration gives one without.
+int cheapest_config(const std::vector<GLConfigExtras>& candidates, int samples_wanted = 0);
 
 // A chosen configuration and the visual that a window drawn on with it
 // must have.
@@ -46,11 +50,16 @@ struct GlxChoice {
     int depth = 0;
     bool keeps_back = false;  // a swap leaves the back buffer as it was
 };
-// Chooses the cheapest configuration that meets `row` on screen `screen`
-// and has a visual (with `keep_back`, of equals one that keeps its back
-// buffer; without, none is taken to keep it); false when the display has
-// no GLX or none fits.
-bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, bool keep_back, GlxChoice* choice);
+// Chooses the cheapest configuration for `samples_wanted` samples a pixel
+// that meets `row` on screen `screen` and has a visual (with `keep_back`,
+// of equals one that keeps its back buffer; without, none is taken to keep
+// it); false when the display has no GLX or none fits.
+bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, int samples_wanted, bool keep_back,
+                       GlxChoice* choice);
+// The name of the renderer of screen `screen`, as GL_RENDERER gives it,
+// without a current context (GLX_MESA_query_renderer); "" where GLX does
+// not offer that (drivers other than Mesa's, which are all GPUs).
+std::string glx_renderer_name(Display* gl, int screen);
 // A new context on `choice`: direct, or indirect when the row allows it and
 // no direct one can be had; null when neither.
 GLXContext create_glx_context(Display* gl, const GlxChoice& choice, const GLConfigRow& row);

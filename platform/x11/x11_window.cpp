@@ -3,6 +3,7 @@
 
 #include "platform/kits/kernel.h"
 #include "platform/kits/text.h"
+#include "platform/kits/translation.h"
 #include "platform/gl/visibility.h"
 #include "platform/x11/x11_window_properties.h"
 
@@ -22,6 +23,13 @@
 #include <vector>
 
 namespace {
+
+// A window id as the messages write it: 0x and lower-case hex.
+std::string hex_window_id(unsigned long id) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%lx", id);
+    return text;
+}
 
 // How often the event thread looks at viewability and DPMS while the
 // drawable is viewable and not obscured.
@@ -87,8 +95,10 @@ bool X11Window::Open(BRect frame, const char* title, const GLWindowOptions& opti
     ctl_ = open_connection();
     gl_ = open_connection();
     if (!ctl_ || !gl_) {
-        std::fprintf(stderr, "quindle: cannot open X display \"%s\" (is $DISPLAY set to a running X server?)\n",
-                     printable(XDisplayName(nullptr)).c_str());
+        std::fprintf(stderr, "quindle: %s\n",
+                     with_values(_("cannot open X display \"{1}\" (is $DISPLAY set to a running X server?)"),
+                                 {printable(XDisplayName(nullptr))})
+                         .c_str());
         return false;
     }
     context_.SetConnection(gl_);
@@ -107,8 +117,10 @@ bool X11Window::Open(BRect frame, const char* title, const GLWindowOptions& opti
             // requests so that a bad id fails here and not in a handler.
             const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
             if (!xcb_ok(c, xcb_change_window_attributes_checked(c, parent_, XCB_CW_EVENT_MASK, &mask))) {
-                std::fprintf(stderr, "quindle: parent X window 0x%lx does not exist; expected a live window id\n",
-                             parent);
+                std::fprintf(stderr, "quindle: %s\n",
+                             with_values(_("parent X window {1} does not exist; expected a live window id"),
+                                         {hex_window_id(parent)})
+                                 .c_str());
                 lose_window();
                 return false;
             }
@@ -117,12 +129,14 @@ bool X11Window::Open(BRect frame, const char* title, const GLWindowOptions& opti
         int dpms_event = 0, dpms_error = 0;
         has_dpms_ = DPMSQueryExtension(ctl_, &dpms_event, &dpms_error) && DPMSCapable(ctl_);
         if (!create_window(0, 0, frame)) {
+            std::string why;
             if (!embedded_)
-                std::fprintf(stderr, "quindle: cannot create a top-level X window on screen %d\n", screen());
+                why = with_values(_("cannot create a top-level X window on screen {1}"), {std::to_string(screen())});
             else if (screen_of(ctl_, parent_) < 0)
-                std::fprintf(stderr, "quindle: cannot create a window in X window 0x%lx (it has gone)\n", parent);
+                why = with_values(_("cannot create a window in X window {1} (it has gone)"), {hex_window_id(parent)});
             else
-                std::fprintf(stderr, "quindle: the X server refused a window inside X window 0x%lx\n", parent);
+                why = with_values(_("the X server refused a window inside X window {1}"), {hex_window_id(parent)});
+            std::fprintf(stderr, "quindle: %s\n", why.c_str());
             lose_window();
             return false;
         }
@@ -235,11 +249,11 @@ void X11Window::destroy_window() {
     overlay_.Forget();
 }
 
-status_t X11Window::CreateContext(bool preferred) {
+status_t X11Window::CreateContext(bool preferred, int samples) {
     if (!gl_ || !usable()) return B_ERROR;
     const GLConfigRow& row = gl_config_row(preferred);
     GlxChoice choice;
-    if (!choose_glx_config(gl_, screen(), row, keep_back_, &choice)) return B_ERROR;
+    if (!choose_glx_config(gl_, screen(), row, samples, keep_back_, &choice)) return B_ERROR;
     GLXContext ctx = create_glx_context(gl_, choice, row);
     if (!ctx) return B_ERROR;
     {
@@ -265,6 +279,8 @@ status_t X11Window::CreateContext(bool preferred) {
     context_.Adopt(ctx, screen(), choice.keeps_back);
     return B_OK;
 }
+
+std::string X11Window::RendererName() { return gl_ ? glx_renderer_name(gl_, screen()) : ""; }
 
 bool X11Window::Bind() {
     if (!context_.Exists() || conn_dead_.load()) return false;

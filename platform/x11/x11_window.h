@@ -57,8 +57,9 @@ public:
     X11Window& operator=(const X11Window&) = delete;
 
     bool Open(BRect frame, const char* title, const GLWindowOptions& options) override;
-    status_t CreateContext(bool preferred) override;
+    status_t CreateContext(bool preferred, int samples) override;
     bool HasContext() const override { return context_.Exists(); }
+    std::string RendererName() override;
     bool Bind() override;
     void Unbind() override;
     bool SwapBuffers() override;

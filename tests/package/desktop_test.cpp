@@ -3,7 +3,7 @@
 // path), the icon in the hicolor theme at every size, drawn in the cube's
 // own colours, the window icon's pixel table agreeing with those pictures,
 // and the install's notes on the hosts that will not look where it puts
-// things.
+// things, and software centres' entry (valid, naming what is installed).
 #include <gtest/gtest.h>
 
 #include "command.h"
@@ -52,7 +52,7 @@ Picture read_png(const fs::path& path) {
     return p;
 }
 
-constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // One install into a temporary prefix and one staged with DESTDIR for the
 // /usr prefix, shared by the tests.
@@ -183,6 +183,51 @@ int face_colour_of(uint32_t rgb, int* shade) {
             }
         }
     return -1;
+}
+
+// The text of the first <tag> element in `xml` ("" when there is none),
+// with the attributes given in `attributes` (as they are written).
+std::string element(const std::string& xml, const std::string& tag, const std::string& attributes = "") {
+    const std::string open = "<" + tag + (attributes.empty() ? "" : " " + attributes) + ">";
+    const std::string::size_type at = xml.find(open);
+    if (at == std::string::npos) return "";
+    const std::string::size_type end = xml.find("</" + tag + ">", at);
+    return end == std::string::npos ? "" : xml.substr(at + open.size(), end - at - open.size());
+}
+
+// Software centres' entry: installed under share/metainfo by its id,
+// valid for appstreamcli with every pedantic check and not one remark,
+// and pointing at what the install holds: the launcher, the icon of the
+// launcher and the program.
+TEST_F(Desktop, MetainfoIsValidAndNamesTheInstalledLauncherIconAndProgram) {
+    ASSERT_EQ(run({"sh", "-c", "command -v appstreamcli"}).status, 0)
+        << "appstreamcli is missing: scripts/test installs appstream";
+    const std::string id = "io.github.quindle.quindle";
+    const fs::path file = prefix_ / "share/metainfo" / (id + ".metainfo.xml");
+    ASSERT_TRUE(fs::is_regular_file(file)) << file;
+    EXPECT_TRUE(fs::is_regular_file(stage_ / "usr/share/metainfo" / (id + ".metainfo.xml")));
+
+    Ran v = run({"appstreamcli", "validate", "--no-net", "--pedantic", "--no-color", file.string()});
+    EXPECT_EQ(v.status, 0) << v.out << v.err;
+    // Every remark, down to the pedantic ones, is a line "X: id:line: tag".
+    const std::regex remark("(^|\n)[EWIP]: ");
+    EXPECT_FALSE(std::regex_search(v.out, remark)) << v.out;
+    EXPECT_FALSE(std::regex_search(v.err, remark)) << v.err;
+
+    const std::string xml = read_text(file);
+    EXPECT_EQ(element(xml, "id"), id);
+    const std::string launcher_id = element(xml, "launchable", "type=\"desktop-id\"");
+    EXPECT_EQ(launcher_id, launcher(prefix_).filename().string());
+    EXPECT_TRUE(fs::is_regular_file(prefix_ / "share/applications" / launcher_id)) << launcher_id;
+    EXPECT_EQ(element(xml, "icon", "type=\"stock\""), entry_value(read_text(launcher(prefix_)), "Icon"));
+    const std::string binary = element(element(xml, "provides"), "binary");
+    EXPECT_EQ(binary, "quindle");
+    EXPECT_TRUE(fs::is_regular_file(prefix_ / "bin" / binary)) << binary;
+    EXPECT_EQ(element(xml, "project_license"), "MIT");
+    EXPECT_NE(xml.find("<content_rating type=\"oars-1.1\""), std::string::npos);
+    EXPECT_NE(element(xml, "image", "type=\"source\" width=\"640\" height=\"480\"").find("docs/quindle.png"),
+              std::string::npos)
+        << "the screenshot is the README's picture, at its size";
 }
 
 // The drawing's colours are the cube's: black for the body, and each

@@ -87,8 +87,13 @@ TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElsewhere) {
         "/usr/share/doc/quindle/copyright",
         "/usr/share/applications/quindle.desktop",
         "/usr/share/applications/screensavers/quindle.desktop",
+        "/usr/share/metainfo/io.github.quindle.quindle.metainfo.xml",
+        "/usr/share/locale/de/LC_MESSAGES/quindle.mo",
+        "/usr/share/locale/fr/LC_MESSAGES/quindle.mo",
         "/usr/share/icons/hicolor/scalable/apps/quindle.svg",
         "/usr/share/icons/hicolor/16x16/apps/quindle.png",
+        "/usr/share/icons/hicolor/22x22/apps/quindle.png",
+        "/usr/share/icons/hicolor/24x24/apps/quindle.png",
         "/usr/share/icons/hicolor/32x32/apps/quindle.png",
         "/usr/share/icons/hicolor/48x48/apps/quindle.png",
         "/usr/share/icons/hicolor/64x64/apps/quindle.png",
@@ -108,6 +113,8 @@ TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElsewhere) {
                              "|/usr/share/man/man6/quindle\\.6\\.gz"
                              "|/usr/share/doc/quindle/(copyright|changelog\\.gz)"
                              "|/usr/share/applications/(screensavers/)?quindle\\.desktop"
+                             "|/usr/share/metainfo/io\\.github\\.quindle\\.quindle\\.metainfo\\.xml"
+                             "|/usr/share/locale/(de|fr)/LC_MESSAGES/quindle\\.mo"
                              "|/usr/share/icons/hicolor/(scalable/apps/quindle\\.svg|[0-9]+x[0-9]+/apps/quindle\\.png)"
                              "|/usr/libexec/xscreensaver/quindle");
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_)) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>  // before X11's macros
 
 #include "x_events.h"
+#include "quindle_icon.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -75,6 +76,7 @@ public:
             setenv("XDG_CONFIG_HOME", config_home_.c_str(), 1);
             setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
             setenv("GTK_THEME", "Adwaita", 1);
+            for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
             freopen((dir_ + "/stderr").c_str(), "w", stderr);
             execl(QUINDLE_PROGRAM, "quindle", mode, static_cast<char*>(nullptr));
             _exit(127);
@@ -140,6 +142,7 @@ public:
     std::optional<PrivateSessionBus> bus_{std::in_place, x_.name()};
     std::string dir_, config_home_, settings_;
     pid_t pid_ = -1;
+    std::vector<std::pair<std::string, std::string>> env_;  // set for the program on top of the above
 };
 
 TEST_F(ConfigPanel, EndKeySavesTenAtOnceAndEveryWayOfClosingEndsCleanly) {
@@ -452,6 +455,172 @@ TEST_F(ConfigPanel, NothingThePanelStartedOutlivesItsSessionBus) {
     for (const std::string& p : processes_on(x_.name()))
         if (std::find(before.begin(), before.end(), p) == before.end()) left.push_back(p);
     EXPECT_TRUE(left.empty()) << left.size() << " left, the first: " << (left.empty() ? "" : left.front());
+}
+
+// The panel's child processes, each as its command line (arguments
+// parted by spaces).
+std::vector<std::pair<pid_t, std::string>> children_of(pid_t parent) {
+    std::vector<std::pair<pid_t, std::string>> out;
+    std::istringstream ids(read_text("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                                     "/children"));
+    for (pid_t child; ids >> child;) {
+        std::string line = read_text("/proc/" + std::to_string(child) + "/cmdline");
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out.push_back({child, line});
+    }
+    return out;
+}
+
+// Ctrl+W, Ctrl+Q and the Close button's mnemonic close the panel as Escape
+// does; its window has the program's icon.
+TEST_F(ConfigPanel, CtrlWCtrlQAndAltCCloseItAndItHasTheIcon) {
+    for (const char* closer : {"ctrl+w", "ctrl+q", "alt+c"}) {
+        SCOPED_TRACE(closer);
+        start();
+        const std::string id = window();
+        ASSERT_FALSE(id.empty()) << stderr_text();
+        Display* d = XOpenDisplay(x_.name().c_str());
+        ASSERT_NE(d, nullptr);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, Window(std::stoul(id)), XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data);
+        ASSERT_EQ(format, 32);
+        const unsigned long* icon = reinterpret_cast<const unsigned long*>(data);
+        // GTK hands the pictures over in the order given: the table's.
+        const size_t table = sizeof(kQuindleIcon) / sizeof(kQuindleIcon[0]);
+        ASSERT_EQ(count, table);
+        size_t differ = 0;
+        for (size_t i = 0; i < table; ++i) differ += (icon[i] & 0xffffffff) != kQuindleIcon[i];
+        EXPECT_EQ(differ, 0u);
+        XFree(data);
+        XCloseDisplay(d);
+        ASSERT_EQ(keys(closer), 0);
+        EXPECT_EQ(exit_status(), 0) << stderr_text();
+        EXPECT_EQ(stderr_text(), "");
+    }
+}
+
+// Preview runs the show in a window at the panel's speed, follows the
+// slider, ends when pressed again, comes up again when its window closes,
+// and ends with the panel.
+TEST_F(ConfigPanel, PreviewRunsTheShowAtThePanelsSpeedAndEndsWithThePanel) {
+    write_settings("int32 Rots = 3\n");
+    start();
+    ASSERT_FALSE(window().empty()) << stderr_text();
+    auto show = [this] {
+        const auto c = children_of(pid_);
+        return c.size() == 1 ? c.front() : std::pair<pid_t, std::string>{-1, ""};
+    };
+    // (xdotool gives up on a window that goes while it looks: tried again.)
+    auto shown = [this] {
+        return wait_for(
+            [this] { return on_display("xdotool search --sync --onlyvisible --name '^Quindle 2.0$' 2>/dev/null") == 0; });
+    };
+    const std::string program = std::string(QUINDLE_PROGRAM) + " --window --geometry 640x480 --rots ";
+
+    ASSERT_EQ(keys("alt+p"), 0);
+    ASSERT_TRUE(wait_for([&] { return show().first > 0; })) << stderr_text();
+    EXPECT_EQ(show().second, program + "3");
+    EXPECT_TRUE(shown()) << "the show's window is up";
+
+    // A new speed: the preview starts again at it.  (The mnemonic left the
+    // focus on Preview, the last button in the Tab order: back to the
+    // slider past Close.)
+    const pid_t first = show().first;
+    ASSERT_EQ(keys("shift+Tab shift+Tab End"), 0);
+    EXPECT_TRUE(wait_for([&] { return show().second == program + "10"; })) << show().second;
+    EXPECT_NE(show().first, first);
+    EXPECT_TRUE(wait_for([&] { return kill(first, 0) != 0; })) << "the first show ended and was reaped";
+
+    // Pressed again: the show ends and is reaped at once.
+    const pid_t second = show().first;
+    ASSERT_EQ(keys("alt+p"), 0);
+    EXPECT_TRUE(wait_for([&] { return children_of(pid_).empty() && kill(second, 0) != 0; }));
+
+    // Its window closed by the user: the button comes up, so that the next
+    // press starts a show again.
+    ASSERT_EQ(keys("alt+p"), 0);
+    ASSERT_TRUE(wait_for([&] { return show().first > 0; }));
+    ASSERT_TRUE(shown());
+    {
+        std::string id;
+        wait_for([&] {
+            FILE* p = popen(("DISPLAY=" + x_.name() + " timeout 10 xdotool search --sync --onlyvisible --name "
+                             "'^Quindle 2.0$' 2>/dev/null").c_str(),
+                            "r");
+            char line[64] = "";
+            if (p) {
+                if (!fgets(line, sizeof line, p)) line[0] = '\0';
+                pclose(p);
+            }
+            id = line;
+            return !id.empty();
+        });
+        ASSERT_FALSE(id.empty());
+        Display* d = XOpenDisplay(x_.name().c_str());
+        ASSERT_NE(d, nullptr);
+        send_wm_delete(d, Window(std::stoul(id)));
+        XCloseDisplay(d);
+    }
+    EXPECT_TRUE(wait_for([&] { return children_of(pid_).empty(); }));
+    ASSERT_EQ(keys("alt+p"), 0);
+    ASSERT_TRUE(wait_for([&] { return show().first > 0; })) << "pressed once, the button starts a show again";
+
+    // The panel closes: the show ends with it.
+    const pid_t last = show().first;
+    ASSERT_EQ(keys("ctrl+q"), 0);
+    EXPECT_EQ(exit_status(), 0) << stderr_text();
+    EXPECT_NE(kill(last, 0), 0) << "the preview outlived the panel";
+    EXPECT_EQ(stderr_text(), "");
+}
+
+// Under LANGUAGE=de the panel and the program's messages are German; the
+// English texts stay as they are without it.
+TEST_F(ConfigPanel, SpeaksGermanUnderLanguageDe) {
+    env_ = {{"LANGUAGE", "de"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
+    start();
+    const std::string cmd = "DISPLAY=" + x_.name() + " timeout 10 xdotool search --sync --name '^Quindle-Einstellungen$'";
+    std::string id;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char line[64] = "";
+        if (fgets(line, sizeof line, p)) id = line;
+        pclose(p);
+    }
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    ASSERT_FALSE(id.empty()) << "no window with the German title: " << stderr_text();
+    ASSERT_EQ(on_display("xdotool windowfocus --sync " + id + " key ctrl+w"), 0);
+    EXPECT_EQ(exit_status(), 0) << stderr_text();
+
+    struct Case {
+        const char* language;  // nullptr: LANGUAGE unset
+        const char* option;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"de", "--rots=11",
+         "quindle: ungültiger Wert \"11\" für --rots: erwartet wird eine ganze Zahl von 1 bis 10 "
+         "(siehe quindle --help)\n"},
+        {"de", "--bogus", "quindle: unbekannte Option \"--bogus\": erwartet wird eine der Optionen von --help "
+                          "(siehe quindle --help)\n"},
+        {"fr", "--rots=11",
+         "quindle: valeur incorrecte \"11\" pour --rots : attendu un nombre entier de 1 à 10 "
+         "(voir quindle --help)\n"},
+        {nullptr, "--rots=11",
+         "quindle: bad value \"11\" for --rots: expected a whole number from 1 to 10 (see quindle --help)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language ? c.language : "unset");
+        env_ = {{"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
+        if (c.language) env_.push_back({"LANGUAGE", c.language});
+        else env_.push_back({"LANGUAGE", ""});
+        start(nullptr, c.option);
+        EXPECT_EQ(exit_status(), 2);
+        EXPECT_EQ(stderr_text(), c.line);
+    }
 }
 
 TEST_F(ConfigPanel, NoDisplayGivesAMessageNamingIt) {

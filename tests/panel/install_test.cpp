@@ -305,13 +305,21 @@ TEST_F(Installed, XScreenSaverDescriptionAgreesWithTheProgram) {
     // Check boxes: the frame-rate display every hack has, and whatever the
     // program takes.
     const std::vector<std::string> booleans = elements(text, "boolean");
-    bool show_fps = false;
+    bool show_fps = false, antialias = false;
     for (const std::string& b : booleans) {
         SCOPED_TRACE(b);
         if (attribute(b, "id") == "showfps") {
             show_fps = true;
             EXPECT_EQ(attribute(b, "_label"), "Show frame rate");
             EXPECT_EQ(attribute(b, "arg-set"), "--fps");
+        }
+        // Unchecked, the renderer decides (smooth on a GPU); checked forces
+        // multisampling on a software renderer too.
+        if (attribute(b, "id") == "antialias") {
+            antialias = true;
+            EXPECT_EQ(attribute(b, "_label"), "Smooth edges on software OpenGL");
+            EXPECT_EQ(attribute(b, "arg-set"), "--antialias");
+            EXPECT_EQ(attribute(b, "arg-unset"), "");
         }
         for (const char* which : {"arg-set", "arg-unset"}) {
             const std::string arg = attribute(b, which);
@@ -321,6 +329,7 @@ TEST_F(Installed, XScreenSaverDescriptionAgreesWithTheProgram) {
         }
     }
     EXPECT_TRUE(show_fps);
+    EXPECT_TRUE(antialias);
 
     // The rotation slider's default is the module's own: what it stores
     // from empty settings.

@@ -400,6 +400,98 @@ TEST_F(Panel, RotsOfAnotherTypeLeavesSliderAndSettingsAlone) {
     EXPECT_NE(settings.FindInt32("Rots", &v), B_OK);
 }
 
+// The window around the module's view: GNOME's margins (12 pixels to the
+// window's edge and to the button row, 6 between buttons), mnemonics on
+// the buttons, the toggle button at the row's start after Close in the Tab
+// order, and the keys that close it.
+TEST_F(Panel, HostWindowHasMarginsMnemonicsAndClosingKeys) {
+    open(300);
+    window->AddCloseButton("_Close");
+    std::vector<bool> toggled;
+    GtkWidget* toggle = window->AddToggleButton("_Preview", [&](bool on) { toggled.push_back(on); });
+    GtkWidget* top = window->Widget();
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_allocated_width(toggle) > 1; }));
+    const Placement view = placement(host_widget(), top);
+    EXPECT_EQ(view.x, 12);
+    EXPECT_EQ(view.y, 12);
+    std::vector<GtkWidget*> labels = labels_of(top);
+    GtkWidget* close_label = nullptr;
+    GtkWidget* preview_label = nullptr;
+    for (GtkWidget* l : labels) {
+        if (std::string(gtk_label_get_text(GTK_LABEL(l))) == "Close") close_label = l;
+        if (std::string(gtk_label_get_text(GTK_LABEL(l))) == "Preview") preview_label = l;
+    }
+    ASSERT_NE(close_label, nullptr) << "the underscore marks the mnemonic and is not shown";
+    ASSERT_NE(preview_label, nullptr);
+    EXPECT_EQ(gtk_label_get_mnemonic_keyval(GTK_LABEL(close_label)), guint(GDK_KEY_c));
+    EXPECT_EQ(gtk_label_get_mnemonic_keyval(GTK_LABEL(preview_label)), guint(GDK_KEY_p));
+    GtkWidget* close = gtk_widget_get_ancestor(close_label, GTK_TYPE_BUTTON);
+    const Placement c = placement(close, top), p = placement(toggle, top);
+    EXPECT_LT(p.x + p.width, c.x) << "Preview at the start of the row, Close at its end";
+    EXPECT_EQ(c.y, view.y + view.height + 12) << "12 pixels between the view and the buttons";
+    EXPECT_EQ(gtk_widget_get_allocated_width(top) - (c.x + c.width), 12);
+    EXPECT_EQ(gtk_widget_get_allocated_height(top) - (c.y + c.height), 12);
+
+    // Toggled by the user: the callback hears it; set by the program: not.
+    gtk_button_clicked(GTK_BUTTON(toggle));
+    window->SetToggleActive(toggle, false);
+    EXPECT_EQ(toggled, (std::vector<bool>{true}));
+    EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(toggle)));
+
+    // Tab from the slider reaches Close first, then Preview.
+    gtk_widget_grab_focus(scale());
+    gtk_widget_child_focus(top, GTK_DIR_TAB_FORWARD);
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(top)), close);
+    gtk_widget_child_focus(top, GTK_DIR_TAB_FORWARD);
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(top)), toggle);
+    window.reset();
+
+    struct Key {
+        const char* keys;
+        bool closes;
+    };
+    const Key cases[] = {{"ctrl+w", true}, {"ctrl+q", true}, {"ctrl+shift+q", true}, {"Escape", true},
+                         {"w", false},     {"alt+q", false}, {"ctrl+e", false},      {"ctrl+alt+w", false}};
+    for (const Key& k : cases) {
+        SCOPED_TRACE(k.keys);
+        open(300);
+        ASSERT_EQ(xdotool({"windowfocus", "--sync", window_id(), "key", k.keys}), 0);
+        if (k.closes) {
+            EXPECT_TRUE(pump_until([&] { return window->IsClosed(); }));
+        } else {
+            // A key that closes, sent after it, arrives after it: once that
+            // one has closed the panel, the first was handled and did not.
+            EXPECT_FALSE(window->IsClosed());
+            ASSERT_EQ(xdotool({"windowfocus", "--sync", window_id(), "key", "ctrl+w"}), 0);
+            EXPECT_TRUE(pump_until([&] { return window->IsClosed(); }));
+        }
+        window.reset();
+    }
+}
+
+// The window's icon is the pictures it is given, each size as a pixbuf.
+TEST_F(Panel, WindowIconIsThePicturesGiven) {
+    open(300);
+    // Two pictures: 2x1 and 1x1, with an alpha that is not premultiplied.
+    const uint32 table[] = {2, 1, 0x80ff0000, 0xff00ff00, 1, 1, 0x400000ff};
+    window->SetIcon(table, sizeof table / sizeof table[0]);
+    GList* icons = gtk_window_get_icon_list(GTK_WINDOW(window->Widget()));
+    ASSERT_EQ(g_list_length(icons), 2u);
+    auto rgba = [](GdkPixbuf* p, int x) {
+        const guchar* px = gdk_pixbuf_get_pixels(p) + 4 * x;
+        return uint32(px[3]) << 24 | uint32(px[0]) << 16 | uint32(px[1]) << 8 | px[2];
+    };
+    GdkPixbuf* first = GDK_PIXBUF(icons->data);
+    GdkPixbuf* second = GDK_PIXBUF(icons->next->data);
+    EXPECT_EQ(gdk_pixbuf_get_width(first), 2);
+    EXPECT_EQ(gdk_pixbuf_get_height(first), 1);
+    EXPECT_EQ(rgba(first, 0), 0x80ff0000u);
+    EXPECT_EQ(rgba(first, 1), 0xff00ff00u);
+    EXPECT_EQ(gdk_pixbuf_get_width(second), 1);
+    EXPECT_EQ(rgba(second, 0), 0x400000ffu);
+    g_list_free(icons);
+}
+
 TEST_F(Panel, EscapeClosesThePanel) {
     open(300);
     EXPECT_FALSE(window->IsClosed());

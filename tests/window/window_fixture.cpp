@@ -177,12 +177,14 @@ Image reference_frame(int width, int height, GLCube& cube) {
     return read_gl_frame(width, height);
 }
 
-Image first_show_frame(Display* viewer, int width, int height, std::function<GLCube*()> make) {
+Image first_show_frame(Display* viewer, int width, int height, std::function<GLCube*()> make,
+                       const GLWindowOptions& options) {
     ShowState pause_first{1};
     ShowSeams seams;
     seams.pause_us = 60000000;
     seams.make_cube = std::move(make);
-    ProbeWindow* w = new ProbeWindow(BRect(0, 0, float(width - 1), float(height - 1)), &pause_first, std::move(seams));
+    ProbeWindow* w =
+        new ProbeWindow(BRect(0, 0, float(width - 1), float(height - 1)), &pause_first, std::move(seams), options);
     w->speed = 0;
     Image img;
     if (w->RenderThreadStarted() && wait_until([&] { return w->SwapCount() >= 1; }, 10000)) {

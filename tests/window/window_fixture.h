@@ -134,9 +134,10 @@ Box lit_box(const Image& img);
 // height GL window with a depth buffer must be current.
 Image reference_frame(int width, int height, GLCube& cube);
 
-// A show window of the given size whose cube `make` builds, pausing after
-// its first frame; returns its screenshot.
-Image first_show_frame(Display* viewer, int width, int height, std::function<GLCube*()> make = nullptr);
+// A show window of the given size whose cube `make` builds, with `options`,
+// pausing after its first frame; returns its screenshot.
+Image first_show_frame(Display* viewer, int width, int height, std::function<GLCube*()> make = nullptr,
+                       const GLWindowOptions& options = GLWindowOptions());
 
 // Pixels that differ between two pictures of one size, split by kind: on
 // an edge (the pixel shows the colour one of its eight neighbours has in

@@ -2,7 +2,10 @@
 
 #include "picture_files.h"
 
+#include <gio/gio.h>
+#include <gio/gunixfdlist.h>
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <chrono>
 #include <csignal>
@@ -12,6 +15,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <ftw.h>
+#include <poll.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sstream>
@@ -40,16 +45,30 @@ std::string read_text(const std::string& path) {
     return s.str();
 }
 
-// Removes a folder and the files directly in it.
+// Removes a folder and everything in it (KWin fills a home of its own).
 void remove_folder(const std::string& dir) {
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-            unlink((dir + "/" + e->d_name).c_str());
-        }
-        closedir(d);
-    }
-    rmdir(dir.c_str());
+    nftw(
+        dir.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path) == 0 ? 0 : 0; }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+// Copies the file `from` to a new executable `to` (without the original's
+// file capabilities, which a container's bounding set may refuse).
+bool copy_executable(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    out.close();
+    return in && out && chmod(to.c_str(), 0755) == 0;
+}
+
+// Writes `text` to a new file at `path`, making its folders.
+bool write_file(const std::string& path, const std::string& text) {
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0700);
+    std::ofstream out(path);
+    out << text;
+    return bool(out);
 }
 
 // The user sway runs as: made once (tests may race to make it).
@@ -123,11 +142,66 @@ bool HeadlessCompositor::installed(CompositorKind kind) {
     if (kind == CompositorKind::Sway)
         return executable("/usr/bin/sway") && executable("/usr/bin/swaymsg") && executable("/usr/bin/grim") &&
                executable("/usr/bin/wtype");
+    if (kind == CompositorKind::KWin) return executable("/usr/bin/kwin_wayland") && executable("/usr/bin/dbus-daemon");
+    if (kind == CompositorKind::Mutter || kind == CompositorKind::GnomeShell)
+        return executable(kind == CompositorKind::Mutter ? "/usr/bin/mutter" : "/usr/bin/gnome-shell") && executable("/usr/bin/dbus-daemon") && executable("/usr/bin/pipewire") &&
+               executable("/usr/bin/wireplumber") && executable("/usr/bin/gst-launch-1.0");
     return executable("/usr/bin/weston") && executable("/usr/bin/weston-screenshooter");
 }
 
 const char* HeadlessCompositor::name(CompositorKind kind) {
-    return kind == CompositorKind::Sway ? "sway (with swaymsg, grim and wtype)" : "weston (with weston-screenshooter)";
+    switch (kind) {
+    case CompositorKind::Sway: return "sway (with swaymsg, grim and wtype)";
+    case CompositorKind::Weston: return "weston (with weston-screenshooter)";
+    case CompositorKind::KWin: return "KWin (kwin_wayland, with dbus-daemon)";
+    case CompositorKind::Mutter: return "mutter (with dbus-daemon, pipewire, wireplumber and gst-launch-1.0)";
+    case CompositorKind::GnomeShell:
+        return "gnome-shell (with dbus-daemon, pipewire, wireplumber and gst-launch-1.0)";
+    }
+    return "?";
+}
+
+bool HeadlessCompositor::start_bus(bool as_user, uid_t uid, gid_t gid, bool system) {
+    const std::string address = "unix:path=" + runtime_dir_ + (system ? "/system_bus" : "/bus");
+    // A session bus that the tests (root, when the session is another
+    // user's) may use too.
+    const std::string config = runtime_dir_ + (system ? "/system_bus.conf" : "/bus.conf");
+    if (!write_file(config, std::string("<busconfig><type>") + (system ? "system" : "session") + "</type><listen>" +
+                                address +
+                                "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
+                                "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                "<allow own=\"*\"/></policy></busconfig>\n"))
+        return false;
+    std::string out;
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipe_fds[1], 1);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 2);
+        unsetenv("LD_PRELOAD");
+        if (as_user && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(126);
+        execl("/usr/bin/dbus-daemon", "dbus-daemon", ("--config-file=" + config).c_str(), "--fork", "--print-pid",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    // The daemon forks away and prints its own pid; the first process ends.
+    char buf[64];
+    for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    close(pipe_fds[0]);
+    int st = 0;
+    if (pid > 0) waitpid(pid, &st, 0);
+    const pid_t daemon = pid_t(std::atol(out.c_str()));
+    if (system) {
+        system_bus_pid_ = daemon;
+    } else {
+        bus_pid_ = daemon;
+        bus_address_ = address;
+    }
+    return daemon > 0;
 }
 
 HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setup) : kind_(kind), setup_(setup) {
@@ -138,7 +212,10 @@ HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setu
     const std::string log_path = runtime_dir_ + "/compositor.log";
     uid_t uid = getuid();
     gid_t gid = getgid();
-    const bool as_user = kind == CompositorKind::Sway && geteuid() == 0;
+    // sway refuses root; mutter's session wants a user of its own.
+    const bool as_user = (kind == CompositorKind::Sway || kind == CompositorKind::Mutter ||
+                          kind == CompositorKind::GnomeShell) &&
+                         geteuid() == 0;
     if (as_user && (!sway_user(&uid, &gid) || chown(runtime_dir_.c_str(), uid, gid) != 0)) return;
 
     std::vector<std::string> argv, env;
@@ -156,33 +233,82 @@ HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setu
         argv = {"/usr/bin/sway", "-c", config};
         env = {"PATH=/usr/bin:/bin", "HOME=" + runtime_dir_, "XDG_RUNTIME_DIR=" + runtime_dir_,
                "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"};
-    } else {
+    } else if (kind == CompositorKind::KWin) {
+        socket_ = "quindle-kwin";
+        const std::string home = runtime_dir_ + "/home", binary = runtime_dir_ + "/kwin_wayland";
+        // KWin locks the session itself after 5 idle minutes: not here.
+        if (!copy_executable("/usr/bin/kwin_wayland", binary) ||
+            !write_file(home + "/.config/kscreenlockerrc", "[Daemon]\nAutolock=false\n") || !start_bus(false, 0, 0))
+            return;
+        char scale[32];
+        std::snprintf(scale, sizeof scale, "%g", setup.scale);
+        argv = {binary, "--virtual", "--width", std::to_string(setup.width), "--height", std::to_string(setup.height),
+                "--scale", scale, "--socket", socket_};
+        if (setup.second_output) argv.insert(argv.end(), {"--output-count", "2"});
+        env = {"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime_dir_,
+               "DBUS_SESSION_BUS_ADDRESS=" + bus_address_, "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
+               "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
+               // Scripts' print() (kwin_windows) goes to its log.
+               "QT_LOGGING_RULES=kwin_scripting.debug=true"};
+    } else if (kind == CompositorKind::Weston) {
         socket_ = "quindle-weston";
         argv = {"/usr/bin/weston", "--backend=headless-backend.so", "--use-gl", "--idle-time=0", "--debug",
                 "--socket=" + socket_, "--width=" + std::to_string(setup.width),
                 "--height=" + std::to_string(setup.height)};
         env = {"PATH=/usr/bin:/bin", "HOME=" + runtime_dir_, "XDG_RUNTIME_DIR=" + runtime_dir_};
     }
-    pid_ = fork();
-    if (pid_ == 0) {
-        const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (log >= 0) {
-            dup2(log, 1);
-            dup2(log, 2);
+    if (kind == CompositorKind::Mutter || kind == CompositorKind::GnomeShell) {
+        // Its screen casts (the screenshots) go through PipeWire, which
+        // runs beside it with its session manager, on its session bus.
+        if (!start_bus(as_user, uid, gid)) return;
+        const std::vector<std::string> session_env = {"PATH=/usr/bin:/bin", "HOME=" + runtime_dir_,
+                                                      "XDG_RUNTIME_DIR=" + runtime_dir_,
+                                                      "DBUS_SESSION_BUS_ADDRESS=" + bus_address_};
+        for (const char* helper : {"/usr/bin/pipewire", "/usr/bin/wireplumber"}) {
+            const pid_t pid = start_process({helper}, session_env, runtime_dir_ + "/" + (helper + 9) + ".log",
+                                            as_user, uid, gid);
+            if (pid <= 0) return;
+            helpers_.push_back(pid);
         }
-        const int null = open("/dev/null", O_RDONLY);
-        if (null >= 0) dup2(null, 0);
-        if (chdir(runtime_dir_.c_str()) != 0) _exit(126);
-        if (as_user && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(126);
-        std::vector<char*> a, e;
-        for (std::string& s : argv) a.push_back(s.data());
-        for (std::string& s : env) e.push_back(s.data());
-        a.push_back(nullptr);
-        e.push_back(nullptr);
-        execve(a[0], a.data(), e.data());
-        _exit(127);
+        const bool shell = kind == CompositorKind::GnomeShell;
+        socket_ = shell ? "quindle-gnome-shell" : "quindle-mutter";
+        argv = {shell ? "/usr/bin/gnome-shell" : "/usr/bin/mutter", "--headless", "--wayland", "--no-x11",
+                "--virtual-monitor", std::to_string(setup.width) + "x" + std::to_string(setup.height)};
+        if (setup.second_output) argv.insert(argv.end(), {"--virtual-monitor", "1280x1024"});
+        argv.insert(argv.end(), {"--wayland-display", socket_});
+        env = session_env;
+        env.push_back("XDG_SESSION_TYPE=wayland");
+        if (shell) {
+            // Without a system bus the Shell dies in its login manager.
+            if (!start_bus(as_user, uid, gid, true)) return;
+            env.push_back("DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + runtime_dir_ + "/system_bus");
+            env.push_back("XDG_CURRENT_DESKTOP=GNOME");
+        }
     }
+    pid_ = start_process(argv, env, log_path, as_user, uid, gid);
     if (pid_ > 0) ready_ = wait_ready();
+}
+
+pid_t HeadlessCompositor::start_process(std::vector<std::string> argv, std::vector<std::string> env,
+                                        const std::string& log_path, bool as_user, uid_t uid, gid_t gid) const {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (log >= 0) {
+        dup2(log, 1);
+        dup2(log, 2);
+    }
+    const int null = open("/dev/null", O_RDONLY);
+    if (null >= 0) dup2(null, 0);
+    if (chdir(runtime_dir_.c_str()) != 0) _exit(126);
+    if (as_user && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(126);
+    std::vector<char*> a, e;
+    for (std::string& s : argv) a.push_back(s.data());
+    for (std::string& s : env) e.push_back(s.data());
+    a.push_back(nullptr);
+    e.push_back(nullptr);
+    execve(a[0], a.data(), e.data());
+    _exit(127);
 }
 
 bool HeadlessCompositor::wait_ready() {
@@ -220,6 +346,24 @@ HeadlessCompositor::~HeadlessCompositor() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
+    if (fake_input_pid_ > 0) {
+        // The helper ends when its input closes.
+        close(fake_input_to_);
+        close(fake_input_from_);
+        kill(fake_input_pid_, SIGTERM);
+        waitpid(fake_input_pid_, nullptr, 0);
+    }
+    if (input_bus_) {
+        GDBusConnection* bus = static_cast<GDBusConnection*>(input_bus_);
+        g_dbus_connection_close_sync(bus, nullptr, nullptr);
+        g_object_unref(bus);
+    }
+    for (pid_t helper : helpers_) {
+        kill(helper, SIGTERM);
+        waitpid(helper, nullptr, 0);
+    }
+    if (bus_pid_ > 0) kill(bus_pid_, SIGTERM);
+    if (system_bus_pid_ > 0) kill(system_bus_pid_, SIGTERM);
     if (!runtime_dir_.empty()) remove_folder(runtime_dir_);
 }
 
@@ -231,8 +375,16 @@ void HeadlessCompositor::kill_now() {
 }
 
 std::map<std::string, std::string> HeadlessCompositor::client_env() const {
-    return {{"XDG_RUNTIME_DIR", runtime_dir_}, {"WAYLAND_DISPLAY", socket_}, {"DISPLAY", ""}};
+    std::map<std::string, std::string> env = {
+        {"XDG_RUNTIME_DIR", runtime_dir_}, {"WAYLAND_DISPLAY", socket_}, {"DISPLAY", ""}};
+    // The GNOME session's programs know their desktop and its bus.
+    if (kind_ == CompositorKind::GnomeShell) {
+        env["XDG_CURRENT_DESKTOP"] = "GNOME";
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus_address_;
+    }
+    return env;
 }
+
 
 std::string HeadlessCompositor::log() const { return read_text(runtime_dir_ + "/compositor.log"); }
 
@@ -316,7 +468,179 @@ std::vector<std::string> HeadlessCompositor::outputs() const {
     return names;
 }
 
+Image HeadlessCompositor::kwin_screenshot(const std::string& output) const {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        bus_address_.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return Image();
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        g_object_unref(bus);
+        return Image();
+    }
+    GUnixFDList* list = g_unix_fd_list_new_from_array(&fds[1], 1);  // owns the writing end
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
+    // The output's physical pixels, whatever its scale.
+    g_variant_builder_add(&options, "{sv}", "native-resolution", g_variant_new_boolean(TRUE));
+    GVariant* args = output.empty() ? g_variant_new("(a{sv}h)", &options, 0)
+                                    : g_variant_new("(sa{sv}h)", output.c_str(), &options, 0);
+    GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
+        bus, "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
+        output.empty() ? "CaptureActiveScreen" : "CaptureScreen", args, G_VARIANT_TYPE("(a{sv})"),
+        G_DBUS_CALL_FLAGS_NONE, 20000, list, nullptr, nullptr, &error);
+    g_object_unref(list);
+    std::string data;
+    if (reply) {
+        // KWin writes the picture after its answer and then closes the pipe.
+        char buf[65536];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) data.append(buf, size_t(n));
+    }
+    close(fds[0]);
+    g_object_unref(bus);
+    if (!reply) {
+        g_clear_error(&error);
+        return Image();
+    }
+    GVariant* results = g_variant_get_child_value(reply, 0);
+    guint32 width = 0, height = 0, stride = 0, format = 0;
+    g_variant_lookup(results, "width", "u", &width);
+    g_variant_lookup(results, "height", "u", &height);
+    g_variant_lookup(results, "stride", "u", &stride);
+    g_variant_lookup(results, "format", "u", &format);
+    g_variant_unref(results);
+    g_variant_unref(reply);
+    // QImage's 32-bit formats (RGB32, ARGB32 and its premultiplied form:
+    // opaque pixels alike), B, G, R, A in memory.
+    if (width == 0 || height == 0 || stride < width * 4 || data.size() < size_t(stride) * height ||
+        (format != 4 && format != 5 && format != 6))
+        return Image();
+    Image img;
+    img.width = int(width);
+    img.height = int(height);
+    img.pixels.resize(size_t(width) * height);
+    for (guint32 y = 0; y < height; ++y)
+        for (guint32 x = 0; x < width; ++x) {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + size_t(y) * stride + x * 4;
+            img.pixels[size_t(y) * width + x] = Rgb{p[2], p[1], p[0]};
+        }
+    return img;
+}
+
+namespace {
+
+// A call on `bus` waiting for its answer; null (the error dropped) when it
+// fails.
+GVariant* call(GDBusConnection* bus, const char* dest, const char* path, const char* interface, const char* method,
+               GVariant* args, const char* reply_type) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, dest, path, interface, method, args,
+                                                  reply_type ? G_VARIANT_TYPE(reply_type) : nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 20000, nullptr, &error);
+    g_clear_error(&error);
+    return reply;
+}
+
+// The object path a call answers with, "" when it fails.
+std::string call_for_path(GDBusConnection* bus, const char* path, const char* interface, const char* method,
+                          GVariant* args) {
+    GVariant* reply = call(bus, "org.gnome.Mutter.ScreenCast", path, interface, method, args, "(o)");
+    if (!reply) return std::string();
+    const gchar* object = nullptr;
+    g_variant_get(reply, "(&o)", &object);
+    std::string out = object ? object : "";
+    g_variant_unref(reply);
+    return out;
+}
+
+}  // namespace
+
+Image HeadlessCompositor::mutter_screenshot(const std::string& monitor) const {
+    // The screen cast lives as long as the connection that made it: one
+    // connection for the whole shot, its signals on a context of its own.
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        bus_address_.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_clear_error(&error);
+    Image img;
+    if (bus) {
+        const std::string session =
+            call_for_path(bus, "/org/gnome/Mutter/ScreenCast", "org.gnome.Mutter.ScreenCast", "CreateSession",
+                          g_variant_new_parsed("(@a{sv} {},)"));
+        const std::string stream =
+            session.empty() ? std::string()
+                            : call_for_path(bus, session.c_str(), "org.gnome.Mutter.ScreenCast.Session",
+                                            "RecordMonitor", g_variant_new("(s@a{sv})", monitor.c_str(),
+                                                                           g_variant_new_parsed("@a{sv} {}")));
+        guint32 node = 0;
+        bool added = false;
+        guint subscription = 0;
+        if (!stream.empty()) {
+            struct Seen {
+                guint32* node;
+                bool* added;
+            } seen{&node, &added};
+            subscription = g_dbus_connection_signal_subscribe(
+                bus, nullptr, "org.gnome.Mutter.ScreenCast.Stream", "PipeWireStreamAdded", stream.c_str(), nullptr,
+                G_DBUS_SIGNAL_FLAGS_NONE,
+                [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params,
+                   gpointer data) {
+                    Seen* s = static_cast<Seen*>(data);
+                    g_variant_get(params, "(u)", s->node);
+                    *s->added = true;
+                },
+                &seen, nullptr);
+            GVariant* started =
+                call(bus, "org.gnome.Mutter.ScreenCast", session.c_str(), "org.gnome.Mutter.ScreenCast.Session",
+                     "Start", nullptr, nullptr);
+            if (started) {
+                g_variant_unref(started);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!added && std::chrono::steady_clock::now() < deadline) {
+                    if (!g_main_context_iteration(context, FALSE))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            }
+            g_dbus_connection_signal_unsubscribe(bus, subscription);
+        }
+        if (added) {
+            // One buffer: a still screen sends only one frame.
+            const std::string path = runtime_dir_ + "/cast.png";
+            unlink(path.c_str());
+            // A stream that never sends a frame must not hold the shot up.
+            if (run_tool({"timeout", "20", "gst-launch-1.0", "-q", "pipewiresrc", "path=" + std::to_string(node),
+                          "num-buffers=1", "!", "videoconvert", "!", "pngenc", "!", "filesink", "location=" + path}) == 0)
+                img = read_png(path);
+            unlink(path.c_str());
+        }
+        if (!session.empty()) {
+            GVariant* stopped = call(bus, "org.gnome.Mutter.ScreenCast", session.c_str(),
+                                     "org.gnome.Mutter.ScreenCast.Session", "Stop", nullptr, nullptr);
+            if (stopped) g_variant_unref(stopped);
+        }
+        g_dbus_connection_close_sync(bus, nullptr, nullptr);
+        g_object_unref(bus);
+    }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return img;
+}
+
 Image HeadlessCompositor::screenshot(const std::string& output) const {
+    if (kind_ == CompositorKind::KWin) return kwin_screenshot(output);
+    if (kind_ == CompositorKind::Mutter || kind_ == CompositorKind::GnomeShell)
+        return mutter_screenshot(output.empty() ? "Meta-0" : output);
     if (kind_ == CompositorKind::Sway) {
         std::string ppm;
         std::vector<std::string> argv = {"grim", "-t", "ppm"};
@@ -338,4 +662,217 @@ Image HeadlessCompositor::screenshot(const std::string& output) const {
 
 bool HeadlessCompositor::key(const std::string& keysym_name) const {
     return kind_ == CompositorKind::Sway && run_tool({"wtype", "-k", keysym_name}) == 0;
+}
+
+bool HeadlessCompositor::overview_active() const {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        bus_address_.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_clear_error(&error);
+    if (!bus) return false;
+    GVariant* reply = call(bus, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", "org.gnome.Shell", "OverviewActive"), "(v)");
+    bool active = false;
+    if (reply) {
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        active = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+        if (value) g_variant_unref(value);
+        g_variant_unref(reply);
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return active;
+}
+
+bool HeadlessCompositor::remote_desktop(const char* method, void* args) const {
+    if (!input_bus_ || input_session_.empty()) {
+        if (args) g_variant_unref(g_variant_ref_sink(static_cast<GVariant*>(args)));
+        return false;
+    }
+    GVariant* reply = call(static_cast<GDBusConnection*>(input_bus_), "org.gnome.Mutter.RemoteDesktop",
+                           input_session_.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", method,
+                           static_cast<GVariant*>(args), nullptr);
+    if (reply) g_variant_unref(reply);
+    return reply != nullptr;
+}
+
+std::string HeadlessCompositor::fake_input_line() {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + kStartBudget;
+    char c = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p = {fake_input_from_, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        if (read(fake_input_from_, &c, 1) != 1) return std::string();
+        if (c == '\n') return line;
+        line += c;
+    }
+    return std::string();
+}
+
+bool HeadlessCompositor::fake_input(const std::string& command) {
+    if (fake_input_pid_ <= 0) return false;
+    const std::string line = command + "\n";
+    if (write(fake_input_to_, line.data(), line.size()) != ssize_t(line.size())) return false;
+    return fake_input_line() == "ok";
+}
+
+namespace {
+
+// The Linux key codes (linux/input-event-codes.h) of the keys the tests
+// type on KWin, by keysym name; 0 for another.
+unsigned linux_key_code(const std::string& keysym_name) {
+    static const std::map<std::string, unsigned> codes = {
+        {"Escape", 1}, {"q", 16}, {"a", 30}, {"Shift_L", 42}, {"space", 57}};
+    const auto it = codes.find(keysym_name);
+    return it == codes.end() ? 0 : it->second;
+}
+
+}  // namespace
+
+bool HeadlessCompositor::hold_input() {
+    if (kind_ == CompositorKind::Sway) return hold_keyboard();
+#ifdef QUINDLE_FAKE_INPUT
+    if (kind_ == CompositorKind::KWin) {
+        if (fake_input_pid_ > 0) return true;
+        int to[2], from[2];
+        if (pipe2(to, O_CLOEXEC) != 0) return false;
+        if (pipe2(from, O_CLOEXEC) != 0) {
+            close(to[0]);
+            close(to[1]);
+            return false;
+        }
+        fake_input_pid_ = fork();
+        if (fake_input_pid_ == 0) {
+            for (const auto& [k, v] : client_env()) {
+                if (v.empty()) unsetenv(k.c_str());
+                else setenv(k.c_str(), v.c_str(), 1);
+            }
+            unsetenv("LD_PRELOAD");
+            dup2(to[0], 0);
+            dup2(from[1], 1);
+            execl(QUINDLE_FAKE_INPUT, QUINDLE_FAKE_INPUT, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(to[0]);
+        close(from[1]);
+        fake_input_to_ = to[1];
+        fake_input_from_ = from[0];
+        if (fake_input_pid_ < 0 || fake_input_line() != "ready") return false;
+        // The harmless first events, which the new devices lose.
+        return fake_input("key 42") && fake_input("motion 1 1");
+    }
+#endif
+    if (kind_ != CompositorKind::Mutter && kind_ != CompositorKind::GnomeShell) return false;
+    if (kind_ != CompositorKind::Mutter && kind_ != CompositorKind::GnomeShell) return false;
+    if (input_bus_) return true;
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        bus_address_.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_clear_error(&error);
+    if (!bus) return false;
+    input_bus_ = bus;
+    // The session lives as long as this connection.
+    GVariant* reply = call(bus, "org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                           "org.gnome.Mutter.RemoteDesktop", "CreateSession", nullptr, "(o)");
+    if (!reply) return false;
+    const gchar* path = nullptr;
+    g_variant_get(reply, "(&o)", &path);
+    input_session_ = path ? path : "";
+    g_variant_unref(reply);
+    if (!remote_desktop("Start", nullptr)) return false;
+    // The harmless first events, which the new devices lose: the virtual
+    // keyboard and pointer appear with them.
+    return input_key("Shift_L") &&
+           remote_desktop("NotifyPointerMotionRelative", g_variant_new("(dd)", 1.0, 1.0));
+}
+
+bool HeadlessCompositor::input_key(const std::string& keysym_name) {
+    if (kind_ == CompositorKind::Sway) return key(keysym_name);
+    if (kind_ == CompositorKind::KWin) {
+        const unsigned code = linux_key_code(keysym_name);
+        return code != 0 && fake_input("key " + std::to_string(code));
+    }
+    const xkb_keysym_t sym = xkb_keysym_from_name(keysym_name.c_str(), XKB_KEYSYM_NO_FLAGS);
+    if (sym == XKB_KEY_NoSymbol) return false;
+    return remote_desktop("NotifyKeyboardKeysym", g_variant_new("(ub)", guint32(sym), TRUE)) &&
+           remote_desktop("NotifyKeyboardKeysym", g_variant_new("(ub)", guint32(sym), FALSE));
+}
+
+bool HeadlessCompositor::input_motion() {
+    if (kind_ == CompositorKind::Sway) return swaymsg("seat seat0 cursor move 10 10");
+    if (kind_ == CompositorKind::KWin) return fake_input("motion 5 5") && fake_input("motion 5 5");
+    // A mouse's move is a stream of events: the Shell gives the pointer's
+    // focus to a surface mapped under it only with the first of them.
+    return remote_desktop("NotifyPointerMotionRelative", g_variant_new("(dd)", 5.0, 5.0)) &&
+           remote_desktop("NotifyPointerMotionRelative", g_variant_new("(dd)", 5.0, 5.0));
+}
+
+bool HeadlessCompositor::input_button() {
+    // BTN_LEFT of linux/input-event-codes.h.
+    constexpr gint32 kLeftButton = 0x110;
+    if (kind_ == CompositorKind::Sway) return swaymsg("seat seat0 cursor press button1") &&
+                                              swaymsg("seat seat0 cursor release button1");
+    if (kind_ == CompositorKind::KWin) return fake_input("button " + std::to_string(kLeftButton));
+    return remote_desktop("NotifyPointerButton", g_variant_new("(ib)", kLeftButton, TRUE)) &&
+           remote_desktop("NotifyPointerButton", g_variant_new("(ib)", kLeftButton, FALSE));
+}
+
+std::string HeadlessCompositor::kwin_windows() const {
+    if (kind_ != CompositorKind::KWin) return std::string();
+    static int runs = 0;
+    const std::string marker = "quindle-windows-" + std::to_string(++runs);
+    const std::string script = runtime_dir_ + "/" + marker + ".js";
+    // print() goes to KWin's log, between the marker's lines.
+    if (!write_file(script, "print('" + marker + "-begin');\n"
+                            "workspace.clientList().forEach(function (c) {\n"
+                            "    print('window:' + c.caption + '|' + c.resourceClass + '|' + c.desktopFileName);\n"
+                            "});\n"
+                            "print('" + marker + "-end');\n"))
+        return std::string();
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        bus_address_.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_clear_error(&error);
+    if (!bus) return std::string();
+    GVariant* reply = call(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                           g_variant_new("(ss)", script.c_str(), marker.c_str()), "(i)");
+    bool ran = false;
+    if (reply) {
+        g_variant_unref(reply);
+        // start() runs the scripts loaded and not yet running.
+        GVariant* run = call(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "start", nullptr, nullptr);
+        if (run) g_variant_unref(run);
+        ran = run != nullptr;
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!ran) return std::string();
+    // The lines come once the script has run.
+    const auto deadline = std::chrono::steady_clock::now() + kStartBudget;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string text = log();
+        const size_t begin = text.find(marker + "-begin"), end = text.find(marker + "-end");
+        if (begin != std::string::npos && end != std::string::npos) {
+            std::string lines;
+            std::istringstream in(text.substr(begin, end - begin));
+            for (std::string line; std::getline(in, line);) {
+                const size_t at = line.find("window:");
+                if (at != std::string::npos) lines += line.substr(at + 7) + "\n";
+            }
+            return lines;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::string();
 }

@@ -63,4 +63,33 @@ TEST(EglConfig, ChoosesExactlyEightBitsAndTheCheapest) {
     }
 }
 
+// With a number of samples a pixel wanted: exactly that many, else the most
+// below it, else none (a driver without multisampled configurations), never
+// more while fewer are offered; the channel and depth rules stay first.
+TEST(EglConfig, SamplesNearestTheWantedNumber) {
+    struct SamplesCase {
+        const char* what;
+        std::vector<EglConfigInfo> configs;
+        int wanted;
+        int preferred, plain;
+    };
+    const SamplesCase cases[] = {
+        {"Mesa's order, 4 wanted",
+         {config(10, 0, 24, 0, 4), config(8, 8, 24, 8, 4), config(8, 0, 24), config(8, 0, 24, 0, 4),
+          config(8, 0, 24, 0, 8)},
+         4, 3, 3},
+        {"none wanted", {config(8, 0, 24, 0, 4), config(8, 0, 24)}, 0, 1, 1},
+        {"at most 2", {config(8, 0, 24), config(8, 0, 24, 0, 2)}, 4, 1, 1},
+        {"no multisampled configuration", {config(8, 8, 24, 8), config(8, 0, 24)}, 4, 1, 1},
+        {"8-bit first even when only 10-bit multisamples", {config(10, 0, 24, 0, 4), config(8, 0, 24)}, 4, 1, 0},
+        {"only more than wanted", {config(8, 0, 24, 0, 16), config(8, 0, 24, 0, 8)}, 4, 1, 1},
+        {"none beats more than wanted", {config(8, 0, 24, 0, 8), config(8, 8, 32, 8)}, 4, 1, 1},
+    };
+    for (const SamplesCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(choose_egl_config(c.configs, true, c.wanted), c.preferred);
+        EXPECT_EQ(choose_egl_config(c.configs, false, c.wanted), c.plain);
+    }
+}
+
 }  // namespace

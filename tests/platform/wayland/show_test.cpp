@@ -1,8 +1,10 @@
 // The quindle program on headless Wayland compositors, with the native back
-// end: the full-screen show on each output (sway's layer shell, weston's
-// full-screen toplevel), what ends it, a window nobody sees, the picture
-// against the X11 back end's, and the faults.  $DISPLAY is unset for every
-// Wayland run, so that nothing can fall back to X11.
+// end: the full-screen show on each output (the layer shell of sway and
+// KWin, the full-screen toplevels of weston, mutter and gnome-shell), what
+// ends it, a window nobody sees, its frame where the compositor draws
+// none, GNOME's Overview, the picture against the X11 back end's and at
+// scales 2 and 1.5 against scale 1's, and the faults.  $DISPLAY is unset
+// for every Wayland run, so that nothing can fall back to X11.
 #include <gtest/gtest.h>
 
 #include "child.h"
@@ -12,6 +14,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <set>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -87,6 +90,20 @@ size_t uncovered(const Image& shot, const Census& c) {
     return n;
 }
 
+// A picture that holds still, once it is complete: two shots in a row agree.
+Image settled_shot(const HeadlessCompositor& compositor, const std::string& output) {
+    Image last = compositor.screenshot(output), now;
+    wait_until(
+        [&] {
+            now = compositor.screenshot(output);
+            const bool same = now.width > 0 && count_different(last, now, 0) == 0;
+            last = now;
+            return same;
+        },
+        kStartBudget, 50ms);
+    return last;
+}
+
 class WaylandShow : public ::testing::TestWithParam<CompositorKind> {
 protected:
     void SetUp() override { start(GetParam()); }
@@ -139,9 +156,18 @@ protected:
     std::string config_dir_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Compositors, WaylandShow, ::testing::Values(CompositorKind::Sway, CompositorKind::Weston),
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandShow,
+                         ::testing::Values(CompositorKind::Sway, CompositorKind::Weston, CompositorKind::KWin,
+                                           CompositorKind::Mutter),
                          [](const ::testing::TestParamInfo<CompositorKind>& info) {
-                             return info.param == CompositorKind::Sway ? "Sway" : "Weston";
+                             switch (info.param) {
+                             case CompositorKind::Sway: return "Sway";
+                             case CompositorKind::Weston: return "Weston";
+                             case CompositorKind::KWin: return "KWin";
+                             case CompositorKind::Mutter: return "Mutter";
+                             case CompositorKind::GnomeShell: return "GnomeShell";
+                             }
+                             return "Unknown";
                          });
 
 // The layer shell on sway, a full-screen toplevel on weston: the output is
@@ -201,6 +227,155 @@ TEST_P(WaylandShow, LosingTheCompositorEndsWithOneLineAndStatusOne) {
     const std::string err = q->err();
     EXPECT_EQ(lines(err), 1u) << err;
     EXPECT_NE(err.find("lost the connection to the Wayland compositor"), std::string::npos) << err;
+}
+
+// What ends a full-screen show on the compositors whose seats the tests
+// can give input: a key, pointer motion, a button.
+class WaylandInput : public WaylandShow {};
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandInput,
+                         ::testing::Values(CompositorKind::KWin, CompositorKind::Mutter, CompositorKind::GnomeShell),
+                         [](const ::testing::TestParamInfo<CompositorKind>& info) {
+                             return info.param == CompositorKind::KWin     ? "KWin"
+                                    : info.param == CompositorKind::Mutter ? "Mutter"
+                                                                           : "GnomeShell";
+                         });
+
+TEST_P(WaylandInput, KeyMotionAndButtonEndTheFullScreenShow) {
+    ASSERT_TRUE(compositor_->hold_input());
+    struct Case {
+        const char* what;
+        std::function<bool()> act;
+    };
+    const Case cases[] = {
+        {"a key", [this] { return compositor_->input_key("a"); }},
+        {"pointer motion", [this] { return compositor_->input_motion(); }},
+        {"a button", [this] { return compositor_->input_button(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto q = run({"--fullscreen"});
+        Image shot;
+        ASSERT_TRUE(wait_for_cube(*q, first_output(), &shot, "input")) << q->err();
+        ASSERT_TRUE(c.act());
+        ASSERT_TRUE(q->wait(kSignalBound)) << "the show did not end";
+        EXPECT_TRUE(q->exited());
+        EXPECT_EQ(q->status(), 0) << q->err();
+        EXPECT_EQ(q->err(), "");
+    }
+}
+
+// KDE Plasma's compositor: the layer shell, and fractional scales through
+// wp_fractional_scale_v1.
+class KWinShow : public WaylandShow {
+protected:
+    void SetUp() override {}
+};
+
+// Two outputs, a show on each from the one process, each output covered.
+TEST_F(KWinShow, FullScreenCoversEachOfTwoOutputs) {
+    CompositorSetup setup{kWidth, kHeight};
+    setup.second_output = true;
+    ASSERT_NO_FATAL_FAILURE(start(CompositorKind::KWin, setup));
+    if (IsSkipped()) return;
+    auto q = run({"--fullscreen"});
+    for (const char* output : {"Virtual-0", "Virtual-1"}) {
+        SCOPED_TRACE(output);
+        Image shot;
+        size_t open = 0;
+        const bool covered = wait_until(
+            [&] {
+                shot = compositor_->screenshot(output);
+                if (q->wait(0ms) || shot.width == 0) return q->wait(0ms);
+                const Census c = census(shot);
+                open = uncovered(shot, c);
+                return shows_cube(c) && open == 0;
+            },
+            kStartBudget, 50ms);
+        ASSERT_FALSE(q->wait(0ms)) << q->err();
+        EXPECT_TRUE(covered) << open << " pixels are not covered: " << keep_shot(shot, std::string("two_") + output);
+        EXPECT_EQ(shot.width, kWidth);
+    }
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+    EXPECT_EQ(q->status(), 0) << q->err();
+    EXPECT_EQ(q->err(), "");
+}
+
+TEST_F(KWinShow, WindowIsTitledAndNamedForTheCompositor) {
+    ASSERT_NO_FATAL_FAILURE(start(CompositorKind::KWin, CompositorSetup{kWidth, kHeight}));
+    if (IsSkipped()) return;
+    auto q = run({"--window"});
+    Image shot;
+    ASSERT_TRUE(wait_for_cube(*q, "", &shot, "kwin_title")) << q->err();
+    const std::string windows = compositor_->kwin_windows();
+    EXPECT_NE(windows.find("Quindle 2.0|quindle|quindle"), std::string::npos) << windows << compositor_->log();
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+    EXPECT_EQ(q->status(), 0) << q->err();
+}
+
+// At 150 % the buffers are at the panel's physical pixels: the picture on
+// the 1920x1080 panel is the one at 100 %, pixel for pixel (KWin would
+// otherwise scale a 1280x720 picture up, blurred).
+TEST_F(KWinShow, PictureAtOneAndAHalfIsThePictureAtScaleOne) {
+    Image pictures[2];
+    const double scales[2] = {1, 1.5};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(scales[i]);
+        CompositorSetup setup{int(kWidth / scales[i]), int(kHeight / scales[i])};
+        setup.scale = scales[i];
+        ASSERT_NO_FATAL_FAILURE(start(CompositorKind::KWin, setup));
+        if (IsSkipped()) return;
+        auto q = run({"--fullscreen", "--module", QUINDLE_STILL_MODULE});
+        Image shot;
+        ASSERT_TRUE(wait_for_cube(*q, "", &shot, "kwin_scale")) << q->err();
+        pictures[i] = settled_shot(*compositor_, "");
+        ASSERT_EQ(pictures[i].width, kWidth);
+        ASSERT_EQ(pictures[i].height, kHeight);
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        EXPECT_EQ(q->status(), 0) << q->err();
+        EXPECT_EQ(q->err(), "");
+        compositor_.reset();
+    }
+    EXPECT_EQ(count_different(pictures[0], pictures[1], 0), 0u)
+        << keep_shot(pictures[0], "kwin_scale_1") << " " << keep_shot(pictures[1], "kwin_scale_1_5");
+}
+
+// GNOME Shell starts in its Overview, where a full-screen window would
+// map as a thumbnail with the top bar and the dash around it: the show
+// closes the Overview and covers each of the two monitors, black but for
+// its cube.
+TEST(GnomeShellShow, FullScreenStartedInTheOverviewCoversEveryMonitor) {
+    if (!HeadlessCompositor::installed(CompositorKind::GnomeShell))
+        GTEST_SKIP() << HeadlessCompositor::name(CompositorKind::GnomeShell) << " is not installed";
+    CompositorSetup setup{kWidth, kHeight};
+    setup.second_output = true;
+    HeadlessCompositor shell(CompositorKind::GnomeShell, setup);
+    ASSERT_TRUE(shell.ok()) << shell.log();
+    ASSERT_TRUE(wait_until([&] { return shell.overview_active(); }, kStartBudget, 50ms))
+        << "the Shell did not start in its Overview";
+    std::map<std::string, std::string> env = shell.client_env();
+    Child q(quindle_program(), {"--fullscreen"}, env);
+    const std::string monitors[2] = {"Meta-0", "Meta-1"};
+    for (const std::string& monitor : monitors) {
+        SCOPED_TRACE(monitor);
+        Image shot;
+        size_t open = 0;
+        const bool covered = wait_until(
+            [&] {
+                shot = shell.screenshot(monitor);
+                if (q.wait(0ms) || shot.width == 0) return q.wait(0ms);
+                const Census c = census(shot);
+                open = uncovered(shot, c);
+                return shows_cube(c) && open == 0;
+            },
+            kStartBudget, 50ms);
+        ASSERT_FALSE(q.wait(0ms)) << q.err();
+        EXPECT_TRUE(covered) << open << " pixels are not covered: " << keep_shot(shot, "overview_" + monitor);
+    }
+    EXPECT_FALSE(shell.overview_active());
+    EXPECT_LE(q.signal_and_wait(SIGTERM, 10s), kSignalBound);
+    EXPECT_EQ(q.status(), 0) << q.err();
+    EXPECT_EQ(q.err(), "");
 }
 
 // What ends a show on sway, which has a seat: keys typed on a virtual
@@ -366,6 +541,194 @@ TEST_F(SwayShow, PictureEqualsTheX11BackEnds) {
     EXPECT_EQ(differ, 0u) << keep_shot(x11, "still_x11") << " " << keep_shot(wl, "still_wayland");
     EXPECT_LE(on_wayland->signal_and_wait(SIGTERM, 10s), kSignalBound);
     EXPECT_LE(on_x11->signal_and_wait(SIGTERM, 10s), kSignalBound);
+}
+
+// At output scale 2 the buffers are at the panel's physical pixels: the
+// picture on the 1920x1080 panel is the one at scale 1, pixel for pixel
+// (not a 960x540 picture doubled), in a show started at scale 2 and after
+// the scale changes during a show, both ways.
+TEST_F(SwayShow, PictureAtScaleTwoIsThePictureAtScaleOne) {
+    auto q = run({"--fullscreen", "--module", QUINDLE_STILL_MODULE});
+    Image shot;
+    ASSERT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "scale_1")) << q->err();
+    const Image reference = settled_shot(*compositor_, "HEADLESS-1");
+    ASSERT_EQ(reference.width, kWidth);
+    ASSERT_EQ(reference.height, kHeight);
+    ASSERT_TRUE(shows_cube(census(reference)));
+    // The same picture: the shot of the moment, until it is the reference.
+    auto becomes_reference = [&](Image* now) {
+        return wait_until(
+            [&] {
+                *now = compositor_->screenshot("HEADLESS-1");
+                return now->width == kWidth && count_different(reference, *now, 0) == 0;
+            },
+            kStartBudget, 50ms);
+    };
+    struct Step {
+        const char* what;
+        int scale;
+        bool new_show;  // started again at this scale
+    };
+    const Step steps[] = {
+        {"scale 2 during the show", 2, false},
+        {"back to scale 1 during the show", 1, false},
+        {"a show started at scale 2", 2, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.new_show) {
+            EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        }
+        ASSERT_TRUE(compositor_->swaymsg("output HEADLESS-1 scale " + std::to_string(step.scale)));
+        if (step.new_show) {
+            q = run({"--fullscreen", "--module", QUINDLE_STILL_MODULE});
+            ASSERT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "scale_new")) << q->err();
+        }
+        Image now;
+        const bool same = becomes_reference(&now);
+        EXPECT_TRUE(same) << count_different(reference, now, 0) << " pixels differ from scale 1's picture: "
+                          << keep_shot(reference, "scale_reference") << " " << keep_shot(now, "scale_picture");
+        EXPECT_FALSE(q->wait(0ms)) << q->err();
+    }
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+    EXPECT_EQ(q->status(), 0) << q->err();
+    EXPECT_EQ(q->err(), "");
+}
+
+// A window's black content in a shot: the rows holding the longest run of
+// pure black pixels (the rows of the window above and below the cube),
+// from the first such row to the last.  Weston's desktop has black in
+// smaller patches only.
+struct Box {
+    int left = -1, top = -1, right = -1, bottom = -1;
+};
+Box black_box(const Image& shot) {
+    Box b;
+    int longest = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        int run_start = 0, best = 0, best_start = 0;
+        for (int x = 0; x <= shot.width; ++x) {
+            const bool black = x < shot.width && (shot.at(x, y).r | shot.at(x, y).g | shot.at(x, y).b) == 0;
+            if (black) continue;
+            if (x - run_start > best) {
+                best = x - run_start;
+                best_start = run_start;
+            }
+            run_start = x + 1;
+        }
+        if (best > longest) {
+            longest = best;
+            b = Box{best_start, y, best_start + best - 1, y};
+        } else if (best == longest && best_start == b.left && best > 0) {
+            b.bottom = y;
+        }
+    }
+    return b;
+}
+
+// True when a title bar sits right on top of the box: the rows just above
+// it are one colour (not black) along the bar's left part, where neither
+// the title nor the buttons are, and the same on each row.
+bool has_title_bar(const Image& shot, const Box& b) {
+    constexpr int kRows = 8;  // a title bar is taller than this at scale 1
+    if (b.top < kRows + 1 || b.right - b.left < 40) return false;
+    const Rgb ground = shot.at(b.left + 4, b.top - 2);
+    if ((ground.r | ground.g | ground.b) == 0) return false;
+    for (int y = b.top - 1 - kRows; y < b.top - 1; ++y)
+        for (int x = b.left + 4; x < b.left + (b.right - b.left) / 4; ++x) {
+            const Rgb& p = shot.at(x, y);
+            if (p.r != ground.r || p.g != ground.g || p.b != ground.b) return false;
+        }
+    return true;
+}
+
+// weston and mutter draw no frames (they offer no xdg-decoration): the
+// window's frame is drawn by the program through libdecor.  Without a plug-in to draw it
+// the window opens undecorated, silently.
+// The compositors that draw no frames of their own.
+class WindowFrame : public WaylandShow {};
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WindowFrame, ::testing::Values(CompositorKind::Weston, CompositorKind::Mutter),
+                         [](const ::testing::TestParamInfo<CompositorKind>& info) {
+                             return info.param == CompositorKind::Weston ? "Weston" : "Mutter";
+                         });
+
+TEST_P(WindowFrame, WindowHasAFrameOfItsOwnAndNoneWithoutLibdecorsPlugins) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        bool framed;
+    };
+    const Case cases[] = {
+        {"with libdecor's plug-ins", {}, true},
+        {"without them", {{"LIBDECOR_PLUGIN_DIR", "/nonexistent"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto q = run({"--window"}, c.env);
+        Image shot;
+        Box box;
+        // The window's black content, with the turning cube in it.
+        const bool shown = wait_until(
+            [&] {
+                shot = compositor_->screenshot();
+                box = black_box(shot);
+                return q->wait(0ms) ||
+                       (box.left >= 0 && shows_cube(census(shot, box.left, box.top, box.right, box.bottom)));
+            },
+            kStartBudget, 50ms);
+        ASSERT_TRUE(shown && !q->wait(0ms)) << q->err() << keep_shot(shot, "frame");
+        EXPECT_EQ(box.right - box.left + 1, 1024) << keep_shot(shot, "frame");
+        EXPECT_EQ(box.bottom - box.top + 1, 768);
+        EXPECT_EQ(has_title_bar(shot, box), c.framed) << keep_shot(shot, "frame");
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        EXPECT_EQ(q->status(), 0) << q->err();
+        EXPECT_EQ(q->err(), "");
+    }
+}
+
+// Through EGL as through GLX: --antialias smooths the edges (several times
+// the colours of the plain picture, each sticker colour blending into the
+// black), while the default on this software renderer is the plain
+// picture, pixel for pixel.
+TEST_F(SwayShow, AntialiasSmoothsTheEdgesAndTheDefaultStaysPlain) {
+    // The still cube's settled picture with `args` added.
+    auto settled = [&](const std::string& mode, Image* shot) {
+        std::vector<std::string> args{"--fullscreen", "--module", QUINDLE_STILL_MODULE};
+        if (!mode.empty()) args.push_back(mode);
+        auto q = run(args);
+        if (!wait_for_cube(*q, "HEADLESS-1", shot, "antialias" + mode)) return false;
+        Image again;
+        const bool still = wait_until(
+            [&] {
+                again = compositor_->screenshot("HEADLESS-1");
+                const bool same = again.width == shot->width && count_different(*shot, again, 0) == 0;
+                *shot = again;
+                return same;
+            },
+            kStartBudget, 50ms);
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        // The next show starts on an output this one has left.
+        EXPECT_TRUE(wait_until([&] { return !shows_cube(census(compositor_->screenshot("HEADLESS-1"))); },
+                               kStartBudget, 50ms));
+        return still;
+    };
+    auto colours = [](const Image& img) {
+        std::set<uint32_t> seen;
+        for (const Rgb& p : img.pixels) seen.insert(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
+        return seen.size();
+    };
+    Image plain, chosen, smooth;
+    ASSERT_TRUE(settled("--no-antialias", &plain));
+    ASSERT_TRUE(settled("", &chosen));
+    ASSERT_TRUE(settled("--antialias", &smooth));
+    ASSERT_EQ(smooth.width, plain.width);
+    EXPECT_EQ(count_different(plain, chosen, 0), 0u) << keep_shot(chosen, "antialias_default");
+    const size_t a = colours(plain), b = colours(smooth);
+    std::printf("colours through EGL: %zu without multisampling, %zu with\n", a, b);
+    EXPECT_GE(b, 3 * a) << keep_shot(smooth, "antialias_smooth");
+    EXPECT_GT(count_different(plain, smooth, 0), 0u);
+    EXPECT_LT(count_different(plain, smooth, 0), plain.pixels.size() / 10);
 }
 
 // Which back end: native for --window and --fullscreen with

@@ -98,7 +98,7 @@ public:
     bool create(int drawable_w, int drawable_h, std::string* error) {
         if (!surfaces->create(error)) return false;
         surfaces->size(&width_, &height_);
-        if (!egl.create(c_.conn.display(), surfaces->drawable(), drawable_w, drawable_h, true, error)) return false;
+        if (!egl.create(c_.conn.display(), surfaces->drawable(), drawable_w, drawable_h, true, 0, error)) return false;
         clock = std::make_unique<WlFrameClock>(c_.conn.display(), surfaces->drawable());
         return true;
     }
@@ -211,7 +211,7 @@ TEST_P(Surfaces, FullScreenWindowIsBlackWithTheDrawableWhereItIsPlaced) {
     // elsewhere (weston).
     EXPECT_EQ(w.surfaces->uses_layer_shell(), sway());
     c.start_events();
-    w.surfaces->place_drawable(300, 200);
+    w.surfaces->place_drawable(WlPixelRect{300, 200, 200, 100});
     EXPECT_FALSE(w.mapped.load());
     w.surfaces->show();
     EXPECT_TRUE(wait_for([&] { return w.mapped.load(); })) << "never told that the window is mapped";
@@ -301,7 +301,7 @@ TEST_P(Surfaces, OverlayPictureShowsInTheBottomLeftCorner) {
     ASSERT_NO_FATAL_FAILURE(open_window(c, WlRole::Fullscreen, kWidth, kHeight, 100, 100, &window));
     TestWindow& w = *window;
     c.start_events();
-    w.surfaces->place_drawable(462, 334);
+    w.surfaces->place_drawable(WlPixelRect{462, 334, 100, 100});
     w.surfaces->show();
     const OverlayBox box = overlay_box_at(2, kHeight);
     const TextPicture text =
@@ -356,6 +356,52 @@ TEST_P(Surfaces, ProtocolErrorIsToldInOneLine) {
     wl_buffer_destroy(buffer);
     wl_shm_pool_destroy(pool);
     close(fd);
+}
+
+// On an output at scale 2 (sway changes it on request): the window's sizes
+// are the panel's physical pixels, a drawable placed off the scale's grid
+// is grown onto it, and its buffer lands pixel for pixel on the panel.
+class ScaledSurfaces : public Surfaces {};
+
+INSTANTIATE_TEST_SUITE_P(Compositors, ScaledSurfaces, ::testing::Values(CompositorKind::Sway),
+                         [](const ::testing::TestParamInfo<CompositorKind>&) { return "Sway"; });
+
+TEST_P(ScaledSurfaces, AtScaleTwoTheDrawableLandsOnThePanelsPixels) {
+    ASSERT_TRUE(compositor->swaymsg("output HEADLESS-1 scale 2"));
+    Connected c;
+    std::unique_ptr<TestWindow> window;
+    ASSERT_NO_FATAL_FAILURE(open_window(c, WlRole::Fullscreen, kWidth / 2, kHeight / 2, 200, 100, &window));
+    TestWindow& w = *window;
+    c.start_events();
+    w.surfaces->show();
+    int width = 0, height = 0;
+    ASSERT_TRUE(wait_for([&] {
+        w.size(&width, &height);
+        return width == kWidth && height == kHeight;
+    })) << "the window's size is not the panel's: " << width << "x" << height;
+    EXPECT_EQ(w.surfaces->scale(), WlScale::integer(2));
+    const WlPixelRect r = w.surfaces->snap_drawable(WlPixelRect{301, 201, 199, 99});
+    EXPECT_EQ(r, (WlPixelRect{300, 200, 200, 100})) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    w.surfaces->place_drawable(r);
+    Image shot;
+    size_t wrong = 0;
+    const bool shown = wait_for([&] {
+        w.frame(1, 0, 0);
+        w.clock->wait();
+        shot = compositor->screenshot("HEADLESS-1");
+        if (shot.width != kWidth || shot.height != kHeight) return false;
+        wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool inside = x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                wrong += !near(shot.at(x, y), inside ? 255 : 0, 0, 0);
+            }
+        return wrong == 0;
+    });
+    EXPECT_TRUE(shown) << wrong << " pixels are not the red drawable at 300,200 on black: "
+                       << keep_shot(shot, "scaled");
+    w.surfaces->hide();
+    c.stop_events();
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, Surfaces, ::testing::Values(CompositorKind::Sway, CompositorKind::Weston),

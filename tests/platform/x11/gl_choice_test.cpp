@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>  // before X11's macros
 
 #include "platform/gl/gl_backend.h"
+#include "platform/gl/multisample.h"
 #include "platform/gl/gl_strings.h"
 #include "platform/x11/glx_context.h"
 
@@ -94,6 +95,44 @@ const CheapestCase kCheapestCases[] = {
 
 TEST(GLConfig, CheapestConfiguration) {
     for (const CheapestCase& c : kCheapestCases) EXPECT_EQ(cheapest_config(c.candidates), c.cheapest) << c.name;
+}
+
+// The choice for a number of samples a pixel: exactly that many, else the
+// most below it, else none; more than asked for only when nothing else is
+// offered; and among equals in samples the cheapest in the rest.
+struct SamplesCase {
+    const char* name;
+    std::vector<GLConfigExtras> candidates;  // samples, depth, stencil, accum
+    int wanted;
+    int chosen;
+};
+const SamplesCase kSamplesCases[] = {
+    {"llvmpipe's kinds, 4 wanted", {{0, 24, 0, 0}, {2, 24, 0, 0}, {4, 24, 8, 0}, {8, 24, 0, 0}}, 4, 2},
+    {"llvmpipe's kinds, none wanted", {{8, 24, 0, 0}, {4, 24, 8, 0}, {0, 24, 8, 0}, {2, 24, 0, 0}}, 0, 2},
+    {"4 wanted, the cheapest of the 4-sample ones", {{4, 32, 8, 0}, {4, 24, 0, 0}, {0, 16, 0, 0}}, 4, 1},
+    {"at most 2 offered", {{0, 24, 0, 0}, {2, 32, 8, 16}}, 4, 1},
+    {"no multisampled configuration: the plain one", {{0, 32, 8, 0}, {0, 24, 0, 0}}, 4, 1},
+    {"only more than wanted: fewer than 8 preferred", {{16, 24, 0, 0}, {8, 24, 0, 0}}, 4, 1},
+    {"none beats more than wanted", {{8, 16, 0, 0}, {0, 32, 8, 16}}, 4, 1},
+    {"nothing at all", {}, 4, -1},
+};
+
+TEST(GLConfig, SamplesNearestTheWantedNumber) {
+    for (const SamplesCase& c : kSamplesCases)
+        EXPECT_EQ(cheapest_config(c.candidates, c.wanted), c.chosen) << c.name;
+    // Without a wanted number the choice is the cheapest, as before.
+    for (const CheapestCase& c : kCheapestCases)
+        EXPECT_EQ(cheapest_config(c.candidates, 0), c.cheapest) << c.name;
+}
+
+TEST(Multisample, ShortfallOrdersSampleCounts) {
+    // For 4 wanted: 4, 3, 2, 1, 0, then 5, 8, 16.
+    const int order[] = {4, 3, 2, 1, 0, 5, 8, 16};
+    for (size_t i = 0; i + 1 < sizeof order / sizeof order[0]; ++i)
+        EXPECT_LT(sample_shortfall(order[i], 4), sample_shortfall(order[i + 1], 4)) << order[i];
+    EXPECT_EQ(sample_shortfall(0, 0), 0);
+    EXPECT_LT(sample_shortfall(0, 0), sample_shortfall(2, 0));
+    EXPECT_EQ(kAntialiasSamples, 4);
 }
 
 struct DrawableCase {
