@@ -1,5 +1,6 @@
 // quindle: loads the screen-saver module and runs its show in a window, on
 // the whole screen, or in a window it is given (for XScreenSaver).
+#include "host/idle/idle_settings.h"
 #include "host/module_loader.h"
 #include "host/options.h"
 #include "host/translations.h"
@@ -21,9 +22,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -182,6 +185,26 @@ BMessage settings_for(const Options& options) {
     return settings;
 }
 
+// The idle watcher's program, beside the module (host/idle/).
+constexpr const char* kIdleWatcherFile = "quindle-idle";
+// Becomes the idle watcher: execs quindle-idle with this program and the
+// delay in milliseconds: --timeout, else the stored delay, which the
+// watcher then follows.  Returns only on failure, with the exit status.
+int become_idle_watcher(const Options& options) {
+    const std::string program = program_path();
+    std::string watcher, error;
+    if (!find_beside_program(program, kIdleWatcherFile, "the idle watcher", &watcher, &error))
+        return fail(kExitFailure, error);
+    const std::string stored = options.idle_timeout ? "" : idle_settings_path(settings_path());
+    const unsigned long long seconds =
+        options.idle_timeout ? options.idle_timeout : 60ULL * unsigned(load_idle_settings(stored).minutes);
+    const std::string delay_ms = std::to_string(seconds * 1000ULL);
+    const char* argv[] = {watcher.c_str(), program.c_str(), delay_ms.c_str(), stored.empty() ? nullptr : stored.c_str(),
+                          nullptr};
+    execv(watcher.c_str(), const_cast<char* const*>(argv));
+    return fail(kExitFailure, "cannot run the idle watcher " + printable(watcher) + ": " + std::strerror(errno));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,6 +237,7 @@ int main(int argc, char** argv) {
         std::fputs(kVersionText, stdout);
         return kExitOk;
     }
+    if (options.idle) return become_idle_watcher(options);
     // The show has a watcher from here on, whatever it is doing; the
     // settings panel takes the signals itself, between two saves.
     std::optional<SignalWatcher> signals;
@@ -229,6 +253,14 @@ int main(int argc, char** argv) {
     if (!module.load(module_path, &error)) return fail(kExitFailure, error);
 
     if (options.config) {
+        // The panel opens where the user is: natively on a Wayland session
+        // (GTK on $WAYLAND_DISPLAY), else on X11 (--x11, --display), where
+        // a missing display is said as the show says it.  Set while no
+        // other thread runs.
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const bool on_wayland = !options.x11 && options.display.empty() && wayland && *wayland;
+        if (setenv("GDK_BACKEND", on_wayland ? "wayland" : "x11", 1) != 0)
+            return fail(kExitFailure, "cannot set $GDK_BACKEND for the settings panel");
         BApplication app(kSignature);
         BMessage settings;
         load_module_settings(settings_path(), &settings);
@@ -237,7 +269,7 @@ int main(int argc, char** argv) {
             return fail(kExitFailure, with_values(_("the module {1} failed to start"), {printable(module.path())}));
         // Said here as the show says it, before the panel and its toolkit
         // are loaded for a display that cannot be opened.
-        if (!can_open_display(options, &error)) return fail(kExitFailure, error);
+        if (!on_wayland && !can_open_display(options, &error)) return fail(kExitFailure, error);
         std::string panel_path;
         if (!find_beside_program(program_path(), kPanelFile, _("the settings panel"), &panel_path, &error))
             return fail(kExitFailure, error);

@@ -15,7 +15,7 @@ namespace {
 enum Code {
     kWindow = 256, kFullscreen, kRoot, kWindowId, kRots, kFps, kNoFps, kDelay, kDisplay, kGeometry,
     kVisual, kInstall, kNoInstall, kMono, kPair, kModule, kConfig, kHelp, kVersion, kX11, kAntialias,
-    kNoAntialias,
+    kNoAntialias, kIdle, kTimeout,
 };
 
 struct OptionRow {
@@ -61,6 +61,10 @@ constexpr OptionRow kOptions[] = {
     {"pair", kPair, nullptr, nullptr, nullptr},
     {"module", kModule, "PATH", N_("the path of the module file quindle.so"), N_("load the screen-saver module from PATH")},
     {"config", kConfig, nullptr, nullptr, N_("open the settings panel (rotation speed); changes are saved at once")},
+    {"idle", kIdle, nullptr, nullptr,
+     N_("stay running and show --fullscreen whenever the user has been idle for --timeout")},
+    {"timeout", kTimeout, "SECONDS", N_("a whole number of seconds from 1 to 86400"),
+     N_("with --idle: the idle time before the show starts (default: the stored delay)")},
     {"help", kHelp, nullptr, nullptr, N_("show this help and exit"), "h"},
     {"version", kVersion, nullptr, nullptr, N_("show the version and exit")},
 };
@@ -338,6 +342,11 @@ bool parse_options(int argc, const char* const* argv, const char* xscreensaver_w
                 o.module_path = value;
                 break;
             case kConfig: o.config = true; break;
+            case kIdle: o.idle = true; break;
+            case kTimeout:
+                good = parse_decimal(value, kIdleTimeoutMax, &number) && number >= 1;
+                o.idle_timeout = unsigned(number);
+                break;
             case kHelp: o.help = true; break;
             case kVersion: o.version = true; break;
         }
@@ -348,6 +357,10 @@ bool parse_options(int argc, const char* const* argv, const char* xscreensaver_w
     }
     if (optind < argc) {
         *error = not_an_option(argv[optind]);
+        return false;
+    }
+    if (o.idle_timeout != 0 && !o.idle) {
+        *error = _("--timeout is for --idle only: expected --idle beside it");
         return false;
     }
     if (o.mode == ShowMode::Root && xscreensaver_window && *xscreensaver_window) {

@@ -26,6 +26,9 @@ constexpr int32 kRotsDefault = rots_setting::kDefault;
 // The largest --delay, in microseconds (10 s between frames).
 constexpr bigtime_t kDelayMax = 10000000;
 
+// The longest --timeout of --idle, in seconds (a day).
+constexpr unsigned kIdleTimeoutMax = 86400;
+
 // -geometry WxH or WxH+X+Y (X and Y may also be given as -X / -Y: that far
 // from the right / bottom edge of the screen, as X11 geometry strings have it).
 struct Geometry {
@@ -48,6 +51,8 @@ struct Options {
     bool help = false;
     bool version = false;
     bool config = false;          // --config: the settings panel instead of the show
+    bool idle = false;            // --idle: wait for idleness and show then, again and again
+    unsigned idle_timeout = 0;    // --timeout in seconds, 0 when not given
     bool fps = false;             // --fps (the last of --fps / --no-fps wins)
     bigtime_t delay_us = 0;       // --delay: extra microseconds between frames, 0 for none
     std::string display;          // --display, empty when not given ($DISPLAY)

@@ -1,5 +1,7 @@
 #include "panel/config_panel.h"
 
+#include "host/idle/idle_settings.h"
+#include "panel/idle_switch.h"
 #include "module/rots_setting.h"
 #include "panel/preview_show.h"
 #include "panel/settings_writer.h"
@@ -12,11 +14,13 @@
 #include "platform/kits/translation.h"
 #include "platform/kits/view.h"
 
+#include <climits>
 #include <gtk/gtk.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +32,13 @@ constexpr const char* kPreviewLabel = N_("_Preview");
 constexpr guint kPreviewRestartMs = 300;
 // The host view the module's panel goes into: 320 x 160 pixels.
 constexpr BRect kPanelFrame(0, 0, 319, 159);
+
+// The running program's absolute path (the autostart entry runs it).
+std::string running_program() {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
 
 // The speed the module holds now (its default when it holds none).
 int32 current_rots(BScreenSaver* saver) {
@@ -98,9 +109,13 @@ int run_config_panel(BScreenSaver* saver, const std::string& settings_path) {
     // never in the middle of one.
     GtkPanelSignals signals({SIGTERM, SIGINT, SIGHUP});
     if (!gtk_panel_open()) {
-        const char* display = std::getenv("DISPLAY");
+        // The program chose the back end (GDK_BACKEND) from the session.
+        const char* backend = std::getenv("GDK_BACKEND");
+        const bool wayland = backend && std::string(backend) == "wayland";
+        const char* display = std::getenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
         std::fprintf(stderr, "quindle: %s\n",
-                     with_values(_("cannot open the display \"{1}\" ($DISPLAY) for the settings panel"),
+                     with_values(wayland ? _("cannot open the display \"{1}\" ($WAYLAND_DISPLAY) for the settings panel")
+                                         : _("cannot open the display \"{1}\" ($DISPLAY) for the settings panel"),
                                  {printable(display ? display : "")})
                          .c_str());
         return 1;
@@ -112,6 +127,7 @@ int run_config_panel(BScreenSaver* saver, const std::string& settings_path) {
     window.AddChild(panel);
     saver->StartConfig(panel);
     window.SetIcon(kQuindleIcon, sizeof(kQuindleIcon) / sizeof(kQuindleIcon[0]));
+    IdleSwitch idle(window, idle_settings_path(settings_path), running_program());
     window.AddCloseButton(_(kCloseLabel));
     PreviewControl preview(window, saver);
     window.SetMessageHook([&writer, &preview](const BMessage&) {
@@ -125,7 +141,7 @@ int run_config_panel(BScreenSaver* saver, const std::string& settings_path) {
     bool saved = writer.finish();
     signals.CloseOnSignal(nullptr);
     saver->StopConfig();
-    return saved ? 0 : 1;
+    return saved && idle.ok() ? 0 : 1;
 }
 
 int quindle_config_panel(BScreenSaver* saver, const char* settings_path) {

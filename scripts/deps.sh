@@ -15,6 +15,10 @@ quindle_test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev xvf
 quindle_package_packages="debhelper dpkg-dev lintian"
 # The native Wayland back end (built where these are found).
 quindle_build_packages="$quindle_build_packages libwayland-dev libegl-dev libopengl-dev libxkbcommon-dev wayland-protocols"
+# The idle watcher (quindle --idle): MIT-SCREEN-SAVER and KDE's idle protocol.
+quindle_build_packages="$quindle_build_packages libxss-dev plasma-wayland-protocols"
+# Its tests: XTest input, and swayidle as the locker beside it.
+quindle_test_packages="$quindle_test_packages libxtst-dev swayidle dbus-bin"
 # Headless compositors and their tools for the Wayland tests and bench/wayland.
 quindle_test_packages="$quindle_test_packages sway weston grim wtype xwayland"
 # Client-side window frames where the compositor draws none (the header to

@@ -56,6 +56,8 @@ std::string summary(const Options& o) {
     if (o.delay_us != d.delay_us) add("delay=" + std::to_string(o.delay_us));
     if (!o.display.empty()) add("display=" + o.display);
     if (o.x11) add("x11");
+    if (o.idle) add("idle");
+    if (o.idle_timeout != 0) add("timeout=" + std::to_string(o.idle_timeout));
     if (o.has_geometry) {
         const Geometry& g = o.geometry;
         std::string text = std::to_string(g.width) + "x" + std::to_string(g.height);
@@ -125,6 +127,10 @@ const GoodCase kGoodCases[] = {
     {{"--module=relative.so"},          "module=relative.so"},
     {{"--config"},                      "config"},
     {{"-conf"},                         "config"},
+    {{"--idle"},                        "idle"},
+    {{"--idle", "--timeout", "1"},      "idle timeout=1"},
+    {{"-idle", "-timeout=86400"},       "idle timeout=86400"},
+    {{"--timeout", "240", "--idle"},    "idle timeout=240"},
     {{"--fps", "--"},                   "fps"},
     {{"-rots", "3", "-rots", "4"},      "rots=4"},  // the last one wins
 };
@@ -202,7 +208,7 @@ TEST(Options, HelpNamesEveryOptionAndTheRules) {
     for (const char* option : {"--window", "--fullscreen", "--root", "-root", "--window-id", "--rots", "--fps",
                                "--no-fps", "--delay", "--display", "--geometry", "--visual", "--install",
                                "--noinstall", "--mono", "--pair", "--module", "--config", "--help", "--version",
-                               "--x11", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW", "quindle/settings",
+                               "--x11", "--idle", "--timeout", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW", "quindle/settings",
                                "--rots N, else 6"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
@@ -265,6 +271,12 @@ const BadCase kBadCases[] = {
     {{"--window-id", "0x1ffffffff"}, nullptr,     "\"0x1ffffffff\""},
     {{"--window-id=4294967296"},     nullptr,     "\"4294967296\""},
     {{"--window-id"},                nullptr,     "--window-id"},
+    {{"--idle", "--timeout", "0"},   nullptr,     "\"0\""},
+    {{"--idle", "--timeout", "86401"}, nullptr,   "\"86401\""},
+    {{"--idle", "--timeout", "1.5"}, nullptr,     "\"1.5\""},
+    {{"--idle", "--timeout", "-1"},  nullptr,     "\"-1\""},
+    {{"--idle", "--timeout"},        nullptr,     "--timeout"},
+    {{"--timeout", "5"},             nullptr,     "--idle"},  // only beside --idle
     {{"--module"},                   nullptr,     "--module"},
     {{"--module="},                  nullptr,     "--module"},
     {{"--root"},                     "junk",      "\"junk\""},

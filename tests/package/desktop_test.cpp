@@ -126,6 +126,13 @@ TEST_F(Desktop, EntriesAreValidAndRunTheInstalledProgramByItsAbsolutePath) {
     // its launcher.
     EXPECT_EQ(entry_value(entry, "StartupWMClass"), "Quindle");
     EXPECT_EQ(entry_value(read_text(saver_entry(prefix_)), "Categories"), "Screensaver;");
+    // The launcher's "Settings" action opens the settings panel.
+    EXPECT_EQ(entry_value(entry, "Actions"), "Settings;");
+    const auto action = entry.find("\n[Desktop Action Settings]\n");
+    ASSERT_NE(action, std::string::npos) << entry;
+    const std::string group = entry.substr(action + 1);
+    EXPECT_EQ(entry_value(group, "Name"), "Settings");
+    EXPECT_EQ(entry_value(group, "Exec"), program.string() + " --config");
 }
 
 // A staged install for /usr names the final paths, never DESTDIR's.

@@ -82,6 +82,7 @@ TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElsewhere) {
         "/usr/bin/quindle",
         kModuleDir + "/quindle.so",
         kModuleDir + "/quindle-panel.so",
+        kModuleDir + "/quindle-idle",  // the watcher of quindle --idle
         "/usr/share/xscreensaver/config/quindle.xml",
         "/usr/share/man/man6/quindle.6.gz",  // compressed, as dh does
         "/usr/share/doc/quindle/copyright",
@@ -108,7 +109,7 @@ TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElsewhere) {
     // uncompressed manual, a module outside the multiarch folder, a test
     // program in /usr/bin, anything under /usr/local) is a fault.
     const std::regex allowed("/usr/bin/quindle"
-                             "|" + kModuleDir + "/[^/]+\\.so"
+                             "|" + kModuleDir + "/([^/]+\\.so|quindle-idle)"
                              "|/usr/share/xscreensaver/config/quindle\\.xml"
                              "|/usr/share/man/man6/quindle\\.6\\.gz"
                              "|/usr/share/doc/quindle/(copyright|changelog\\.gz)"

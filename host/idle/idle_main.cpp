@@ -1,0 +1,25 @@
+// quindle-idle: the idle watcher that `quindle --idle` becomes.  Started
+// as `quindle-idle PROGRAM DELAY_MS [IDLE_SETTINGS]` (quindle checks the
+// delay), it runs `PROGRAM --fullscreen` whenever the user has been idle
+// that long, and follows the delay stored in IDLE_SETTINGS when given.
+#include "host/idle/watcher.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+    char* end = nullptr;
+    const bool args = argc == 3 || argc == 4;
+    const unsigned long delay = args ? std::strtoul(argv[2], &end, 10) : 0;
+    if (!args || !*argv[1] || !end || *end || delay == 0 || delay > 86400000UL) {
+        std::fprintf(stderr, "quindle-idle: expected the quindle program and the delay in milliseconds "
+                             "(it is started by quindle --idle)\n");
+        return 2;
+    }
+    WatcherOptions options;
+    options.program = argv[1];
+    options.delay_ms = unsigned(delay);
+    if (argc == 4) options.settings_file = argv[3];
+    return run_watcher(options);
+}

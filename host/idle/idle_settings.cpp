@@ -1,0 +1,48 @@
+#include "host/idle/idle_settings.h"
+
+#include "platform/kits/message.h"
+#include "settings/atomic_file.h"
+#include "settings/settings.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kStartField = "StartWhenIdle";
+constexpr const char* kMinutesField = "IdleMinutes";
+
+}  // namespace
+
+std::string idle_settings_path(const std::string& settings_file) { return folder_of(settings_file) + "/idle"; }
+
+IdleSettings load_idle_settings(const std::string& path) {
+    IdleSettings out;
+    BMessage stored;
+    if (!load_settings(path, &stored)) return out;
+    bool start = false;
+    const status_t start_found = stored.FindBool(kStartField, &start);
+    if (start_found == B_OK) out.start_when_idle = start;
+    else if (start_found != B_NAME_NOT_FOUND)
+        std::fprintf(stderr, "quindle: %s: %s is not a bool; expected true or false, taking false\n", path.c_str(),
+                     kStartField);
+    int32 minutes = 0;
+    const status_t minutes_found = stored.FindInt32(kMinutesField, &minutes);
+    if (minutes_found == B_OK && minutes >= kIdleMinutesMin && minutes <= kIdleMinutesMax) {
+        out.minutes = int(minutes);
+    } else if (minutes_found == B_OK) {
+        out.minutes = minutes < kIdleMinutesMin ? kIdleMinutesMin : kIdleMinutesMax;
+        std::fprintf(stderr, "quindle: %s: %s is %d; expected minutes from %d to %d, taking %d\n", path.c_str(),
+                     kMinutesField, int(minutes), kIdleMinutesMin, kIdleMinutesMax, out.minutes);
+    } else if (minutes_found != B_NAME_NOT_FOUND) {
+        std::fprintf(stderr, "quindle: %s: %s is not an int32; expected minutes from %d to %d, taking %d\n",
+                     path.c_str(), kMinutesField, kIdleMinutesMin, kIdleMinutesMax, kIdleMinutesDefault);
+    }
+    return out;
+}
+
+bool save_idle_settings(const std::string& path, const IdleSettings& settings) {
+    BMessage msg;
+    msg.AddBool(kStartField, settings.start_when_idle);
+    msg.AddInt32(kMinutesField, int32(settings.minutes));
+    return save_settings(path, msg);
+}

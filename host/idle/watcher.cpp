@@ -1,0 +1,240 @@
+#include "host/idle/watcher.h"
+
+#include "host/idle/child_show.h"
+#include "host/idle/idle_mutter.h"
+#include "host/idle/idle_settings.h"
+#include "host/idle/idle_wayland.h"
+#include "host/idle/idle_x11.h"
+#include "host/idle/screensaver_service.h"
+#include "host/idle/watcher_lock.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <gio/gio.h>
+#include <glib-unix.h>
+#include <memory>
+#include <sys/signalfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Other screen savers that announce themselves on the session bus; where
+// one runs, a second saver would only fight it.
+constexpr struct {
+    const char* bus_name;
+    const char* saver;
+} kOtherSavers[] = {
+    {"org.mate.ScreenSaver", "MATE's screen saver"},
+    {"org.xfce.ScreenSaver", "Xfce's screen saver"},
+};
+
+// Whether `name` has an owner on `bus`.
+bool has_owner(GDBusConnection* bus, const char* name) {
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
+                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (!reply) return false;
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    return owned;
+}
+
+// The process's signal file descriptor for the ending signals.
+class SignalFd {
+public:
+    SignalFd() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : kEndSignals) sigaddset(&set, sig);
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+        fd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    }
+    ~SignalFd() {
+        if (fd_ >= 0) close(fd_);
+    }
+    SignalFd(const SignalFd&) = delete;
+    SignalFd& operator=(const SignalFd&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+class Watcher {
+public:
+    explicit Watcher(const WatcherOptions& options)
+        : options_(options), show_(options.program, [this](int status) { show_ended(status); }) {}
+
+    int run() {
+        if (!lock_.held() && lock_.holder() > 0)
+            return fail("another quindle --idle runs in this session (pid " + std::to_string(lock_.holder()) +
+                        "): one watcher is enough");
+        loop_ = g_main_loop_new(nullptr, FALSE);
+        if (signals_.fd() < 0) return fail("cannot watch for signals");
+        const guint signal_watch = g_unix_fd_add(
+            signals_.fd(), G_IO_IN,
+            [](gint fd, GIOCondition, gpointer data) -> gboolean {
+                signalfd_siginfo info;
+                while (read(fd, &info, sizeof info) == sizeof info) {
+                }
+                static_cast<Watcher*>(data)->quit(kExitOk);
+                return G_SOURCE_CONTINUE;
+            },
+            this);
+        const int status = watch();
+        g_source_remove(signal_watch);
+        show_.stop();
+        service_.reset();
+        source_.reset();
+        if (bus_) g_object_unref(bus_);
+        g_main_loop_unref(loop_);
+        return status;
+    }
+
+private:
+    // Finds the desktop's idle notifications and waits in the main loop.
+    int watch() {
+        bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        // A lost bus must not end the watcher on its own (GLib's default):
+        // the desktop's idle notifications may come from elsewhere.
+        if (bus_) g_dbus_connection_set_exit_on_close(bus_, FALSE);
+        if (bus_)
+            for (const auto& other : kOtherSavers)
+                if (has_owner(bus_, other.bus_name))
+                    return fail(std::string(other.saver) + " (" + other.bus_name +
+                                ") runs in this session: it is the screen saver here, so quindle --idle does not start");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const char* x_display = std::getenv("DISPLAY");
+        std::string error;
+        if (bus_ && has_owner(bus_, MutterIdle::kBusName)) {
+            source_.reset(new MutterIdle(bus_));
+        } else if (wayland && *wayland) {
+            auto source = std::make_unique<WaylandIdle>(&error);
+            if (!source->ok()) return fail(error);
+            source_ = std::move(source);
+        } else if (x_display && *x_display) {
+            auto source = std::make_unique<X11Idle>(&error);
+            if (!source->ok()) return fail(error);
+            const std::string other = source->other_saver();
+            if (!other.empty())
+                return fail(other + " runs on display \"" + std::string(x_display) +
+                            "\": it is the screen saver there, so quindle --idle does not start");
+            source_ = std::move(source);
+        } else {
+            return fail("neither $WAYLAND_DISPLAY nor $DISPLAY is set: there is no desktop to watch for idleness");
+        }
+        IdleEvents events;
+        events.idle = [this] {
+            idle_ = true;
+            maybe_start();
+        };
+        events.active = [this] { idle_ = false; };
+        // The desktop is gone, and with it what the show would draw on:
+        // the show is ended, and the watcher with it, at once (the X
+        // connection's exit handler must not return).
+        events.lost = [this](const std::string& line) {
+            std::fprintf(stderr, "quindle: %s\n", line.c_str());
+            show_.stop();
+            std::fflush(stderr);
+            _exit(kExitFailure);
+        };
+        if (!source_->start(options_.delay_ms, events, &error)) return fail(error);
+        if (bus_) service_.reset(new ScreenSaverService(bus_, [this](bool inhibited) { inhibit_changed(inhibited); }));
+        follow_settings();
+        g_main_loop_run(loop_);
+        if (monitor_) g_object_unref(monitor_);
+        return status_;
+    }
+
+    // Follows the stored delay, when the command line gave none: the
+    // settings panel changes it while the watcher runs.
+    void follow_settings() {
+        if (options_.settings_file.empty()) return;
+        GFile* file = g_file_new_for_path(options_.settings_file.c_str());
+        monitor_ = g_file_monitor_file(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+        g_object_unref(file);
+        if (!monitor_) return;
+        g_signal_connect(monitor_, "changed",
+                         G_CALLBACK(+[](GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, gpointer data) {
+                             if (event == G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT ||
+                                 event == G_FILE_MONITOR_EVENT_CREATED || event == G_FILE_MONITOR_EVENT_RENAMED ||
+                                 event == G_FILE_MONITOR_EVENT_MOVED_IN)
+                                 static_cast<Watcher*>(data)->settings_changed();
+                         }),
+                         this);
+    }
+
+    // The stored delay may have changed: the new one counts from now.
+    void settings_changed() {
+        const unsigned delay_ms = unsigned(load_idle_settings(options_.settings_file).minutes) * 60000u;
+        if (delay_ms == options_.delay_ms) return;
+        options_.delay_ms = delay_ms;
+        idle_ = false;
+        source_->restart(delay_ms);
+    }
+
+    // Starts the show when the user is idle and nothing inhibits it.
+    void maybe_start() {
+        if (!idle_ || show_.running() || (service_ && service_->inhibited())) return;
+        std::string error;
+        if (!show_.start(&error)) {
+            std::fprintf(stderr, "quindle: %s\n", error.c_str());
+            return;
+        }
+        if (service_) service_->set_active(true);
+    }
+
+    void show_ended(int status) {
+        if (service_) service_->set_active(false);
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            std::fprintf(stderr, "quindle: the show ended with status %d; waiting for the next idle time\n",
+                         WEXITSTATUS(status));
+        else if (WIFSIGNALED(status))
+            std::fprintf(stderr, "quindle: the show was ended by signal %d; waiting for the next idle time\n",
+                         WTERMSIG(status));
+    }
+
+    // The first inhibit came or the last one ended: the delay counts
+    // afresh from its end.
+    void inhibit_changed(bool inhibited) {
+        if (source_->set_inhibited(inhibited) || inhibited) return;
+        idle_ = false;
+        source_->restart(options_.delay_ms);
+    }
+
+    void quit(int status) {
+        status_ = status;
+        g_main_loop_quit(loop_);
+    }
+
+    int fail(const std::string& line) {
+        std::fprintf(stderr, "quindle: %s\n", line.c_str());
+        return kExitFailure;
+    }
+
+    WatcherOptions options_;
+    WatcherLock lock_;
+    SignalFd signals_;
+    GFileMonitor* monitor_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    GDBusConnection* bus_ = nullptr;
+    std::unique_ptr<IdleSource> source_;
+    std::unique_ptr<ScreenSaverService> service_;
+    ChildShow show_;
+    bool idle_ = false;
+    int status_ = kExitOk;
+};
+
+}  // namespace
+
+int run_watcher(const WatcherOptions& options) {
+    Watcher watcher(options);
+    return watcher.run();
+}

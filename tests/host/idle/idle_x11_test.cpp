@@ -1,0 +1,398 @@
+// quindle --idle on a private Xvfb (MIT-SCREEN-SAVER): the show starts
+// after the delay and not before, covers the screen, ends on input and
+// starts again; inhibitors (XScreenSaverSuspend, org.freedesktop.ScreenSaver
+// callers) hold it off; the service refuses Lock; another saver, a lost
+// server and the ending signals end the watcher as they should.
+#include <gtest/gtest.h>
+
+#include "idle_support.h"
+#include "session.h"
+#include "session_bus.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/scrnsaver.h>
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Budgets for events a busy machine may delay (a show's start, its end).
+constexpr auto kEventBudget = 60s;
+// The session bus's own monitor (dbus-daemon's package).
+constexpr const char* kDbusMonitor = "/usr/bin/dbus-monitor";
+// GLib's D-Bus tool (libglib2.0-bin).
+constexpr const char* kGdbus = "/usr/bin/gdbus";
+// A test's delays: short, so that the cases stay quick.
+constexpr int kDelaySeconds = 2;
+// The X server counts in milliseconds and the clocks differ by less.
+constexpr auto kClockSlack = 50ms;
+
+// A private X server with a session bus, and the watcher run on them.
+class IdleX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.ok());
+        ASSERT_TRUE(bus.ok());
+    }
+    void TearDown() override {
+        if (watcher && watcher->running()) watcher->signal_and_wait(SIGTERM, kEventBudget);
+    }
+
+    // The environment of a client of this session.
+    std::map<std::string, std::string> env() const {
+        return {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
+    }
+    // Starts quindle --idle with the delay `seconds`.
+    void start_watcher(int seconds = kDelaySeconds) {
+        watcher = session.run({"--idle", "--timeout", std::to_string(seconds)}, env());
+    }
+    // Moves the pointer through XTest, as a user would (the server counts
+    // idleness from it); returns when the server has it.
+    Clock::time_point user_input() {
+        const Clock::time_point at = Clock::now();
+        static int x = 0;
+        x = (x + 37) % 500;
+        XTestFakeMotionEvent(session.display(), -1, 100 + x, 100 + x, CurrentTime);
+        XSync(session.display(), False);
+        return at;
+    }
+    // Waits for the watcher's show; -1 when none came within the budget.
+    pid_t wait_for_show() {
+        pid_t show = -1;
+        wait_until([&] { return (show = show_of(watcher->pid())) > 0 || !watcher->running(); }, kEventBudget, 10ms);
+        return show;
+    }
+    // How many pixels of the screen show `rgb` (a window of that colour
+    // the show has to cover).
+    long pixels_of(unsigned long rgb) {
+        const Image shot = session.shot();
+        long count = 0;
+        for (const auto& p : shot.pixels)
+            count += p.r == ((rgb >> 16) & 0xff) && p.g == ((rgb >> 8) & 0xff) && p.b == (rgb & 0xff);
+        return shot.pixels.empty() ? -1 : count;
+    }
+    // Whether org.freedesktop.ScreenSaver has an owner on the bus.
+    bool service_owned() {
+        const Ran r = run_to_end(kGdbus,
+                                 {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                  "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
+                                  "org.freedesktop.ScreenSaver"},
+                                 env(), 30s);
+        return r.status == 0 && r.out.find("true") != std::string::npos;
+    }
+    // Calls org.freedesktop.ScreenSaver.`method` with gdbus.
+    Ran call_service(const std::string& method) {
+        return run_to_end(kGdbus,
+                          {"call", "--session", "--dest", "org.freedesktop.ScreenSaver", "--object-path",
+                           "/org/freedesktop/ScreenSaver", "--method", "org.freedesktop.ScreenSaver." + method},
+                          env(), 30s);
+    }
+    // Starts the inhibiting stand-in with `args` and waits until it says
+    // `word`; null when it did not.
+    std::unique_ptr<Child> start_caller(const std::vector<std::string>& args, const std::string& word) {
+        return start_caller_program(QUINDLE_INHIBIT_CALLER, word, args);
+    }
+    // The same for the stand-in `program`.
+    std::unique_ptr<Child> start_caller_program(const std::string& program, const std::string& word,
+                                                const std::vector<std::string>& args = {}) {
+        auto caller = std::make_unique<Child>(program, args, env());
+        if (!wait_until([&] { return caller->out().find(word) != std::string::npos || !caller->running(); },
+                        kEventBudget) ||
+            caller->out().find(word) == std::string::npos) {
+            ADD_FAILURE() << "the stand-in did not say " << word << ": " << caller->err();
+            return nullptr;
+        }
+        return caller;
+    }
+
+    Session session;
+    PrivateSessionBus bus{session.display_name()};
+    std::unique_ptr<Child> watcher;
+};
+
+TEST_F(IdleX11, ShowStartsAfterTheDelayCoversTheScreenEndsOnInputAndStartsAgain) {
+    // A window of the user's, which the show must cover whole.
+    constexpr unsigned long kGreen = 0x00ff00;
+    Display* d = session.display();
+    session.make_window(0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)), kGreen);
+    ASSERT_TRUE(wait_until([&] { return pixels_of(kGreen) > 0; }, kEventBudget));
+    const auto quiet_since = user_input();
+    start_watcher();
+    const pid_t first = wait_for_show();
+    ASSERT_GT(first, 0) << watcher->err();
+    EXPECT_GE(Clock::now() - quiet_since, std::chrono::seconds(kDelaySeconds) - kClockSlack)
+        << "the show started before the delay";
+    EXPECT_TRUE(wait_for_cube(session, 0, "idle_x11_first_show"));
+    EXPECT_TRUE(wait_until([&] { return pixels_of(kGreen) == 0; }, kEventBudget)) << "the show left the window seen";
+
+    const auto input = user_input();
+    ASSERT_TRUE(wait_until([&] { return !process_alive(first); }, kEventBudget)) << "input did not end the show";
+    EXPECT_TRUE(watcher->running()) << "the watcher ended with the show: " << watcher->err();
+
+    const pid_t second = wait_for_show();
+    ASSERT_GT(second, 0) << "no second show: " << watcher->err();
+    EXPECT_NE(second, first);
+    EXPECT_GE(Clock::now() - input, std::chrono::seconds(kDelaySeconds) - kClockSlack)
+        << "the second show started before the delay after the input";
+}
+
+// What holds idleness off, and how it is let go.
+struct HoldCase {
+    const char* name;
+    enum { Suspend, InhibitUnInhibit, InhibitAndDie } how;
+};
+class IdleX11Holds : public IdleX11, public ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(IdleX11Holds, NoShowWhileHeldAndAShowOnceLetGo) {
+    const HoldCase c = GetParam();
+    std::unique_ptr<Child> caller;
+    if (c.how == HoldCase::Suspend) {
+        XScreenSaverSuspend(session.display(), True);
+        XSync(session.display(), False);
+        start_watcher(1);
+    } else {
+        start_watcher(1);
+        ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget))
+            << "the watcher never took org.freedesktop.ScreenSaver: " << watcher->err();
+        caller = start_caller({}, "inhibited");
+        ASSERT_TRUE(caller);
+    }
+    // Three times the delay without input: held, no show may start.
+    user_input();
+    const auto held_until = Clock::now() + 3s;
+    while (Clock::now() < held_until) {
+        ASSERT_EQ(show_of(watcher->pid()), -1) << c.name << ": a show started while idleness was inhibited";
+        ASSERT_TRUE(watcher->running()) << watcher->err();
+        std::this_thread::sleep_for(20ms);
+    }
+    switch (c.how) {
+        case HoldCase::Suspend:
+            XScreenSaverSuspend(session.display(), False);
+            XSync(session.display(), False);
+            break;
+        case HoldCase::InhibitUnInhibit:
+            caller->signal_and_wait(SIGTERM, kEventBudget);
+            EXPECT_NE(caller->out().find("released"), std::string::npos) << caller->err();
+            break;
+        case HoldCase::InhibitAndDie: caller->signal_and_wait(SIGKILL, kEventBudget); break;
+    }
+    EXPECT_GT(wait_for_show(), 0) << c.name << ": no show after the inhibit ended: " << watcher->err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inhibitors, IdleX11Holds,
+                         ::testing::Values(HoldCase{"XScreenSaverSuspend", HoldCase::Suspend},
+                                           HoldCase{"Inhibit then UnInhibit", HoldCase::InhibitUnInhibit},
+                                           HoldCase{"a caller that dies holding it", HoldCase::InhibitAndDie}),
+                         [](const ::testing::TestParamInfo<HoldCase>& info) {
+                             return std::string(info.param.how == HoldCase::Suspend            ? "Suspend"
+                                                : info.param.how == HoldCase::InhibitUnInhibit ? "UnInhibit"
+                                                                                               : "CallerDies");
+                         });
+
+TEST_F(IdleX11, ServiceTellsActivityAndRefusesLock) {
+    start_watcher();
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
+    Ran active = call_service("GetActive");
+    EXPECT_EQ(active.status, 0) << active.err;
+    EXPECT_NE(active.out.find("false"), std::string::npos) << active.out;
+
+    // Lock, and the other calls a saver that is no locker cannot honour,
+    // fail with an error saying so: never a success.
+    for (const char* method : {"Lock", "SimulateUserActivity", "GetSessionIdleTime"}) {
+        const Ran r = call_service(method);
+        EXPECT_NE(r.status, 0) << method << " succeeded: " << r.out;
+        EXPECT_NE(r.err.find("org.freedesktop.DBus.Error.NotSupported"), std::string::npos) << method << ": " << r.err;
+        EXPECT_NE(r.err.find("not a screen locker"), std::string::npos) << method << ": " << r.err;
+    }
+
+    ASSERT_GT(wait_for_show(), 0) << watcher->err();
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const Ran r = call_service("GetActive");
+            return r.status == 0 && r.out.find("true") != std::string::npos;
+        },
+        kEventBudget))
+        << "GetActive did not say true while the show ran";
+}
+
+TEST_F(IdleX11, WaitingWakesNoThreadAndMapsNoGL) {
+    start_watcher(3600);
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
+    // Settled: the bus has answered everything the watcher asked, and a
+    // busy machine has run every thread that had something to do.
+    long before = -1;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const long a = context_switches(watcher->pid());
+            std::this_thread::sleep_for(250ms);
+            before = context_switches(watcher->pid());
+            return a >= 0 && a == before;
+        },
+        kEventBudget));
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(context_switches(watcher->pid()), before) << "a thread of the waiting watcher woke";
+    std::ifstream maps("/proc/" + std::to_string(watcher->pid()) + "/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    for (const char* library : {"libGL", "libEGL", "libOpenGL", "libGLX", "quindle.so"})
+        EXPECT_EQ(text.find(library), std::string::npos) << "the waiting watcher maps " << library;
+}
+
+// One watcher a session: a second one says which runs and ends with 1.
+TEST_F(IdleX11, ASecondWatcherRefusesToStart) {
+    char runtime[] = "/tmp/quindle-idle-runtime.XXXXXX";
+    ASSERT_NE(mkdtemp(runtime), nullptr);
+    auto with_runtime = env();
+    with_runtime["XDG_RUNTIME_DIR"] = runtime;
+    watcher = session.run({"--idle", "--timeout", "3600"}, with_runtime);
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
+    auto second = session.run({"--idle", "--timeout", "3600"}, with_runtime);
+    ASSERT_TRUE(second->wait(kEventBudget));
+    EXPECT_EQ(second->status(), 1);
+    EXPECT_NE(second->err().find("another quindle --idle runs in this session (pid " +
+                                 std::to_string(watcher->pid()) + ")"),
+              std::string::npos)
+        << second->err();
+    EXPECT_TRUE(watcher->running());
+    watcher->signal_and_wait(SIGTERM, kEventBudget);
+    std::error_code ec;
+    std::filesystem::remove_all(runtime, ec);
+}
+
+// ActiveChanged tells the session bus when the show starts and ends.
+TEST_F(IdleX11, ActiveChangedFollowsTheShow) {
+    start_watcher(1);
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
+    Child monitor(kDbusMonitor, {"--session", "type='signal',interface='org.freedesktop.ScreenSaver',member='ActiveChanged'"},
+                  env());
+    ASSERT_TRUE(wait_until([&] { return monitor.out().find("NameAcquired") != std::string::npos; }, kEventBudget))
+        << monitor.err();
+    user_input();
+    const pid_t show = wait_for_show();
+    ASSERT_GT(show, 0) << watcher->err();
+    const auto said = [&](const char* value) {
+        const std::string out = monitor.out();
+        const auto at = out.find("member=ActiveChanged");
+        return at != std::string::npos && out.find(std::string("boolean ") + value, at) != std::string::npos;
+    };
+    EXPECT_TRUE(wait_until([&] { return said("true"); }, kEventBudget)) << monitor.out();
+    ASSERT_TRUE(wait_for_cube(session, 0, "idle_x11_active_show"));
+    user_input();
+    ASSERT_TRUE(wait_until([&] { return !process_alive(show); }, kEventBudget));
+    EXPECT_TRUE(wait_until([&] { return said("false"); }, kEventBudget)) << monitor.out();
+}
+
+TEST_F(IdleX11, AnotherScreenSaverIsLeftInCharge) {
+    // XScreenSaver announces itself on the root window.
+    const Atom version = XInternAtom(session.display(), "_SCREENSAVER_VERSION", False);
+    const char text[] = "6.06";
+    XChangeProperty(session.display(), DefaultRootWindow(session.display()), version, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text), sizeof text - 1);
+    XSync(session.display(), False);
+    start_watcher();
+    ASSERT_TRUE(watcher->wait(kEventBudget));
+    EXPECT_EQ(watcher->status(), 1);
+    EXPECT_NE(watcher->err().find("XScreenSaver runs on display"), std::string::npos) << watcher->err();
+    const std::string err = watcher->err();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    XDeleteProperty(session.display(), DefaultRootWindow(session.display()), version);
+    XSync(session.display(), False);
+
+    // MATE's saver announces itself on the session bus.
+    auto mate = start_caller({"--own", "org.mate.ScreenSaver"}, "owned");
+    ASSERT_TRUE(mate);
+    start_watcher();
+    ASSERT_TRUE(watcher->wait(kEventBudget));
+    EXPECT_EQ(watcher->status(), 1);
+    EXPECT_NE(watcher->err().find("MATE's screen saver"), std::string::npos) << watcher->err();
+    EXPECT_EQ(show_of(watcher->pid()), -1);
+}
+
+// How the watcher is ended while its show runs: by a signal (status 0) or
+// by the X server's end (one line, status 1); the show goes with it.
+struct EndCase {
+    const char* name;
+    int signal;  // 0: the X server is killed
+};
+class IdleX11Ends : public IdleX11, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(IdleX11Ends, WatcherAndShowEnd) {
+    const EndCase c = GetParam();
+    start_watcher(1);
+    const pid_t show = wait_for_show();
+    ASSERT_GT(show, 0) << watcher->err();
+    if (c.signal) {
+        watcher->signal_and_wait(c.signal, kEventBudget);
+        ASSERT_FALSE(watcher->running()) << c.name;
+        EXPECT_TRUE(watcher->exited());
+        EXPECT_EQ(watcher->status(), 0) << watcher->err();
+    } else {
+        session.kill_server();
+        ASSERT_TRUE(watcher->wait(kEventBudget));
+        EXPECT_EQ(watcher->status(), 1);
+        EXPECT_NE(watcher->err().find("lost the X server"), std::string::npos) << watcher->err();
+    }
+    EXPECT_TRUE(wait_until([&] { return !process_alive(show); }, kEventBudget)) << c.name << ": the show outlived it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, IdleX11Ends,
+                         ::testing::Values(EndCase{"SIGTERM", SIGTERM}, EndCase{"SIGINT", SIGINT},
+                                           EndCase{"SIGHUP", SIGHUP}, EndCase{"LostServer", 0}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// Where org.gnome.Mutter.IdleMonitor is on the bus, it is what the watcher
+// asks, before the X server: the show starts when its watch fires and
+// not before, and again after the next input and idle time; mutter's
+// leaving the bus ends the watcher.
+TEST_F(IdleX11, MuttersIdleMonitorComesFirst) {
+    auto mutter = start_caller_program(QUINDLE_IDLE_MONITOR_STANDIN, "ready");
+    ASSERT_TRUE(mutter);
+    start_watcher(1);
+    ASSERT_TRUE(wait_until([&] { return mutter->out().find("idle-watch 1000") != std::string::npos; }, kEventBudget))
+        << mutter->out() << watcher->err();
+    // The X server's own timer (1 s) passes three times over: no show, for
+    // mutter has not said the session is idle.
+    const auto held_until = Clock::now() + 3s;
+    while (Clock::now() < held_until) {
+        ASSERT_EQ(show_of(watcher->pid()), -1) << "a show started without mutter's watch";
+        std::this_thread::sleep_for(20ms);
+    }
+    kill(mutter->pid(), SIGUSR1);
+    const pid_t first = wait_for_show();
+    ASSERT_GT(first, 0) << watcher->err();
+    // Input only once the show is there to see it.
+    ASSERT_TRUE(wait_for_cube(session, 0, "idle_x11_mutter_show"));
+
+    // Input: mutter's user-active watch fires, the show ends by itself.
+    user_input();
+    kill(mutter->pid(), SIGUSR2);
+    ASSERT_TRUE(wait_until([&] { return !process_alive(first); }, kEventBudget));
+    ASSERT_TRUE(wait_until([&] { return mutter->out().find("fired active") != std::string::npos; }, kEventBudget));
+    kill(mutter->pid(), SIGUSR1);
+    const pid_t second = wait_for_show();
+    EXPECT_GT(second, 0) << "no show on mutter's second idle watch: " << watcher->err();
+    EXPECT_NE(second, first);
+
+    mutter->signal_and_wait(SIGTERM, kEventBudget);
+    ASSERT_TRUE(watcher->wait(kEventBudget)) << "the watcher outlived mutter";
+    EXPECT_EQ(watcher->status(), 1);
+    EXPECT_NE(watcher->err().find("mutter's idle monitor left the session bus"), std::string::npos) << watcher->err();
+}
+
+TEST(IdleNoDesktop, NeitherDisplayIsOneLineAndStatusOne) {
+    const Ran r = run_to_end(quindle_program(), {"--idle", "--timeout", "1"},
+                             {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""},
+                              {"XDG_RUNTIME_DIR", "/nonexistent"}},
+                             60s);
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("neither $WAYLAND_DISPLAY nor $DISPLAY"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+}  // namespace
