@@ -25,6 +25,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kEventBudget = 60s;
 constexpr int kDelaySeconds = 2;
 constexpr auto kClockSlack = 50ms;
+// KWin times idleness with Qt's coarse timers, which may fire up to 5 %
+// of their interval early.
+constexpr auto kKWinEarly = std::chrono::milliseconds(kDelaySeconds * 1000 / 20);
 constexpr auto kHeldFor = 3s;
 constexpr int kWidth = 640, kHeight = 480;
 
@@ -107,7 +110,7 @@ protected:
         const auto started = start_watcher();
         const pid_t first = wait_for_show();
         ASSERT_GT(first, 0) << watcher->err();
-        EXPECT_GE(Clock::now() - started, std::chrono::seconds(kDelaySeconds) - kClockSlack) << "the show came early";
+        EXPECT_GE(Clock::now() - started, std::chrono::seconds(kDelaySeconds) - early()) << "the show came early";
         Image shot;
         EXPECT_TRUE(covers(output, first, &shot)) << "the show does not cover " << output << ": " << watcher->err();
 
@@ -118,7 +121,7 @@ protected:
         const pid_t second = wait_for_show();
         ASSERT_GT(second, 0) << watcher->err();
         EXPECT_NE(second, first);
-        EXPECT_GE(Clock::now() - typed, std::chrono::seconds(kDelaySeconds) - kClockSlack)
+        EXPECT_GE(Clock::now() - typed, std::chrono::seconds(kDelaySeconds) - early())
             << "the second show came before the delay after the key";
     }
     // `holder` (already holding its inhibit) keeps the show off for a
@@ -136,6 +139,11 @@ protected:
         ASSERT_TRUE(wait_until([&] { return holder.out().find("released") != std::string::npos; }, kEventBudget))
             << holder.err();
         EXPECT_GT(wait_for_show(), 0) << "no show once the inhibit was released: " << watcher->err();
+    }
+
+    // How much earlier than the delay the compositor may report idleness.
+    std::chrono::milliseconds early() const {
+        return kClockSlack + (compositor->kind() == CompositorKind::KWin ? kKWinEarly : 0ms);
     }
 
     std::unique_ptr<HeadlessCompositor> compositor;
@@ -183,7 +191,7 @@ TEST_F(IdleDesktop, GnomeShellShowStartsAfterTheDelayAndCoversBothMonitors) {
     const auto started = start_watcher();
     const pid_t show = wait_for_show();
     ASSERT_GT(show, 0) << watcher->err();
-    EXPECT_GE(Clock::now() - started, std::chrono::seconds(kDelaySeconds) - kClockSlack) << "the show came early";
+    EXPECT_GE(Clock::now() - started, std::chrono::seconds(kDelaySeconds) - early()) << "the show came early";
     for (const std::string monitor : {"Meta-0", "Meta-1"}) {
         Image shot;
         EXPECT_TRUE(covers(monitor, show, &shot)) << "the show does not cover " << monitor << ": " << watcher->err();
