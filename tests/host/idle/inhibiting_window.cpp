@@ -29,6 +29,7 @@ struct Globals {
     bool closed = false;
 };
 
+// Binds the globals this window needs as the registry announces them.
 void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
     auto* g = static_cast<Globals*>(data);
     if (!std::strcmp(interface, wl_compositor_interface.name))
@@ -41,22 +42,28 @@ void on_global(void* data, wl_registry* registry, uint32_t name, const char* int
         g->inhibit = static_cast<zwp_idle_inhibit_manager_v1*>(
             wl_registry_bind(registry, name, &zwp_idle_inhibit_manager_v1_interface, 1));
 }
+// A global going away: nothing this short-lived client uses goes.
 void on_global_remove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener kRegistry = {on_global, on_global_remove};
 
+// Answers the shell's ping, so that the window counts as responsive.
 void on_ping(void*, xdg_wm_base* shell, uint32_t serial) { xdg_wm_base_pong(shell, serial); }
 const xdg_wm_base_listener kShell = {on_ping};
 
+// Acknowledges a configure; the first one lets the window map.
 void on_surface_configure(void* data, xdg_surface* surface, uint32_t serial) {
     xdg_surface_ack_configure(surface, serial);
     static_cast<Globals*>(data)->configured = true;
 }
 const xdg_surface_listener kSurface = {on_surface_configure};
 
+// The toplevel's size: the window keeps its own.
 void on_toplevel_configure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
+// The compositor asks the window to close: it ends.
 void on_close(void* data, xdg_toplevel*) { static_cast<Globals*>(data)->closed = true; }
 const xdg_toplevel_listener kToplevel = {on_toplevel_configure, on_close, nullptr, nullptr};
 
+// The first frame has been shown: notes it in the flag at `data`.
 void on_frame_done(void* data, wl_callback* callback, uint32_t) {
     *static_cast<bool*>(data) = true;
     wl_callback_destroy(callback);
@@ -79,6 +86,7 @@ wl_buffer* grey_buffer(wl_shm* shm) {
     return buffer;
 }
 
+// Prints one line at once (the test reads it while this runs).
 void say(const char* line) {
     std::printf("%s\n", line);
     std::fflush(stdout);

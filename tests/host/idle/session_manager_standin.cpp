@@ -30,6 +30,7 @@ void say(const char* line) {
     std::fflush(stdout);
 }
 
+// Answers a read of InhibitedActions with the inhibit held now.
 GVariant* get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError** error,
                        gpointer data) {
     if (g_strcmp0(name, "InhibitedActions") == 0) return g_variant_new_uint32(static_cast<Session*>(data)->inhibited);
