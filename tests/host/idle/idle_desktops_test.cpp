@@ -11,6 +11,7 @@
 #include "child.h"
 #include "idle_support.h"
 #include "picture.h"
+#include "picture_files.h"
 #include "wait.h"
 
 #include <csignal>
@@ -112,7 +113,8 @@ protected:
         ASSERT_GT(first, 0) << watcher->err();
         EXPECT_GE(Clock::now() - started, std::chrono::seconds(kDelaySeconds) - early()) << "the show came early";
         Image shot;
-        EXPECT_TRUE(covers(output, first, &shot)) << "the show does not cover " << output << ": " << watcher->err();
+        EXPECT_TRUE(covers(output, first, &shot))
+            << "the show does not cover " << output << ": " << keep_shot(shot, "idle_cover") << " " << watcher->err();
 
         const auto typed = Clock::now();
         ASSERT_TRUE(compositor->input_key("a"));
@@ -194,7 +196,9 @@ TEST_F(IdleDesktop, GnomeShellShowStartsAfterTheDelayAndCoversBothMonitors) {
     EXPECT_GE(Clock::now() - started, std::chrono::seconds(kDelaySeconds) - early()) << "the show came early";
     for (const std::string monitor : {"Meta-0", "Meta-1"}) {
         Image shot;
-        EXPECT_TRUE(covers(monitor, show, &shot)) << "the show does not cover " << monitor << ": " << watcher->err();
+        EXPECT_TRUE(covers(monitor, show, &shot))
+            << "the show does not cover " << monitor << ": " << keep_shot(shot, "idle_" + monitor) << " "
+            << watcher->err();
     }
 }
 
