@@ -179,6 +179,8 @@ void BDirectGLWindow::StopPacing() {
 
 bool BDirectGLWindow::HoldsContext() const { return impl_->handover.HeldByCaller(); }
 
+int BDirectGLWindow::BufferAge() { return impl_->handover.HeldByCaller() ? impl_->backend->BufferAge() : 0; }
+
 BDirectGLWindow::View BDirectGLWindow::CurrentView() const { return impl_->view.Now(); }
 
 BDirectGLWindow::View BDirectGLWindow::WaitForView(const View& known, bigtime_t deadline) const {

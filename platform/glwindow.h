@@ -80,6 +80,10 @@ public:
     void StopPacing();
     // True when the calling thread holds the context.
     bool HoldsContext() const;
+    // How many frames ago the back buffer that the next frame is drawn on
+    // was drawn: 1 for the last frame shown, 0 when its content is unknown.
+    // The caller holds the context.
+    int BufferAge();
 
     // The window's view (platform/gl/visibility.h): seen, damaged so far,
     // stopped.  Seen means mapped, not wholly covered by other windows,

@@ -89,6 +89,12 @@ public:
     // computes them (gl_matrix.h).  draw_cube decides with it what to draw.
     // Render thread.
     void SetView(const view_geometry::FrameView& view);
+    // The window box (render/cube_box.h) that the next frame's drawing
+    // stays inside of, with the view set by SetView and the angles as they
+    // are now; false before a view is set or when none can be made.  Render
+    // thread, after Update.  An announcement that comes meanwhile moves the
+    // slices by a hundred-thousandth of a degree, far inside the margin.
+    bool FrameBox(view_geometry::ScreenBox& out) const;
 
     // The OpenGL drawing, with the GL context current on the calling thread.
     // The whole cube as the show draws it: the same picture as
@@ -97,7 +103,8 @@ public:
     // planes between slices turn with them), only the faces that can be
     // seen, and a slice's black faces only where they may cover something
     // drawn before them, as the view set by SetView shows them.  Leaves
-    // GL_DEPTH_TEST off.  Before a view is set, and in a state that no move
+    // GL_DEPTH_TEST off.  It shades flat (and then restores the caller's
+    // shade model): each face is one colour.  Before a view is set, and in a state that no move
     // makes (slices of two axes turned at once), it falls back to the
     // reference with the depth test, which then needs a depth buffer.
     void draw_cube();
@@ -167,6 +174,8 @@ private:
     // Draws a small cube at the origin with stickers of `colours` on its
     // first `sides` faces (front, top, left) and black everywhere else.
     void draw_small_cube(const int* colours, int sides);
+    // draw_cube's drawing, with flat shading set.
+    void draw_show_cube();
     // draw_cube's decisions for one frame.
     struct ShowFrame;
     // draw_cube's drawing of rigid body `body`; with `cover`, also its black

@@ -4,6 +4,10 @@
 // bodies, the order far to near in which they are drawn, and which faces
 // can be seen; this file only sends what it chose to OpenGL, with the
 // reference's placement of every small cube.
+//
+// Every face is flat: one normal, a directional light and no specular
+// term light its four corners alike, so flat shading gives the reference's
+// smooth-shaded colours while the rasterizer interpolates no colour.
 #include "render/glcube.h"
 #include "render/cube_tables.h"
 #include "render/gl_matrix.h"
@@ -27,6 +31,15 @@ struct GLCube::ShowFrame {
 void GLCube::draw_cube() {
     enable_lighting(true);
     glScalef(scale, scale, scale);
+    // The caller's shade model comes back at the end.
+    GLint shade_model = GL_SMOOTH;
+    glGetIntegerv(GL_SHADE_MODEL, &shade_model);
+    glShadeModel(GL_FLAT);
+    draw_show_cube();
+    glShadeModel(GLenum(shade_model));
+}
+
+void GLCube::draw_show_cube() {
 
     // One reading of the flags and angles for the whole frame.
     const bool turned = animating;

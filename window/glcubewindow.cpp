@@ -155,9 +155,17 @@ int32 GLCubeWindow::render_thread(void* data) {
 
 void GLCubeWindow::show_frame() {
     drawn_damage = CurrentView().damage;
+    frame_box_known = false;
     Draw();
     glFlush();
+    const uint64 swaps = SwapCount();
     SwapBuffers();
+    // A frame drawn but not shown leaves the back buffer holding it: which
+    // frame a later age means is then unknown.
+    if (SwapCount() != swaps)
+        redraw_area.Shown(frame_box_known, frame_box);
+    else
+        redraw_area.Forget();
     if (glGetError() != GL_NO_ERROR) printf("Oops! I screwed up my OpenGL calls somewhere\n");
 }
 
@@ -273,7 +281,6 @@ void GLCubeWindow::Draw() {
     // the context given up every GL call below is a no-op, and the cube's
     // handshake goes on until the window is quit.
     if (IsDisconnected()) ReleaseCurrent();
-    glClear(GL_COLOR_BUFFER_BIT);
     glLoadIdentity();
     glTranslatef(0, 0, -kCameraDistance);
     glRotatef(kCameraTilt, 1, 0, 0);
@@ -285,11 +292,23 @@ void GLCubeWindow::Draw() {
         view.projection = view_projection;
         std::copy(view_viewport, view_viewport + 4, view.viewport);
         cube->SetView(view);
+        // Boxes drawn with another viewport say nothing of this one's.
+        if (!std::equal(view.viewport, view.viewport + 4, drawn_viewport)) {
+            redraw_area.Forget();
+            std::copy(view.viewport, view.viewport + 4, drawn_viewport);
+        }
     }
     frame_time = system_time();
     cube->Update(scaled_milliseconds(frame_time - last_time, speed, &time_carry_us));
     last_time = frame_time;
+    // Only what differs from the frame the back buffer holds is cleared
+    // and drawn again (everything, when that is unknown).
+    view_geometry::ScreenBox box{};
+    frame_box_known = cube->FrameBox(box);
+    frame_box = pixels_of(box);
+    clear_for_frame(redraw_area, BufferAge(), frame_box_known, frame_box);
     cube->Draw();
+    end_frame_scissor();
 }
 
 void GLCubeWindow::pause_for(bigtime_t us) {

@@ -16,6 +16,7 @@
 #include "platform/glwindow.h"
 #include "platform/kits/kernel.h"
 #include "render/glcube.h"
+#include "render/redraw_area.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -145,6 +146,14 @@ protected:
     bool render_started;
     // The view's damage count when the last frame was drawn (render thread).
     uint64 drawn_damage;
+    // The boxes of the frames shown, for the part of an older back buffer
+    // that a frame draws again; the box of the frame being drawn (known
+    // false: none), and the viewport the last frame was drawn with.
+    // Render thread.
+    RedrawArea redraw_area;
+    bool frame_box_known = false;
+    PixelRect frame_box{};
+    int drawn_viewport[4] = {0, 0, 0, 0};
     // The driver's largest viewport once the context is current; before, the
     // size Mesa's renderers and most GPUs offer, so that the first drawable
     // is never larger than the driver can draw on.

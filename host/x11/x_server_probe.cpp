@@ -18,6 +18,12 @@
 
 namespace {
 
+// The first byte of a connection's answer: success and the demand to
+// authenticate (a refusal is 0).
+constexpr unsigned char kSuccess = 1, kAuthenticate = 2;
+// The fixed part of a successful answer's setup, after its first 8 bytes.
+constexpr size_t kSetupFixedBytes = 32;
+
 // What the wait for one step ended with.
 enum class Step { Done, Late, Failed };
 
@@ -141,12 +147,17 @@ XAnswer x_server_answer(const char* name, bigtime_t budget) {
     // The reply's first 8 bytes give the length of the rest in 4-byte units.
     unsigned char head[8];
     Step s = read_by(fd.get(), head, sizeof head, deadline);
+    uint16_t units = 0;
     if (s == Step::Done) {
-        uint16_t units = 0;
         std::memcpy(&units, head + 6, sizeof units);
         s = skip_by(fd.get(), size_t(units) * 4, deadline);
     }
     if (s == Step::Late) return XAnswer::Late;
+    // An answer is a refusal (0), a success (1) whose setup holds at least
+    // its fixed part, or a demand to authenticate (2); anything else is not
+    // an X server's, whatever follows it.
+    if (s == Step::Done && (head[0] > kAuthenticate || (head[0] == kSuccess && size_t(units) * 4 < kSetupFixedBytes)))
+        return XAnswer::Garbled;
     // A server says nothing more until asked: bytes already waiting mean
     // one that floods.
     unsigned char more;
@@ -157,7 +168,7 @@ XAnswer x_server_answer(const char* name, bigtime_t budget) {
 std::string x_answer_failure(XAnswer answer, const std::string& shown, const char* source) {
     const std::string server = "the X server of the display \"" + shown + "\" named by " + source;
     if (answer == XAnswer::Garbled)
-        return server + " sent more than the answer to a connection (expected an X server's answer alone)";
+        return server + " sent something other than an answer to a connection (expected an X server's answer alone)";
     return server + " did not answer within " + std::to_string(kXAnswerBudget / 1000000) +
            " seconds (expected a server that answers at once)";
 }

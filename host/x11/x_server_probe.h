@@ -15,7 +15,7 @@ constexpr bigtime_t kXAnswerBudget = 5000000;
 enum class XAnswer {
     Answered,  // a whole reply (a refusal too), or no connection at all
     Late,      // connected, and no whole reply within the budget
-    Garbled,   // more bytes than a reply, before any request
+    Garbled,   // not a reply, or more bytes than one before any request
 };
 
 // Connects to the display `name` ($DISPLAY's value) as Xlib would (a local

@@ -74,6 +74,11 @@ public:
     // the window lost: then it unbinds the context for good).  The caller
     // holds the hand-over.
     virtual bool SwapBuffers() = 0;
+    // How many swaps ago the back buffer that the next frame is drawn on
+    // was last drawn: 1 when it holds the frame shown last, n when the one
+    // n swaps ago, 0 when its content is unknown (new, resized, or the
+    // driver does not say).  The caller holds the hand-over.
+    virtual int BufferAge() { return 0; }
 
     virtual void Show() = 0;
     virtual void Hide() = 0;

@@ -36,6 +36,14 @@ struct GLWindowOptions {
     // For tests: 1 paces as on a software renderer, 0 as on a GPU; -1 lets
     // GL_RENDERER decide.
     int software_renderer = -1;
+    // X11: choose, of the cheapest configurations, one whose swap keeps the
+    // back buffer (GLX_SWAP_COPY_OML), so that each frame is known to be
+    // drawn on the one before and draws again only what changed, where GLX
+    // has no GLX_EXT_buffer_age to say so.  Off by default: on Mesa's
+    // software renderer a scissored clear is drawn as a quad and costs more
+    // than the whole clear it saves (1920 x 1080: 2.1 against 1.5 ms of CPU
+    // a frame); tests turn it on to draw in part there.
+    bool keep_back_buffer = false;
     // The native Wayland back end ($WAYLAND_DISPLAY's compositor) instead of
     // X11: a toplevel window, or with wayland_fullscreen one covering the
     // output named wayland_output (xdg-output's name; empty: the

@@ -1,5 +1,6 @@
 #include "platform/wayland/egl_context.h"
 
+#include "platform/gl/gl_strings.h"
 #include "platform/wayland/egl_config.h"
 
 #include <EGL/egl.h>
@@ -114,6 +115,7 @@ bool EglContext::create(wl_display* display, wl_surface* surface, int width, int
     context_ = context;
     surface_ = egl_surface;
     interval_set_ = false;
+    swapped_ = false;
     return true;
 }
 
@@ -149,9 +151,33 @@ bool EglContext::Swap() {
         interval_set_ = true;
         eglSwapInterval(display_, 0);
     }
-    return eglSwapBuffers(display_, surface_) == EGL_TRUE;
+    if (eglSwapBuffers(display_, surface_) != EGL_TRUE) return false;
+    // After a resize the next frame gets a buffer of the new size.
+    swapped_ = !resized_;
+    resized_ = false;
+    return true;
+}
+
+int EglContext::BufferAge() {
+    if (!context_) return 0;
+    if (age_extension_ < 0) {
+        const char* list = eglQueryString(display_, EGL_EXTENSIONS);
+        age_extension_ = list && (has_extension(list, "EGL_EXT_buffer_age") || has_extension(list, "EGL_KHR_partial_update"));
+    }
+    if (age_extension_ == 1) {
+        EGLint age = 0;
+        return eglQuerySurface(display_, surface_, EGL_BUFFER_AGE_EXT, &age) == EGL_TRUE && age > 0 ? int(age) : 0;
+    }
+    if (!swapped_) return 0;
+    EGLint behavior = 0;
+    return eglQuerySurface(display_, surface_, EGL_SWAP_BEHAVIOR, &behavior) == EGL_TRUE &&
+                   behavior == EGL_BUFFER_PRESERVED
+               ? 1
+               : 0;
 }
 
 void EglContext::Resize(int width, int height) {
+    swapped_ = false;
+    resized_ = true;
     if (window_) wl_egl_window_resize(window_, width > 0 ? width : 1, height > 0 ? height : 1, 0, 0);
 }

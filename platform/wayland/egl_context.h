@@ -46,6 +46,10 @@ public:
     bool Swap();
     // The drawable's new size, for the next frame.
     void Resize(int width, int height);
+    // The age of the back buffer the next frame is drawn on (GLBackend's
+    // BufferAge): EGL_EXT_buffer_age's where EGL offers it, else 1 after a
+    // swap on a surface that keeps its back buffer; 0 after Resize.
+    int BufferAge();
 
 private:
     void* display_ = nullptr;  // EGLDisplay
@@ -53,6 +57,9 @@ private:
     void* surface_ = nullptr;  // EGLSurface
     wl_egl_window* window_ = nullptr;
     bool interval_set_ = false;
+    int age_extension_ = -1;  // EGL_EXT_buffer_age: -1 not yet asked
+    bool swapped_ = false;    // a swap since create or Resize
+    bool resized_ = false;    // a Resize since the last swap
 };
 
 #endif

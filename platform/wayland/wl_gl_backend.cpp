@@ -41,6 +41,7 @@ public:
     bool Bind() override;
     void Unbind() override;
     bool SwapBuffers() override;
+    int BufferAge() override;
     void Show() override;
     void Hide() override;
     void Sync() override;
@@ -225,6 +226,16 @@ bool WlGLBackend::SwapBuffers() {
     }
     surfaces_->present();
     return true;
+}
+
+int WlGLBackend::BufferAge() {
+    if (!HasContext() || lost_.load()) return 0;
+    {
+        // A resize not yet handed to EGL makes new buffers.
+        std::lock_guard<std::mutex> g(geom_mutex_);
+        if (resize_pending_) return 0;
+    }
+    return egl_->BufferAge();
 }
 
 void WlGLBackend::Show() {

@@ -378,12 +378,15 @@ bool WlWindowSurfaces::create(std::string* error) {
         p.scale = p.told_scale = p.wanted_scale();
     }
     p.scale_watch = p.c.watch_scales([&p] { p.rescale(); });
-    // A synchronised subsurface: each frame shows with the window's commit
-    // that follows it (present()).  Compositors repaint for a commit of the
-    // window's own surface; sway 1.7 does not for one of a layer surface's
-    // desynchronised subsurface, whose frames would then not be seen.
+    // On a layer surface a synchronised subsurface: each frame shows with
+    // the window's commit that follows it (present()), since sway 1.7 does
+    // not repaint for a commit of a layer surface's desynchronised
+    // subsurface, whose frames would then not be seen.  Elsewhere the
+    // subsurface is desynchronised and each frame shows with its own
+    // commit: the compositor handles one commit a frame, not two.
     p.gl_sub = wl_subcompositor_get_subsurface(p.c.subcompositor(), p.gl, p.base);
     if (!p.make_role(error)) return false;
+    if (!p.layer) wl_subsurface_set_desync(p.gl_sub);
     {
         std::lock_guard<std::mutex> g(p.mutex);
         p.initial_commit();
@@ -476,7 +479,8 @@ void WlWindowSurfaces::present() {
     Impl& p = *p_;
     {
         std::lock_guard<std::mutex> g(p.mutex);
-        if (!p.configured) return;
+        // A desynchronised frame has shown with its own commit.
+        if (!p.configured || !p.layer) return;
         wl_surface_commit(p.base);
     }
     p.c.flush();

@@ -4,9 +4,10 @@
 // offered), a full-screen or ordinary xdg_toplevel (an ordinary one framed
 // through libdecor where the compositor draws no frames); above it the GL
 // drawable as a subsurface of the cube's square, and the frame-rate
-// overlay as a second subsurface in the bottom-left corner.  Both
-// subsurfaces are synchronised: what they are given shows with the
-// window's next commit.
+// overlay as a second subsurface in the bottom-left corner.  The overlay
+// is synchronised: what it is given shows with the window's next commit;
+// so is the drawable of a layer surface, while an xdg_toplevel's drawable
+// is desynchronised and shows each frame with its own commit.
 //
 // Sizes and places given and reported are in the output's physical
 // pixels: the window follows the outputs it is on (their wl_output scale,
@@ -89,7 +90,8 @@ public:
     // as snap_drawable gave it); its buffer is to be r's size.
     void place_drawable(const WlPixelRect& r);
     // Shows what the drawable's last commit holds (a frame just swapped):
-    // the drawable changes with the window's commits.
+    // a layer surface's drawable changes with the window's commits, so it
+    // commits the window; a desynchronised drawable has shown it already.
     void present();
     // Shows `picture` with its top-left corner at (x, y) of the window
     // (physical pixels, moved up and left onto the scale's grid); an empty

@@ -5,6 +5,14 @@
 
 #include <X11/Xutil.h>
 
+#ifndef GLX_SWAP_METHOD_OML
+#define GLX_SWAP_METHOD_OML 0x8060
+#define GLX_SWAP_COPY_OML 0x8062
+#endif
+#ifndef GLX_BACK_BUFFER_AGE_EXT
+#define GLX_BACK_BUFFER_AGE_EXT 0x20F4
+#endif
+
 namespace {
 
 constexpr GLConfigRow kGLConfigs[] = {
@@ -23,6 +31,9 @@ GLConfigExtras config_extras(Display* d, GLXFBConfig c) {
     glXGetFBConfigAttrib(d, c, GLX_DEPTH_SIZE, &e.depth_bits);
     glXGetFBConfigAttrib(d, c, GLX_STENCIL_SIZE, &e.stencil_bits);
     glXGetFBConfigAttrib(d, c, GLX_ACCUM_RED_SIZE, &e.accum_red_bits);
+    int swap_method = 0;
+    e.keeps_back = glXGetFBConfigAttrib(d, c, GLX_SWAP_METHOD_OML, &swap_method) == Success &&
+                   swap_method == GLX_SWAP_COPY_OML;
     return e;
 }
 
@@ -69,7 +80,9 @@ int cheapest_config(const std::vector<GLConfigExtras>& candidates, int samples_w
     long best_cost = 0;
     for (size_t i = 0; i < candidates.size(); ++i) {
         const long cost = fbconfig_cost(candidates[i], samples_wanted);
-        if (best < 0 || cost < best_cost) {
+        const bool keeps_instead = best >= 0 && cost == best_cost && candidates[i].keeps_back &&
+                                   !candidates[size_t(best)].keeps_back;
+        if (best < 0 || cost < best_cost || keeps_instead) {
             best = int(i);
             best_cost = cost;
         }
@@ -77,7 +90,8 @@ int cheapest_config(const std::vector<GLConfigExtras>& candidates, int samples_w
     return best;
 }
 
-bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, int samples_wanted, GlxChoice* choice) {
+bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, int samples_wanted, bool keep_back,
+                       GlxChoice* choice) {
     int error_base = 0, event_base = 0;
     if (!glXQueryExtension(gl, &error_base, &event_base)) return false;
     const std::vector<int> attributes = fbconfig_attributes(row);
@@ -99,6 +113,7 @@ bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, int samp
         if (!vi) continue;
         usable.push_back(configs[i]);
         extras.push_back(config_extras(gl, configs[i]));
+        if (!keep_back) extras.back().keeps_back = false;
         visuals.push_back(*vi);
         XFree(vi);
     }
@@ -108,6 +123,7 @@ bool choose_glx_config(Display* gl, int screen, const GLConfigRow& row, int samp
     choice->config = usable[size_t(best)];
     choice->visual = visuals[size_t(best)].visualid;
     choice->depth = visuals[size_t(best)].depth;
+    choice->keeps_back = extras[size_t(best)].keeps_back;
     return true;
 }
 
@@ -125,11 +141,13 @@ GLXContext create_glx_context(Display* gl, const GlxChoice& choice, const GLConf
     return ctx;
 }
 
-void GlxContext::Adopt(GLXContext ctx, int screen) {
+void GlxContext::Adopt(GLXContext ctx, int screen, bool keeps_back) {
     if (ctx_) glXDestroyContext(gl_, ctx_);
     ctx_ = ctx;
     screen_ = screen;
     swap_setup_done_ = false;
+    keeps_back_ = keeps_back;
+    swapped_ = false;
 }
 
 void GlxContext::Destroy(bool connection_alive) {
@@ -152,4 +170,17 @@ void GlxContext::Swap(Window drawable) {
         request_swap_interval_1(gl_, screen_, drawable);
     }
     glXSwapBuffers(gl_, drawable);
+    swapped_ = true;
+}
+
+int GlxContext::BackAge(Window drawable) {
+    if (!ctx_) return 0;
+    if (age_extension_ < 0)
+        age_extension_ = has_extension(glXQueryExtensionsString(gl_, screen_), "GLX_EXT_buffer_age") ? 1 : 0;
+    if (age_extension_ == 1) {
+        unsigned int age = 0;
+        glXQueryDrawable(gl_, drawable, GLX_BACK_BUFFER_AGE_EXT, &age);
+        return int(age);
+    }
+    return keeps_back_ && swapped_ ? 1 : 0;
 }

@@ -105,6 +105,7 @@ bool X11Window::Open(BRect frame, const char* title, const GLWindowOptions& opti
     overlay_on_.store(options.frame_rate_overlay);
     close_listener_ = options.input;
     icon_ = options.icon;
+    keep_back_ = options.keep_back_buffer;
     {
         std::lock_guard<std::mutex> g(x_mutex_);
         wm_protocols_ = XInternAtom(ctl_, "WM_PROTOCOLS", False);
@@ -236,6 +237,7 @@ void X11Window::place_children(int width, int height) {
     if (!usable() || !glwin_) return;
     const BRect d = clamp_drawable(drawable_limited_, drawable_, width, height);
     XMoveResizeWindow(ctl_, glwin_, int(d.left), int(d.top), unsigned(d.Width() + 1), unsigned(d.Height() + 1));
+    drawable_changes_.fetch_add(1);
     overlay_.Place(width, height, drawable_limited_ ? &d : nullptr);
     XFlush(ctl_);
 }
@@ -253,7 +255,7 @@ status_t X11Window::CreateContext(bool preferred, int samples) {
     if (!gl_ || !usable()) return B_ERROR;
     const GLConfigRow& row = gl_config_row(preferred);
     GlxChoice choice;
-    if (!choose_glx_config(gl_, screen(), row, samples, &choice)) return B_ERROR;
+    if (!choose_glx_config(gl_, screen(), row, samples, keep_back_, &choice)) return B_ERROR;
     GLXContext ctx = create_glx_context(gl_, choice, row);
     if (!ctx) return B_ERROR;
     {
@@ -276,7 +278,7 @@ status_t X11Window::CreateContext(bool preferred, int samples) {
         glXDestroyContext(gl_, ctx);
         return B_ERROR;
     }
-    context_.Adopt(ctx, screen());
+    context_.Adopt(ctx, screen(), choice.keeps_back);
     return B_OK;
 }
 
@@ -294,10 +296,24 @@ bool X11Window::Bind() {
 
 void X11Window::Unbind() { context_.Unbind(); }
 
+int X11Window::BufferAge() {
+    if (!context_.Exists() || !usable()) return 0;
+    // A drawable changed since the last swap may have new buffers.
+    if (drawable_changes_.load() != swapped_changes_) return 0;
+    return context_.BackAge(glwin_);
+}
+
 bool X11Window::SwapBuffers() {
     bool shown = false;
     if (context_.Exists() && usable()) {
+        const uint32 changes = drawable_changes_.load();
         context_.Swap(glwin_);
+        if (changes != swapped_changes_) {
+            // The drawable was resized or moved: the buffers of the next
+            // frame may be new.
+            swapped_changes_ = changes;
+            context_.DrawableRemade();
+        }
         shown = true;
     }
     if (context_.Exists() && !usable() && !unbound_after_loss_) {
@@ -348,6 +364,7 @@ BRect X11Window::SetDrawableFrame(BRect r) {
     const BRect d = clamp_drawable(true, r, width, height);
     if (ctl_ && usable() && glwin_) {
         XMoveResizeWindow(ctl_, glwin_, int(d.left), int(d.top), unsigned(d.Width() + 1), unsigned(d.Height() + 1));
+        drawable_changes_.fetch_add(1);
         overlay_.Place(width, height, &d);
         // GL must find the drawable at its new size when it draws next.
         XSync(ctl_, False);

@@ -63,6 +63,7 @@ public:
     bool Bind() override;
     void Unbind() override;
     bool SwapBuffers() override;
+    int BufferAge() override;
     void Show() override;
     void Hide() override;
     void Sync() override;
@@ -152,6 +153,10 @@ private:
 
     // --- losses ---
     std::atomic<bool> window_gone_{false};
+    // Counts the GL drawable's moves and resizes; the count at the last
+    // swap (context holder only).
+    std::atomic<uint32> drawable_changes_{0};
+    uint32 swapped_changes_ = 0;
     std::atomic<bool> conn_dead_{false};
 
     // --- the context (holder thread only) ---
@@ -160,6 +165,7 @@ private:
 
     // --- the frame-rate overlay (x_mutex) ---
     std::atomic<bool> overlay_on_{false};
+    bool keep_back_ = false;  // GLWindowOptions::keep_back_buffer, set by Open
     X11Overlay overlay_;
 
     // A top-level window's icon, the maker's (set before the window is made).

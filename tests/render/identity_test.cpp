@@ -18,6 +18,7 @@
 #include "probe_cube.h"
 #include "render/cube_tables.h"
 #include "render/gl_matrix.h"
+#include "render/redraw_area.h"
 #include "render/view_geometry.h"
 
 #include <GL/gl.h>
@@ -237,6 +238,155 @@ TEST(IdentityViews, OtherCamerasMatchReference) {
         compare_all(v, view.tilt, view.turn,
                     "identity_view_" + std::to_string(int(view.tilt)) + "_" + std::to_string(int(view.turn)));
     }
+}
+
+// ---------------------------------------------------------------------------
+// Drawing again only what changed
+
+// The show's frame drawn on a buffer that holds an older frame, as the
+// window draws it: cleared and drawn only where `area` says, for a back
+// buffer `age` frames old.  Returns the frame's box (known false: none).
+bool part_frame(ProbeCube& cube, const Viewport& v, float tilt, float turn, RedrawArea& area, int age,
+                PixelRect* box) {
+    set_fixed_state();
+    glDisable(GL_DEPTH_TEST);
+    set_camera(v, tilt, turn);
+    cube.SetView(cpu_view(v, tilt, turn));
+    view_geometry::ScreenBox b{};
+    const bool known = cube.FrameBox(b);
+    *box = pixels_of(b);
+    clear_for_frame(area, age, known, *box);
+    cube.draw_cube();
+    end_frame_scissor();
+    glFinish();
+    return known;
+}
+
+// What the part drawings over a sequence of frames covered, to show the
+// comparison had teeth.
+struct PartTally {
+    int frames = 0, in_part = 0;
+    double share = 0;  // summed share of the viewport drawn by frames drawn in part
+};
+
+// Every identity case in turn, each drawn on the buffer the previous one
+// left (age 1: the show's frames one after another), each then compared
+// with its whole drawing; then each drawn on the frame `older` cases
+// before it (an older back buffer), compared the same way.
+void compare_parts(const Viewport& v, float tilt, float turn, int older, PartTally& tally) {
+    ProbeCube cube;
+    const std::vector<Case> all = cases();
+    RedrawArea chain;
+    int failures = 0;
+    for (size_t k = 0; k < all.size(); ++k) {
+        const Case& c = all[k];
+        pose(cube, c);
+        PixelRect box{};
+        const int age = k == 0 ? 0 : 1;
+        PixelRect area{};
+        const bool in_part = chain.Area(age, true, PixelRect{0, 0, 0, 0}, &area);
+        const bool known = part_frame(cube, v, tilt, turn, chain, age, &box);
+        const Image part = read_gl_frame(v.width, v.height);
+        chain.Shown(known, box);
+        const Image whole = fast_frame(cube, v, tilt, turn);
+        ++tally.frames;
+        if (in_part && known) {
+            ++tally.in_part;
+            PixelRect drawn{};
+            chain.Area(1, true, box, &drawn);  // this frame's box with itself: the box
+            const int w = std::min(v.width, drawn.x1) - std::max(0, drawn.x0);
+            const int h = std::min(v.height, drawn.y1) - std::max(0, drawn.y0);
+            tally.share += double(std::max(0, w)) * std::max(0, h) / (double(v.width) * v.height);
+        }
+        const size_t different = count_different(part, whole, 0);
+        if (different && failures++ < 4) {
+            write_png(part, "redraw_" + c.name + "_part.png");
+            write_png(whole, "redraw_" + c.name + "_whole.png");
+            ADD_FAILURE() << c.name << " after " << all[k - 1].name << ": " << different << " pixels differ";
+        }
+    }
+    for (size_t k = size_t(older); k < all.size(); k += 7) {
+        RedrawArea history;
+        pose(cube, all[k - size_t(older)]);
+        PixelRect box{};
+        history.Forget();
+        const bool known = part_frame(cube, v, tilt, turn, history, 0, &box);
+        history.Shown(known, box);
+        // The frames between were shown too; their boxes do not matter.
+        for (int between = 1; between < older; ++between) history.Shown(false, PixelRect{0, 0, 0, 0});
+        pose(cube, all[k]);
+        part_frame(cube, v, tilt, turn, history, older, &box);
+        const Image part = read_gl_frame(v.width, v.height);
+        const Image whole = fast_frame(cube, v, tilt, turn);
+        const size_t different = count_different(part, whole, 0);
+        if (different && failures++ < 4)
+            ADD_FAILURE() << all[k].name << " on " << all[k - size_t(older)].name << " (" << older
+                          << " frames old): " << different << " pixels differ";
+    }
+}
+
+class Redraw : public ::testing::TestWithParam<Viewport> {
+protected:
+    void SetUp() override { ASSERT_TRUE(gl.ok()) << gl.error(); }
+    OffscreenGL gl{GetParam().width, GetParam().height, 24};
+};
+
+TEST_P(Redraw, PartsDrawnOnOlderFramesMatchWholeFrames) {
+    const Viewport v = GetParam();
+    PartTally tally;
+    compare_parts(v, SHOW_VIEW.tilt, SHOW_VIEW.turn, 3, tally);
+    EXPECT_EQ(tally.frames, 2 * (2 + 20 * 11));
+    // The comparison has teeth: nearly every frame was drawn in part, on
+    // well under the whole viewport.
+    EXPECT_GE(tally.in_part, tally.frames - 3);
+    EXPECT_LT(tally.share / std::max(1, tally.in_part), 0.9);
+    std::printf("%s: %d of %d frames drawn in part, %.0f%% of the viewport on average\n", viewport_name(v).c_str(),
+                tally.in_part, tally.frames, 100 * tally.share / std::max(1, tally.in_part));
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewports, Redraw, ::testing::Values(Viewport{64, 64}, Viewport{300, 200}, Viewport{400, 1600}),
+                         [](const ::testing::TestParamInfo<Viewport>& info) { return viewport_name(info.param); });
+
+TEST(RedrawViews, OtherCamerasMatchWholeFrames) {
+    const Viewport v{300, 200};
+    OffscreenGL gl(v.width, v.height, 24);
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    for (View view : OTHER_VIEWS) {
+        SCOPED_TRACE(camera_name(view));
+        PartTally tally;
+        compare_parts(v, view.tilt, view.turn, 2, tally);
+    }
+}
+
+// The box holds every pixel the reference lights, in every case and view.
+TEST(RedrawViews, CubeBoxHoldsEveryLitPixel) {
+    const Viewport v{300, 200};
+    OffscreenGL gl(v.width, v.height, 24);
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    std::vector<View> views{SHOW_VIEW};
+    views.insert(views.end(), std::begin(OTHER_VIEWS), std::end(OTHER_VIEWS));
+    ProbeCube cube;
+    size_t lit = 0;
+    for (const View& view : views)
+        for (const Case& c : cases()) {
+            pose(cube, c);
+            const Image frame = reference_frame(cube, v, view.tilt, view.turn);
+            cube.SetView(cpu_view(v, view.tilt, view.turn));
+            view_geometry::ScreenBox b{};
+            ASSERT_TRUE(cube.FrameBox(b)) << camera_name(view) << " " << c.name;
+            const PixelRect box = pixels_of(b);
+            int outside = 0;
+            for (int y = 0; y < v.height; ++y)
+                for (int x = 0; x < v.width; ++x) {
+                    const auto& p = frame.pixels[size_t(y) * v.width + x];
+                    if (p.r == 0 && p.g == 0 && p.b == 0) continue;
+                    ++lit;
+                    const int gl_y = v.height - 1 - y;  // the image's rows run top down
+                    if (x < box.x0 || x >= box.x1 || gl_y < box.y0 || gl_y >= box.y1) ++outside;
+                }
+            EXPECT_EQ(outside, 0) << camera_name(view) << " " << c.name << ": lit pixels outside the box";
+        }
+    EXPECT_GT(lit, size_t(1000));
 }
 
 // ---------------------------------------------------------------------------

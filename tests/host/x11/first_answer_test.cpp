@@ -99,7 +99,7 @@ TEST(XFirstAnswer, AServerThatNeverAnswersIsGivenUpOn) {
         {"a byte every 50 ms", FakeAnswer::Drip, reply_head(1024) + std::string(4096, '\0'),
          "did not answer within 5 seconds"},
         // Whole replies, one after another without end.
-        {"a flood", FakeAnswer::Flood, reply_head(2) + std::string(8, '\0'), "sent more than the answer"},
+        {"a flood", FakeAnswer::Flood, reply_head(2) + std::string(8, '\0'), "sent something other than an answer"},
     };
     char config[] = "/tmp/quindle-xanswer-XXXXXX";
     ASSERT_NE(mkdtemp(config), nullptr);

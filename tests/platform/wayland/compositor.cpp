@@ -559,6 +559,24 @@ std::string call_for_path(GDBusConnection* bus, const char* path, const char* in
     return out;
 }
 
+// Waits until `name` has an owner on `bus` (a busy compositor takes its
+// names some time after its socket is there); false when it never does.
+bool wait_for_name(GDBusConnection* bus, const char* name) {
+    const auto deadline = std::chrono::steady_clock::now() + kStartBudget;
+    while (std::chrono::steady_clock::now() < deadline) {
+        GVariant* reply = call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                               "NameHasOwner", g_variant_new("(s)", name), "(b)");
+        gboolean owned = FALSE;
+        if (reply) {
+            g_variant_get(reply, "(b)", &owned);
+            g_variant_unref(reply);
+        }
+        if (owned) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 }  // namespace
 
 Image HeadlessCompositor::mutter_screenshot(const std::string& monitor) const {
@@ -779,6 +797,7 @@ bool HeadlessCompositor::hold_input() {
     g_clear_error(&error);
     if (!bus) return false;
     input_bus_ = bus;
+    if (!wait_for_name(bus, "org.gnome.Mutter.RemoteDesktop")) return false;
     // The session lives as long as this connection.
     GVariant* reply = call(bus, "org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
                            "org.gnome.Mutter.RemoteDesktop", "CreateSession", nullptr, "(o)");

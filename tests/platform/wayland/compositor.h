@@ -95,6 +95,10 @@ public:
     // Ends the compositor at once, as a crash would.
     void kill_now();
 
+    // KWin, mutter, gnome-shell: the address of the session bus the
+    // compositor runs on ("" for the others).
+    const std::string& session_bus() const { return bus_address_; }
+
 private:
     // Runs a tool as a client of this compositor; its exit status (-1 when
     // it did not run).  Its standard output goes to *output when given.

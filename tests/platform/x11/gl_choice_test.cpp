@@ -77,7 +77,7 @@ TEST(GLConfig, RowsForInitializeGL) {
 
 struct CheapestCase {
     const char* name;
-    std::vector<GLConfigExtras> candidates;  // samples, depth, stencil, accum
+    std::vector<GLConfigExtras> candidates;  // samples, depth, stencil, accum, keeps back
     int cheapest;
 };
 const CheapestCase kCheapestCases[] = {
@@ -88,6 +88,9 @@ const CheapestCase kCheapestCases[] = {
     {"samples outweigh depth", {{4, 16, 0, 0}, {0, 32, 8, 16}}, 1},
     {"depth outweighs stencil and accumulation", {{0, 24, 0, 16}, {0, 16, 8, 16}}, 1},
     {"first of equals", {{0, 24, 0, 0}, {0, 24, 0, 0}}, 0},
+    {"of equals one that keeps its back buffer", {{0, 24, 0, 0, false}, {0, 24, 0, 0, true}, {0, 24, 0, 0, true}}, 1},
+    {"keeping its back buffer weighs less than cost", {{0, 24, 8, 0, true}, {0, 24, 0, 0, false}}, 1},
+    {"a cheaper one after a keeping one", {{0, 24, 0, 0, true}, {0, 16, 0, 0, false}}, 1},
 };
 
 TEST(GLConfig, CheapestConfiguration) {

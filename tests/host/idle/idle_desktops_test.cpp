@@ -1,0 +1,205 @@
+// quindle --idle on the GNOME and KDE compositors: on mutter
+// (org.gnome.Mutter.IdleMonitor) the show starts after the delay and not
+// before, covers the output, input ends it and it starts again, and
+// gnome-session's idle inhibit holds it off until released; on KWin
+// (ext_idle_notifier_v1, fake input) it starts after the delay, input ends
+// it, and an idle inhibitor on a visible window holds it off; on
+// gnome-shell it starts after the delay and covers both monitors.
+#include <gtest/gtest.h>
+
+#include "compositor.h"
+#include "child.h"
+#include "idle_support.h"
+#include "picture.h"
+#include "picture_files.h"
+#include "wait.h"
+
+#include <csignal>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kEventBudget = 60s;
+constexpr int kDelaySeconds = 2;
+constexpr auto kClockSlack = 50ms;
+// KWin times idleness with Qt's coarse timers, which may fire up to 5 %
+// of their interval early.
+constexpr auto kKWinEarly = std::chrono::milliseconds(kDelaySeconds * 1000 / 20);
+constexpr auto kHeldFor = 3s;
+constexpr int kWidth = 640, kHeight = 480;
+
+// The pixels of a shot that are not black outside the box around the
+// cube's stickers (with a margin for its black edges): none where the
+// show covers the output.
+size_t uncovered(const Image& shot, const Census& c) {
+    constexpr int kMargin = 40;
+    size_t n = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const bool near_cube = c.left >= 0 && x >= c.left - kMargin && x <= c.right + kMargin &&
+                                   y >= c.top - kMargin && y <= c.bottom + kMargin;
+            const Rgb& p = shot.at(x, y);
+            if (!near_cube && (p.r | p.g | p.b) != 0) ++n;
+        }
+    return n;
+}
+
+class IdleDesktop : public ::testing::Test {
+protected:
+    // Starts `kind` (skipping where it is not installed) with its input held.
+    void start(CompositorKind kind, CompositorSetup setup = CompositorSetup{kWidth, kHeight}) {
+        if (!HeadlessCompositor::installed(kind))
+            GTEST_SKIP() << HeadlessCompositor::name(kind) << " is not installed";
+        compositor = std::make_unique<HeadlessCompositor>(kind, setup);
+        ASSERT_TRUE(compositor->ok()) << compositor->log();
+        ASSERT_TRUE(compositor->hold_input()) << compositor->log();
+        char templ[] = "/tmp/quindle-idle-config-XXXXXX";
+        ASSERT_TRUE(mkdtemp(templ));
+        config_dir = templ;
+    }
+    void TearDown() override {
+        if (watcher && watcher->running()) watcher->signal_and_wait(SIGTERM, kEventBudget);
+        watcher.reset();
+        if (!config_dir.empty()) std::system(("rm -rf " + config_dir).c_str());
+    }
+
+    // A client's environment in this desktop's session, on its session bus.
+    std::map<std::string, std::string> env() const {
+        auto e = compositor->client_env();
+        e["XDG_CONFIG_HOME"] = config_dir;
+        e["DBUS_SESSION_BUS_ADDRESS"] = compositor->session_bus();
+        return e;
+    }
+    // Types a key (so that the desktop's idle time starts now) and starts
+    // the watcher; the moment before the key.
+    Clock::time_point start_watcher(int seconds = kDelaySeconds) {
+        const auto now = Clock::now();
+        EXPECT_TRUE(compositor->input_key("a"));
+        watcher = std::make_unique<Child>(quindle_program(),
+                                          std::vector<std::string>{"--idle", "--timeout", std::to_string(seconds)},
+                                          env());
+        return now;
+    }
+    pid_t wait_for_show() {
+        pid_t show = -1;
+        wait_until([&] { return (show = show_of(watcher->pid())) > 0 || !watcher->running(); }, kEventBudget, 10ms);
+        return show;
+    }
+    // Whether `output` shows the cube with nothing else on it, while the
+    // show `pid` runs; the last shot in *shot.
+    bool covers(const std::string& output, pid_t pid, Image* shot) {
+        size_t open = 0;
+        const bool ok = wait_until(
+            [&] {
+                if (!process_alive(pid)) return true;
+                *shot = compositor->screenshot(output);
+                if (shot->width == 0) return false;
+                const Census c = census(*shot);
+                open = uncovered(*shot, c);
+                return shows_cube(c) && open == 0;
+            },
+            kEventBudget, 100ms);
+        return ok && process_alive(pid);
+    }
+    // The first show comes after the delay, covers `output`, a key ends it
+    // and the next comes a delay after the key.
+    void show_key_and_again(const std::string& output) {
+        const auto started = start_watcher();
+        const pid_t first = wait_for_show();
+        ASSERT_GT(first, 0) << watcher->err();
+        EXPECT_GE(Clock::now() - started, std::chrono::seconds(kDelaySeconds) - early()) << "the show came early";
+        Image shot;
+        EXPECT_TRUE(covers(output, first, &shot))
+            << "the show does not cover " << output << ": " << keep_shot(shot, "idle_cover") << " " << watcher->err();
+
+        const auto typed = Clock::now();
+        ASSERT_TRUE(compositor->input_key("a"));
+        ASSERT_TRUE(wait_until([&] { return !process_alive(first); }, kEventBudget)) << "a key did not end the show";
+        EXPECT_TRUE(watcher->running()) << watcher->err();
+        const pid_t second = wait_for_show();
+        ASSERT_GT(second, 0) << watcher->err();
+        EXPECT_NE(second, first);
+        EXPECT_GE(Clock::now() - typed, std::chrono::seconds(kDelaySeconds) - early())
+            << "the second show came before the delay after the key";
+    }
+    // `holder` (already holding its inhibit) keeps the show off for a
+    // while; once SIGUSR1 makes it let go (it prints "released") the show
+    // comes.
+    void held_off_until_released(Child& holder) {
+        start_watcher(1);
+        const auto held_until = Clock::now() + kHeldFor;
+        while (Clock::now() < held_until) {
+            ASSERT_EQ(show_of(watcher->pid()), -1) << "a show started while idleness was inhibited";
+            ASSERT_TRUE(watcher->running()) << watcher->err();
+            std::this_thread::sleep_for(20ms);
+        }
+        kill(holder.pid(), SIGUSR1);
+        ASSERT_TRUE(wait_until([&] { return holder.out().find("released") != std::string::npos; }, kEventBudget))
+            << holder.err();
+        EXPECT_GT(wait_for_show(), 0) << "no show once the inhibit was released: " << watcher->err();
+    }
+
+    // How much earlier than the delay the compositor may report idleness.
+    std::chrono::milliseconds early() const {
+        return kClockSlack + (compositor->kind() == CompositorKind::KWin ? kKWinEarly : 0ms);
+    }
+
+    std::unique_ptr<HeadlessCompositor> compositor;
+    std::string config_dir;
+    std::unique_ptr<Child> watcher;
+};
+
+TEST_F(IdleDesktop, MutterShowStartsAfterTheDelayCoversItsOutputEndsOnAKeyAndStartsAgain) {
+    ASSERT_NO_FATAL_FAILURE(start(CompositorKind::Mutter));
+    if (IsSkipped()) return;
+    show_key_and_again("Meta-0");
+}
+
+TEST_F(IdleDesktop, MutterHeldOffByGnomeSessionsIdleInhibitUntilReleased) {
+    ASSERT_NO_FATAL_FAILURE(start(CompositorKind::Mutter));
+    if (IsSkipped()) return;
+    Child session(QUINDLE_SESSION_MANAGER_STANDIN, {}, env());
+    ASSERT_TRUE(wait_until([&] { return session.out().find("ready") != std::string::npos || !session.running(); },
+                           kEventBudget));
+    ASSERT_TRUE(session.running()) << session.err();
+    held_off_until_released(session);
+}
+
+TEST_F(IdleDesktop, KWinShowStartsAfterTheDelayCoversItsOutputEndsOnAKeyAndStartsAgain) {
+    ASSERT_NO_FATAL_FAILURE(start(CompositorKind::KWin));
+    if (IsSkipped()) return;
+    show_key_and_again("");
+}
+
+TEST_F(IdleDesktop, KWinHeldOffByAnIdleInhibitorOnAVisibleWindowUntilReleased) {
+    ASSERT_NO_FATAL_FAILURE(start(CompositorKind::KWin));
+    if (IsSkipped()) return;
+    Child player(QUINDLE_INHIBITING_WINDOW, {}, env());
+    ASSERT_TRUE(wait_until([&] { return player.out().find("inhibiting") != std::string::npos || !player.running(); },
+                           kEventBudget));
+    ASSERT_TRUE(player.running()) << player.err();
+    held_off_until_released(player);
+}
+
+TEST_F(IdleDesktop, GnomeShellShowStartsAfterTheDelayAndCoversBothMonitors) {
+    CompositorSetup setup{kWidth, kHeight};
+    setup.second_output = true;
+    ASSERT_NO_FATAL_FAILURE(start(CompositorKind::GnomeShell, setup));
+    if (IsSkipped()) return;
+    const auto started = start_watcher();
+    const pid_t show = wait_for_show();
+    ASSERT_GT(show, 0) << watcher->err();
+    EXPECT_GE(Clock::now() - started, std::chrono::seconds(kDelaySeconds) - early()) << "the show came early";
+    for (const std::string monitor : {"Meta-0", "Meta-1"}) {
+        Image shot;
+        EXPECT_TRUE(covers(monitor, show, &shot))
+            << "the show does not cover " << monitor << ": " << keep_shot(shot, "idle_" + monitor) << " "
+            << watcher->err();
+    }
+}
+
+}  // namespace
