@@ -37,13 +37,12 @@ Show::Show(std::unique_ptr<BScreenSaver> saver, unsigned long window, int width,
 Show::~Show() { stop(); }
 
 bool Show::start() {
-    host_ = new HostWindow(width_, height_);
+    host_ = new HostWindow(width_, height_, gl_);
     if (saver_->StartSaver(host_->View(), false) != B_OK) {
         delete host_;
         host_ = nullptr;
         return false;
     }
-    host_->SetGLOptions(gl_);
     running_ = true;
     frame_ = 0;
     next_draw_ = system_time();

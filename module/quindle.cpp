@@ -2,6 +2,7 @@
 
 #include "module/configview.h"
 
+#include "platform/gl/gl_options.h"
 #include "platform/kits/message.h"
 #include "platform/kits/view.h"
 #include "platform/kits/window.h"
@@ -42,7 +43,7 @@ void Quindle::Draw(BView* view, int32 frame) {
     // refused preview.
     if (frame != 0 || window || preview) return;
     BWindow* host = view->Window();
-    const GLWindowOptions options = host ? host->GLOptions() : GLWindowOptions();
+    const GLWindowOptions options = gl_options_for(host);
     if (host) host->Hide();
     window = new GLCubeWindow(view->Bounds(), kWindowTitle, options, &show_state, seams);
     int32 rots;

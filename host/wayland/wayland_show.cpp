@@ -1,6 +1,7 @@
 #include "host/wayland/wayland_show.h"
 
 #include "host/show.h"
+#include "host/show_input.h"
 #include "platform/kits/kernel.h"
 #include "platform/kits/looper.h"
 #include "platform/kits/screensaver.h"
@@ -12,6 +13,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +22,8 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
-// The longest the loop waits before it looks at the compositor's events
-// again; it also wakes for a module's Draw calls, when it asks for them.
-// Every wake-up costs: a show that the compositor does not show uses the
-// processor for nothing but these.
-constexpr bigtime_t kEventPoll = 100000;
+// The message that wakes the loop when a GL window records why it ends.
+constexpr uint32 kReportRecorded = 0x72707274;  // 'rprt'
 // The --window size when --geometry gives none.
 constexpr int kWindowWidth = 1024, kWindowHeight = 768;
 // How long GNOME Shell may take to close its Overview before the show.
@@ -72,7 +71,8 @@ private:
     // Full screen: one show on each output there is, none on an output
     // that has gone.
     bool follow_outputs(std::string* error);
-    // Draws every show whose tick is due; the time until the next is due.
+    // Draws every show whose tick is due; the time until the next is due
+    // (B_INFINITE_TIMEOUT: none asks for another).
     bigtime_t draw_due();
     // The first window report that says `why`, or null.
     const GLWindowReport* report_saying(GLWindowEnd why) const;
@@ -83,6 +83,8 @@ private:
     const GLWindowOptions gl_options_;
     const bool fullscreen_;
     bool outputs_changed_ = false;
+    // Set (on a window's event thread) by input that ended the show.
+    const std::shared_ptr<std::atomic<bool>> ended_by_input_ = std::make_shared<std::atomic<bool>>(false);
     WlConnection conn_;
     std::vector<std::unique_ptr<Screen>> screens_;
 };
@@ -97,6 +99,16 @@ bool WaylandShow::start(const std::string& output, int width, int height, std::s
     gl.wayland_fullscreen = fullscreen_;
     gl.wayland_output = output;
     gl.report = s->report = std::make_shared<GLWindowReport>();
+    // The rule for every show: input that ends one ends them all.  (What
+    // the window's threads call holds nothing of this object's.)
+    BApplication* app = &app_;
+    gl.input = [app, ended = ended_by_input_, fullscreen = fullscreen_](const GLInput& input) {
+        if (!input_ends_show(input, fullscreen)) return;
+        ended->store(true);
+        app->PostMessage(B_QUIT_REQUESTED);
+    };
+    // A record wakes the loop to read it.
+    s->report->SetListener([app] { app->PostMessage(kReportRecorded); });
     s->show = std::make_unique<Show>(std::move(saver), 0, width, height, gl);
     if (!s->show->start()) {
         *error = "the module refused to start";
@@ -137,7 +149,7 @@ bool WaylandShow::follow_outputs(std::string* error) {
 
 bigtime_t WaylandShow::draw_due() {
     const bigtime_t now = system_time();
-    bigtime_t wait = kEventPoll;
+    bigtime_t wait = B_INFINITE_TIMEOUT;
     for (auto& s : screens_) {
         s->show->draw(now);
         wait = std::min(wait, std::max<bigtime_t>(s->show->next_draw() - now, 0));
@@ -169,9 +181,17 @@ ShowEnd WaylandShow::run(const std::function<bool()>& signalled) {
         const int height = options_.has_geometry ? options_.geometry.height : kWindowHeight;
         if (!start("", width, height, error)) return end;
     }
+    // Sleeps until the compositor's events, an application message (a
+    // signal's, a GL window's) or the next Draw.
     for (;;) {
         const bigtime_t wait = draw_due();
-        if (!conn_.dispatch(0)) break;
+        bool running = true;
+        const bool connected = conn_.dispatch_with([&](int fd) {
+            bool readable = false;
+            running = app_.RunFor(wait, {fd}, &readable);
+            return readable;
+        });
+        if (!connected || !running) break;
         if (fullscreen_ && outputs_changed_) {
             outputs_changed_ = false;
             if (!follow_outputs(error)) return end;
@@ -185,14 +205,13 @@ ShowEnd WaylandShow::run(const std::function<bool()>& signalled) {
             if (fullscreen_ && conn_.roundtrip() && !follow_outputs(error)) return end;
             if (report_saying(GLWindowEnd::Closed)) break;
         }
-        if (!app_.RunFor(wait)) break;
     }
     // What ended the show, before the windows go.
     conn_.dispatch(0);
     const bool host_lost = conn_.failed();
     const GLWindowReport* lost = report_saying(GLWindowEnd::Lost);
     const std::string lost_line = host_lost ? conn_.failure() : lost ? lost->Line() : std::string();
-    const bool ended_by_user = report_saying(GLWindowEnd::Input) || report_saying(GLWindowEnd::Closed);
+    const bool ended_by_user = ended_by_input_->load() || report_saying(GLWindowEnd::Closed);
     std::string no_gl;
     for (const auto& s : screens_)
         if (no_gl.empty()) no_gl = s->report->NoGL();

@@ -8,20 +8,12 @@
 #include "platform/kits/text.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <limits>
-#include <mutex>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
-// The message that wakes the loop for X events.
-constexpr uint32 kXEvents = 0x78657674;  // 'xevt'
 // The longest single wait of the loop (a bound for the wait's clock
 // arithmetic; nothing is due at such a time).
 constexpr bigtime_t kLongestWait = 3600LL * 1000000;
@@ -32,77 +24,14 @@ constexpr bigtime_t kLongestWait = 3600LL * 1000000;
 constexpr bigtime_t kLayoutCheck = 1000000;
 constexpr bigtime_t kNever = std::numeric_limits<bigtime_t>::max();
 
-// Wakes the application's loop for X events: a thread of its own waits on
-// the connection's file descriptor and posts one message each time the
-// connection has data after the loop armed it (having handled every event
-// that had come).  Xlib reads only on the loop's thread.
-class XWake {
-    static constexpr int kStopLook = 100;  // ms
-
-public:
-    XWake(int fd, BApplication& app) : fd_(fd), app_(app), stop_fd_(eventfd(0, EFD_CLOEXEC)) {
-        thread_ = std::thread([this] { run(); });
-    }
-    ~XWake() {
-        {
-            std::lock_guard<std::mutex> g(mutex_);
-            stop_ = true;
-        }
-        armed_cv_.notify_all();
-        const uint64_t one = 1;
-        if (stop_fd_ >= 0) (void)!write(stop_fd_, &one, sizeof one);
-        thread_.join();
-        if (stop_fd_ >= 0) close(stop_fd_);
-    }
-    XWake(const XWake&) = delete;
-    XWake& operator=(const XWake&) = delete;
-
-    // The loop has handled every event so far: the next data posts.
-    void arm() {
-        {
-            std::lock_guard<std::mutex> g(mutex_);
-            armed_ = true;
-        }
-        armed_cv_.notify_all();
-    }
-
-private:
-    void run() {
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> g(mutex_);
-                armed_cv_.wait(g, [this] { return armed_ || stop_; });
-                if (stop_) return;
-            }
-            // Without the event file (none could be made) the stop is
-            // looked for every kStopLook.
-            pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-            if (::poll(fds, 2, stop_fd_ >= 0 ? -1 : kStopLook) < 0) continue;  // EINTR
-            if (fds[1].revents) return;
-            if (!fds[0].revents) continue;
-            {
-                std::lock_guard<std::mutex> g(mutex_);
-                armed_ = false;
-            }
-            app_.PostMessage(kXEvents);
-        }
-    }
-
-    const int fd_;
-    BApplication& app_;
-    const int stop_fd_;
-    std::mutex mutex_;
-    std::condition_variable armed_cv_;
-    bool armed_ = false, stop_ = false;  // under mutex_
-    std::thread thread_;
-};
-
-// Sleeps until an X event, an application message or the time `until`
-// (system_time) comes; false once the application has been asked to quit.
-bool wait_for_events(BApplication& app, XWake& wake, bigtime_t until) {
-    wake.arm();
-    const bigtime_t left = until == kNever ? kLongestWait : until - system_time();
-    return app.RunFor(std::clamp<bigtime_t>(left, 0, kLongestWait));
+// Sleeps until the X connection has data, an application message comes or
+// the time `until` (system_time) comes; false once the application has been
+// asked to quit.  Every event that had come was handled before: Xlib reads
+// only on this thread.
+bool wait_for_events(BApplication& app, const XTarget& target, bigtime_t until) {
+    const bigtime_t wait =
+        until == kNever ? B_INFINITE_TIMEOUT : std::clamp<bigtime_t>(until - system_time(), 0, kLongestWait);
+    return app.RunFor(wait, {target.connection_fd()});
 }
 
 // The exit of shows that ended with `end` from the X side; `lost` when a
@@ -166,7 +95,6 @@ ShowEnd run_window_show(BApplication& app, XTarget& target, const SaverMaker& ma
     Show show(std::move(saver), target.window(), target.width(), target.height(), gl,
               [display](unsigned long w) { return window_children(display, w); });
     if (!show.start()) return {kExitFailure, "the module refused to start"};
-    XWake wake(target.connection_fd(), app);
     XEnd end = XEnd::Running;
     for (;;) {
         show.draw(system_time());
@@ -175,7 +103,7 @@ ShowEnd run_window_show(BApplication& app, XTarget& target, const SaverMaker& ma
         end = target.poll(&resized);
         if (resized) show.resize(target.width(), target.height());
         if (end != XEnd::Running) break;
-        if (!wait_for_events(app, wake, show.next_draw())) break;
+        if (!wait_for_events(app, target, show.next_draw())) break;
     }
     const bool lost = end == XEnd::Running && show.lost_window();
     show.stop();
@@ -189,7 +117,6 @@ ShowEnd run_monitor_shows(BApplication& app, XTarget& target, const SaverMaker& 
     MonitorShows shows(target.display(), target.window(), make, gl);
     std::string error;
     if (!shows.layout(watch.monitors(), &error)) return {kExitFailure, error};
-    XWake wake(target.connection_fd(), app);
     XEnd end = XEnd::Running;
     for (;;) {
         const bigtime_t next_draw = shows.draw(system_time());
@@ -207,7 +134,7 @@ ShowEnd run_monitor_shows(BApplication& app, XTarget& target, const SaverMaker& 
             // Its requests may have read events: handle them before waiting.
             continue;
         }
-        if (!wait_for_events(app, wake, std::min(next_draw, watch.next()))) break;
+        if (!wait_for_events(app, target, std::min(next_draw, watch.next()))) break;
     }
     const bool lost = end == XEnd::Running && shows.lost_window();
     shows.stop();

@@ -1,23 +1,25 @@
 #include "host/x11/x_target.h"
 
+#include "host/show_input.h"
 #include "host/x11/x_server_probe.h"
-
 #include "host/x11/monitors.h"
 #include "platform/kits/text.h"
 #include "platform/kits/translation.h"
 #include "platform/x11/x11_window_properties.h"
+#include "quindle_icon.h"
 #include "quindle_version.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <atomic>
 #include <poll.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -218,8 +220,8 @@ bool XTarget::make_window(bool fullscreen, const Geometry* geometry) {
                             CWBackPixel | CWOverrideRedirect | CWEventMask, &attr);
     own_window_ = true;
 
-    set_top_level_properties(display_, window_, kWindowTitle,
-                             placement(fullscreen, geometry, x, y, width_, height_));
+    set_top_level_properties(display_, window_, kWindowTitle, placement(fullscreen, geometry, x, y, width_, height_),
+                             WindowIcon{kQuindleIcon, std::size(kQuindleIcon)});
     protocols_atom_ = XInternAtom(display_, "WM_PROTOCOLS", False);
     delete_atom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     Atom protocols[] = {Atom(delete_atom_)};
@@ -274,26 +276,25 @@ XEnd XTarget::poll(bool* resized) {
     while (display_ && XPending(display_) > 0) {
         XEvent ev;
         XNextEvent(display_, &ev);
+        // What the user did in our own window, for the rule that says
+        // whether it ends the show.
+        std::optional<GLInput> input;
         switch (ev.type) {
             case ClientMessage:
                 if (own_window_ && ev.xclient.window == window_ && ev.xclient.message_type == protocols_atom_ &&
                     (unsigned long)ev.xclient.data.l[0] == delete_atom_)
-                    end = XEnd::Closed;
+                    input = GLInput{GLInputKind::Close};
                 break;
             case KeyPress:
-                if (fullscreen_) {
-                    end = XEnd::Input;
-                } else if (own_window_) {
-                    KeySym sym = XLookupKeysym(&ev.xkey, 0);
-                    if (sym == XK_q || sym == XK_Escape) end = XEnd::Key;
-                }
+                if (own_window_) input = GLInput{GLInputKind::Key, uint32(XLookupKeysym(&ev.xkey, 0))};
                 break;
             case ButtonPress:
-                if (fullscreen_) end = XEnd::Input;
+                if (own_window_) input = GLInput{GLInputKind::Button};
                 break;
             case MotionNotify:
-                if (fullscreen_ && (ev.xmotion.x_root != pointer_x_ || ev.xmotion.y_root != pointer_y_))
-                    end = XEnd::Input;
+                // The pointer where it was when the show began has not moved.
+                if (own_window_ && (ev.xmotion.x_root != pointer_x_ || ev.xmotion.y_root != pointer_y_))
+                    input = GLInput{GLInputKind::Motion};
                 break;
             case ConfigureNotify:
                 if (ev.xconfigure.window == window_ &&
@@ -314,6 +315,8 @@ XEnd XTarget::poll(bool* resized) {
                 if (is_layout_event(ev, layout_event_base_)) layout_changed_ = true;
                 break;
         }
+        if (input && input_ends_show(*input, fullscreen_))
+            end = input->kind == GLInputKind::Close ? XEnd::Closed : XEnd::Input;
     }
     return end;
 }

@@ -14,8 +14,7 @@ typedef struct _XDisplay Display;
 enum class XEnd {
     Running,     // keep going
     Closed,      // our window was closed by the window manager
-    Key,         // q or Escape in our window
-    Input,       // any key, button or pointer motion in full-screen mode
+    Input,       // input that ends the show (see input_ends_show)
     TargetGone,  // the window we draw into was destroyed
 };
 

@@ -5,8 +5,12 @@
 #define QUINDLE_PLATFORM_GL_GL_OPTIONS_H
 
 #include "platform/kits/defs.h"
+#include "platform/gl/gl_input.h"
 #include "platform/gl/gl_report.h"
+#include "platform/gl/window_icon.h"
+#include "platform/kits/window.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,7 +53,33 @@ struct GLWindowOptions {
     std::string wayland_output;
     // Where the window says why it asked be_app to quit (null: nowhere).
     std::shared_ptr<GLWindowReport> report;
+    // A top-level window's icon, where the window system shows one; the
+    // program hands its own (empty: no icon).
+    WindowIcon icon;
+    // Who hears the input the window itself receives (keys, buttons,
+    // pointer motion and touches on a Wayland surface; the close of a
+    // top-level window), on the window's event thread, and decides what it
+    // means.  Null: nobody; a close then asks to quit as any window's does.
+    std::function<void(const GLInput&)> input;
 };
+
+// A window that hands the GL windows opened over its views their options:
+// the host's window for the target it stands for, which the module finds
+// as its view's window.  Only such a window carries GL options.
+class GLOptionsHolder {
+public:
+    virtual const GLWindowOptions& GLOptions() const = 0;
+
+protected:
+    ~GLOptionsHolder() = default;
+};
+
+// The options for a GL window opened over the views of `window`: those of
+// its holder (when it is one), else the defaults.
+inline GLWindowOptions gl_options_for(const BWindow* window) {
+    const auto* holder = dynamic_cast<const GLOptionsHolder*>(window);
+    return holder ? holder->GLOptions() : GLWindowOptions();
+}
 
 // Mesa's llvmpipe rasterises on as many threads as there are cores; for a
 // picture like the cube's the extra threads cost more CPU in hand-overs

@@ -336,29 +336,33 @@ GtkWidget* GtkPanelWindow::make_widget(BView* view) {
         g_signal_connect(p.scale, "value-changed", G_CALLBACK(on_scale_changed), peer.get());
         widget = p.box;
         sliders_[view] = std::move(peer);
-        slider->control_peer = this;
-    } else if (auto* text = dynamic_cast<BStringView*>(view)) {
+    } else if (dynamic_cast<BStringView*>(view)) {
         widget = gtk_label_new(nullptr);
         gtk_label_set_xalign(GTK_LABEL(widget), 0);
-        text->control_peer = this;
     } else {
         widget = gtk_fixed_new();
         g_signal_connect(widget, "draw", G_CALLBACK(draw_view_color), view);
     }
     g_object_ref_sink(widget);  // kept until the view is detached
-    view->peer = widget;
+    widgets_[view] = widget;
     return widget;
 }
 
+GtkWidget* GtkPanelWindow::WidgetOf(const BView* view) const {
+    auto it = widgets_.find(view);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
 void GtkPanelWindow::place(BView* view) {
-    GtkWidget* widget = static_cast<GtkWidget*>(view->peer);
+    GtkWidget* widget = WidgetOf(view);
     // The nearest enclosing plain view holds the widget; the frames of the
     // views in between add up.
     float x = view->Frame().left, y = view->Frame().top + float(push_down(view));
     GtkWidget* holder = root_;
     for (BView* p = view->Parent(); p; p = p->Parent()) {
-        if (p->peer && GTK_IS_FIXED(p->peer)) {
-            holder = static_cast<GtkWidget*>(p->peer);
+        GtkWidget* shown = WidgetOf(p);
+        if (shown && GTK_IS_FIXED(shown)) {
+            holder = shown;
             break;
         }
         x += p->Frame().left;
@@ -375,7 +379,7 @@ void GtkPanelWindow::place(BView* view) {
 }
 
 int GtkPanelWindow::growth(BView* view) const {
-    GtkWidget* widget = static_cast<GtkWidget*>(view->peer);
+    GtkWidget* widget = WidgetOf(view);
     if (!widget) return 0;
     int width = 0, height = 0;
     gtk_widget_get_preferred_width(widget, &width, nullptr);
@@ -401,10 +405,10 @@ void GtkPanelWindow::relayout() {
         for (size_t i = 0; i < views.size(); ++i) {
             int push = 0;
             for (size_t k = 0; k < i; ++k)
-                if (views[k]->peer && views[k]->Frame().bottom <= views[i]->Frame().top)
+                if (WidgetOf(views[k]) && views[k]->Frame().bottom <= views[i]->Frame().top)
                     push = std::max(push, pushes_[views[k]] + growth(views[k]));
             pushes_[views[i]] = push;
-            if (views[i]->peer) place(views[i]);
+            if (WidgetOf(views[i])) place(views[i]);
             std::vector<BView*> children;
             for (int32 k = 0; k < views[i]->CountChildren(); ++k) children.push_back(views[i]->ChildAt(k));
             if (!children.empty()) groups.push_back(children);
@@ -414,12 +418,12 @@ void GtkPanelWindow::relayout() {
 
 void GtkPanelWindow::update_control(BView* view) {
     if (auto* text = dynamic_cast<BStringView*>(view)) {
-        gtk_label_set_text(GTK_LABEL(view->peer), text->Text());
+        gtk_label_set_text(GTK_LABEL(WidgetOf(view)), text->Text());
         return;
     }
     auto it = sliders_.find(view);
     if (it == sliders_.end()) {
-        gtk_widget_queue_draw(static_cast<GtkWidget*>(view->peer));
+        gtk_widget_queue_draw(WidgetOf(view));
         return;
     }
     SliderPeer& peer = *it->second;
@@ -465,25 +469,18 @@ void GtkPanelWindow::ViewAttached(BView* view) {
 }
 
 void GtkPanelWindow::ViewDetached(BView* view) {
-    GtkWidget* widget = static_cast<GtkWidget*>(view->peer);
+    GtkWidget* widget = WidgetOf(view);
     if (!widget) return;
-    if (auto* slider = dynamic_cast<BSlider*>(view)) slider->control_peer = nullptr;
-    if (auto* text = dynamic_cast<BStringView*>(view)) text->control_peer = nullptr;
     sliders_.erase(view);
     pushes_.erase(view);
-    view->peer = nullptr;
+    widgets_.erase(view);
     gtk_widget_destroy(widget);
     g_object_unref(widget);
 }
 
 void GtkPanelWindow::ViewChanged(BView* view) {
-    if (!view->peer) return;
+    if (!WidgetOf(view)) return;
+    update_control(view);
     relayout();
-    gtk_widget_queue_draw(static_cast<GtkWidget*>(view->peer));
-}
-
-void GtkPanelWindow::ControlChanged(BView* control) {
-    if (!control->peer) return;
-    update_control(control);
-    relayout();
+    gtk_widget_queue_draw(WidgetOf(view));
 }

@@ -72,7 +72,7 @@ struct GtkSliderParts {
 
 // Owned by its creator, who deletes it after Run returns; Close ends the
 // panel (BLooper::Quit would delete it at once).
-class GtkPanelWindow : public BWindow, private BControlPeer {
+class GtkPanelWindow : public BWindow {
 public:
     // A panel whose content area is `frame` (its width and height; the
     // position is left to the window manager).  gtk_panel_open must have
@@ -110,6 +110,8 @@ public:
     bool IsClosed() const { return closed_; }
 
     GtkWidget* Widget() const { return window_; }
+    // The widget that shows `view` in this window, or null.
+    GtkWidget* WidgetOf(const BView* view) const;
     // The widgets of a slider shown by this window, or null.
     const GtkSliderParts* SliderParts(const BSlider* slider) const;
 
@@ -120,8 +122,7 @@ protected:
 
 private:
     struct SliderPeer;
-    void ControlChanged(BView* control) override;
-    // Makes the widget for `view`, stores it in view->peer and returns it.
+    // Makes the widget for `view`, notes it in widgets_ and returns it.
     GtkWidget* make_widget(BView* view);
     // Places the widget of `view` by its frame inside its parent's widget,
     // pushed down by what the views above it grew.
@@ -143,6 +144,7 @@ private:
     GtkWidget* buttons_ = nullptr;  // box for the close button
     bool closed_ = false;
     std::function<void(const BMessage&)> message_hook_;
+    std::unordered_map<const BView*, GtkWidget*> widgets_;  // one reference each
     struct Toggle;
     std::vector<std::unique_ptr<Toggle>> toggles_;
     std::unordered_map<const BView*, std::unique_ptr<SliderPeer>> sliders_;

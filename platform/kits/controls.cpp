@@ -51,7 +51,7 @@ BStringView::BStringView(BRect frame, const char* name, const char* text, uint32
 
 void BStringView::SetText(const char* text) {
     text_ = or_empty(text);
-    if (control_peer) control_peer->ControlChanged(this);
+    NotifyChanged();
 }
 
 BSlider::BSlider(BRect frame, const char* name, const char* label, BMessage* message, int32 min_value,
@@ -107,6 +107,4 @@ bool BSlider::SetValueFromUser(int32 value) {
     return true;
 }
 
-void BSlider::changed() {
-    if (control_peer) control_peer->ControlChanged(this);
-}
+void BSlider::changed() { NotifyChanged(); }

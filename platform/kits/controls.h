@@ -31,16 +31,6 @@ enum hash_mark_location {
 // desktop theme's colours.  Until then ui_color gives a neutral grey.
 void set_ui_color(color_which which, rgb_color color);
 
-// What a back end implements to hear of changes the program makes to a
-// control that it shows (text, value, labels, marks).
-class BControlPeer {
-public:
-    virtual void ControlChanged(BView* control) = 0;
-
-protected:
-    ~BControlPeer() = default;
-};
-
 class BStringView : public BView {
 public:
     BStringView(BRect frame, const char* name, const char* text, uint32 resizing_mode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
@@ -48,10 +38,6 @@ public:
 
     void SetText(const char* text);
     const char* Text() const { return text_.c_str(); }
-
-    // The back end that shows this view, told of every change; null when
-    // none does.
-    BControlPeer* control_peer = nullptr;
 
 private:
     std::string text_;
@@ -101,10 +87,8 @@ public:
     // was delivered.
     bool SetValueFromUser(int32 value);
 
-    BControlPeer* control_peer = nullptr;
-
 private:
-    // Tells the back end, if any, that something it shows changed.
+    // Tells the window, if any, that something it shows changed.
     void changed();
 
     std::string label_, min_label_, max_label_;

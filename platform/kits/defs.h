@@ -16,6 +16,8 @@ typedef uint64_t uint64;
 
 typedef int32 status_t;
 typedef int64 bigtime_t;  // microseconds
+// A wait with no time limit.
+constexpr bigtime_t B_INFINITE_TIMEOUT = 0x7fffffffffffffffLL;
 typedef int32 sem_id;
 typedef int32 thread_id;
 typedef int32 image_id;

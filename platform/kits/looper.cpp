@@ -1,13 +1,18 @@
 #include "platform/kits/looper.h"
 
 #include "platform/kits/message.h"
+#include "platform/posix/wake_pipe.h"
 
-#include <chrono>
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <thread>
+#include <time.h>
+#include <vector>
 
 BApplication* be_app = nullptr;
 
@@ -75,13 +80,40 @@ bool BLooper::QuitRequested() { return true; }
 
 // ------------------------------------------------------------ BApplication
 
-// The posted messages in arrival order, and whether a quit was granted.
+// The posted messages in arrival order, whether a quit was granted, and
+// the pipe that wakes the loop when either changes.
 struct BApplication::Queue {
     std::mutex m;
-    std::condition_variable cv;
     std::deque<std::unique_ptr<BMessage>> messages;
     bool quitting = false;
+    WakePipe wake;
 };
+
+namespace {
+
+// Without a wake pipe (none could be made) the loop looks at its queue this
+// often (microseconds).
+constexpr bigtime_t kQueueLook = 10000;
+
+// Sleeps in ppoll until one of `fds` is readable or hangs up, or `timeout`
+// microseconds (B_INFINITE_TIMEOUT: no limit) have passed; the entries'
+// revents tell which.
+void sleep_on(std::vector<pollfd>& fds, bigtime_t timeout) {
+    timespec limit{};
+    timespec* until = nullptr;
+    if (timeout != B_INFINITE_TIMEOUT) {
+        const bigtime_t us = std::max<bigtime_t>(timeout, 0);
+        limit.tv_sec = time_t(us / 1000000);
+        limit.tv_nsec = long(us % 1000000) * 1000;
+        until = &limit;
+    }
+    for (pollfd& p : fds) p.revents = 0;
+    // An interrupted wait counts as a short one: the caller looks again.
+    if (ppoll(fds.data(), nfds_t(fds.size()), until, nullptr) < 0 && errno != EINTR)
+        for (pollfd& p : fds) p.revents = 0;
+}
+
+}  // namespace
 
 BApplication::BApplication(const char* signature) : BLooper(signature), queue_(new Queue) {
     if (!be_app) be_app = this;
@@ -104,22 +136,40 @@ status_t BApplication::PostMessage(BMessage* message) {
         std::lock_guard<std::mutex> g(queue_->m);
         queue_->messages.push_back(std::move(copy));
     }
-    queue_->cv.notify_all();
+    queue_->wake.Wake();
     return B_OK;
 }
 
 void BApplication::Run() {
-    while (RunFor(1000000)) {
+    while (RunFor(B_INFINITE_TIMEOUT)) {
     }
 }
 
-bool BApplication::RunFor(bigtime_t timeout) {
+bool BApplication::RunFor(bigtime_t timeout, std::initializer_list<int> fds, bool* ready) {
+    bool queued;
+    {
+        std::lock_guard<std::mutex> g(queue_->m);
+        if (queue_->quitting) return false;
+        queued = !queue_->messages.empty();
+    }
+    // A message posted from here on makes the wake pipe readable, so the
+    // sleep below cannot miss it.
+    std::vector<pollfd> polled;
+    polled.reserve(fds.size() + 1);
+    for (int fd : fds) polled.push_back(pollfd{fd, POLLIN, 0});
+    const int wake_fd = queue_->wake.fd();
+    polled.push_back(pollfd{wake_fd, POLLIN, 0});
+    bigtime_t wait = queued ? 0 : timeout;
+    if (wake_fd < 0) wait = std::min(wait, kQueueLook);
+    sleep_on(polled, wait);
+    if (ready) {
+        *ready = std::any_of(polled.begin(), polled.end() - 1,
+                             [](const pollfd& p) { return p.fd >= 0 && (p.revents & (POLLIN | POLLERR | POLLHUP)); });
+    }
+    queue_->wake.Drain();
     std::deque<std::unique_ptr<BMessage>> batch;
     {
-        std::unique_lock<std::mutex> g(queue_->m);
-        if (queue_->quitting) return false;
-        queue_->cv.wait_for(g, std::chrono::microseconds(timeout > 0 ? timeout : 0),
-                            [this] { return !queue_->messages.empty() || queue_->quitting; });
+        std::lock_guard<std::mutex> g(queue_->m);
         batch.swap(queue_->messages);
     }
     // Delivered without the queue's lock, so handlers may post again.
@@ -146,5 +196,5 @@ void BApplication::Quit() {
         std::lock_guard<std::mutex> g(queue_->m);
         queue_->quitting = true;
     }
-    queue_->cv.notify_all();
+    queue_->wake.Wake();
 }

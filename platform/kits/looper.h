@@ -4,6 +4,7 @@
 
 #include "platform/kits/defs.h"
 
+#include <initializer_list>
 #include <string>
 
 class BMessage;
@@ -55,11 +56,15 @@ public:
     ~BApplication() override;
     status_t PostMessage(uint32 what);
     status_t PostMessage(BMessage* message);
-    // Runs the loop until quit; returns at once if a quit was already posted.
+    // Runs the loop until quit, sleeping between messages; returns at once
+    // if a quit was already posted.
     void Run();
-    // Waits up to `timeout` microseconds for a message and delivers all that
-    // are queued; false once the application has been asked to quit.
-    bool RunFor(bigtime_t timeout);
+    // Waits up to `timeout` microseconds (B_INFINITE_TIMEOUT: as long as it
+    // takes) for a message or for one of `fds` to become readable (or to
+    // hang up), then delivers every message queued.  *ready, when given,
+    // tells whether one of `fds` was.  The thread sleeps in the kernel
+    // meanwhile.  False once the application has been asked to quit.
+    bool RunFor(bigtime_t timeout, std::initializer_list<int> fds = {}, bool* ready = nullptr);
     // True once a B_QUIT_REQUESTED was posted and granted.
     bool IsQuitting() const;
     void Quit() override;

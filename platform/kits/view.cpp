@@ -43,11 +43,15 @@ BRect BView::Bounds() const { return BRect(0, 0, frame_.Width(), frame_.Height()
 void BView::ResizeTo(float width, float height) {
     frame_.right = frame_.left + width;
     frame_.bottom = frame_.top + height;
-    if (window_) window_->ViewChanged(this);
+    NotifyChanged();
 }
 
 void BView::SetViewColor(rgb_color color) {
     view_color_ = color;
+    NotifyChanged();
+}
+
+void BView::NotifyChanged() {
     if (window_) window_->ViewChanged(this);
 }
 

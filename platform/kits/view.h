@@ -56,8 +56,11 @@ public:
     virtual void AttachedToWindow();
     virtual void DetachedFromWindow();
 
-    // Back ends keep their own object for a view here (a GTK widget, say).
-    void* peer = nullptr;
+protected:
+    // Tells the window that shows this view (its back end) that something
+    // it shows of the view changed: the frame, the colour, a control's
+    // texts, value or marks.  The one way from a view to its window.
+    void NotifyChanged();
 
 private:
     void attach(BWindow* window);

@@ -6,7 +6,6 @@
 #define QUINDLE_PLATFORM_KITS_WINDOW_H
 
 #include "platform/kits/defs.h"
-#include "platform/gl/gl_options.h"
 #include "platform/kits/looper.h"
 
 #include <string>
@@ -51,12 +50,6 @@ public:
     int32 CountChildren() const { return int32(views_.size()); }
     BView* ChildAt(int32 index) const;
 
-    // How GL windows opened over this window's views show their frames: the
-    // maker of the window (the host, for the target it stands for) sets them,
-    // the module passes them on to the GL window it opens.
-    void SetGLOptions(const GLWindowOptions& options) { gl_options_ = options; }
-    const GLWindowOptions& GLOptions() const { return gl_options_; }
-
 protected:
     // Back ends call this when the window's size changes: it updates the
     // frame and calls FrameResized.
@@ -65,7 +58,8 @@ protected:
     // is about to be detached from this window.
     virtual void ViewAttached(BView* view);
     virtual void ViewDetached(BView* view);
-    // Back-end hook: an attached view's frame or colour changed.
+    // Back-end hook: something shown of an attached view changed (see
+    // BView::NotifyChanged).
     virtual void ViewChanged(BView* view);
     friend class BView;
 
@@ -77,7 +71,6 @@ protected:
 
 private:
     std::vector<BView*> views_;
-    GLWindowOptions gl_options_;
 };
 
 #endif

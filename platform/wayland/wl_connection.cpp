@@ -55,10 +55,6 @@ T* bind(wl_registry* registry, uint32 global, const wl_interface* interface, uin
 
 }  // namespace
 
-bool is_window_end_key(uint32 keysym) {
-    return keysym == XKB_KEY_q || keysym == XKB_KEY_Q || keysym == XKB_KEY_Escape;
-}
-
 struct WlConnection::Impl {
     struct Output {
         WlConnection::Impl* owner = nullptr;
@@ -542,6 +538,13 @@ void WlConnection::unwatch_scales(int key) {
 bool WlConnection::dispatch(bigtime_t timeout_us, int wake_fd) {
     if (!p_->display) return false;
     if (!wl_read_queue(p_->display, nullptr, timeout_us, wake_fd)) return false;
+    take_protocol_message(&p_->protocol_message);
+    return !failed();
+}
+
+bool WlConnection::dispatch_with(const std::function<bool(int fd)>& wait) {
+    if (!p_->display) return false;
+    if (!wl_read_queue_with(p_->display, nullptr, wait)) return false;
     take_protocol_message(&p_->protocol_message);
     return !failed();
 }

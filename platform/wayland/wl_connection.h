@@ -101,6 +101,11 @@ public:
     // `timeout_us` (-1: for ever) for some to arrive or for `wake_fd` (-1:
     // none) to become readable.  False once the connection has failed.
     bool dispatch(bigtime_t timeout_us, int wake_fd = -1);
+    // The same with the wait left to `wait`, which gets the connection's
+    // file descriptor, sleeps until it is readable or something else of the
+    // caller's comes, and returns whether it is readable (see
+    // wl_read_queue_with).  False once the connection has failed.
+    bool dispatch_with(const std::function<bool(int fd)>& wait);
     // Sends what is buffered; false once the connection has failed.
     bool flush();
     // Waits until the compositor has handled every request sent so far,
@@ -122,8 +127,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> p_;
 };
-
-// The keysyms that end a show in a window: q and Escape.
-bool is_window_end_key(uint32 keysym);
 
 #endif

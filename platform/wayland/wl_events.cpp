@@ -35,7 +35,7 @@ void log_handler(const char* format, va_list args) {
 
 }  // namespace
 
-bool wl_read_queue(wl_display* display, wl_event_queue* queue, bigtime_t timeout_us, int wake_fd) {
+bool wl_read_queue_with(wl_display* display, wl_event_queue* queue, const std::function<bool(int fd)>& wait) {
     auto dispatch_pending = [&] {
         return (queue ? wl_display_dispatch_queue_pending(display, queue) : wl_display_dispatch_pending(display)) >=
                0;
@@ -46,15 +46,21 @@ bool wl_read_queue(wl_display* display, wl_event_queue* queue, bigtime_t timeout
         wl_display_cancel_read(display);
         return false;
     }
-    pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
-    const int timeout_ms = timeout_us < 0 ? -1 : int((timeout_us + 999) / 1000);
-    const int n = poll(fds, wake_fd >= 0 ? 2 : 1, timeout_ms);
-    if (n > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
+    if (wait(wl_display_get_fd(display))) {
         if (wl_display_read_events(display) < 0) return false;
     } else {
         wl_display_cancel_read(display);
     }
     return dispatch_pending();
+}
+
+bool wl_read_queue(wl_display* display, wl_event_queue* queue, bigtime_t timeout_us, int wake_fd) {
+    return wl_read_queue_with(display, queue, [&](int fd) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+        const int timeout_ms = timeout_us < 0 ? -1 : int((timeout_us + 999) / 1000);
+        const int n = poll(fds, wake_fd >= 0 ? 2 : 1, timeout_ms);
+        return n > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP));
+    });
 }
 
 void capture_wayland_log() {

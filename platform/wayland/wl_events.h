@@ -5,6 +5,7 @@
 
 #include "platform/kits/defs.h"
 
+#include <functional>
 #include <string>
 
 struct wl_display;
@@ -15,6 +16,11 @@ struct wl_event_queue;
 // ever) for it or for `wake_fd` (-1: none) to become readable, and then
 // dispatches what came.  False once the connection has failed.
 bool wl_read_queue(wl_display* display, wl_event_queue* queue, bigtime_t timeout_us, int wake_fd);
+// The same with the wait left to `wait`: called (when there are no events
+// waiting) with the socket's file descriptor once it may be read, it
+// sleeps however its caller sleeps and returns whether the socket became
+// readable.
+bool wl_read_queue_with(wl_display* display, wl_event_queue* queue, const std::function<bool(int fd)>& wait);
 
 // Routes libwayland's client log through us (once per process): nothing
 // of it is printed.  A protocol error's message is kept for the thread

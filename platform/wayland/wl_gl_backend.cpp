@@ -57,7 +57,7 @@ public:
 private:
     // The compositor gave the window a new size (event thread).
     void resized(int width, int height);
-    // One input event (event thread): what ends the show ends it.
+    // One input event (event thread): handed to the window's maker.
     void input(const WlInput& event);
     // The compositor closed the window (event thread).
     void closed();
@@ -335,13 +335,25 @@ void WlGLBackend::resized(int width, int height) {
 }
 
 void WlGLBackend::input(const WlInput& event) {
-    // A full-screen show ends on any input; a window on q or Escape.
-    if (fullscreen_ || (event.kind == WlInputKind::Key && is_window_end_key(event.keysym))) end(GLWindowEnd::Input);
+    if (!options_.input) return;
+    GLInputKind kind = GLInputKind::Key;
+    switch (event.kind) {
+        case WlInputKind::Key: kind = GLInputKind::Key; break;
+        case WlInputKind::Button: kind = GLInputKind::Button; break;
+        case WlInputKind::Motion: kind = GLInputKind::Motion; break;
+        case WlInputKind::Touch: kind = GLInputKind::Touch; break;
+    }
+    options_.input(GLInput{kind, kind == GLInputKind::Key ? event.keysym : 0});
 }
 
 void WlGLBackend::closed() {
     if (!fullscreen_) {
-        end(GLWindowEnd::Closed);
+        if (!options_.input) {
+            end(GLWindowEnd::Closed);
+            return;
+        }
+        if (options_.report) options_.report->Record(GLWindowEnd::Closed);
+        options_.input(GLInput{GLInputKind::Close});
         return;
     }
     // A full-screen surface closes with its output: the maker, which

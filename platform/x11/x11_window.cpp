@@ -103,6 +103,8 @@ bool X11Window::Open(BRect frame, const char* title, const GLWindowOptions& opti
     }
     context_.SetConnection(gl_);
     overlay_on_.store(options.frame_rate_overlay);
+    close_listener_ = options.input;
+    icon_ = options.icon;
     keep_back_ = options.keep_back_buffer;
     {
         std::lock_guard<std::mutex> g(x_mutex_);
@@ -202,7 +204,7 @@ bool X11Window::create_window(VisualID vis, int depth, BRect frame) {
         place.width = width;
         place.height = height;
         place.position = HintSource::Program;
-        set_top_level_properties(ctl_, win_, title_, place);
+        set_top_level_properties(ctl_, win_, title_, place, icon_);
         XSetWMProtocols(ctl_, win_, &wm_delete_, 1);
     }
     XFlush(ctl_);
@@ -485,8 +487,12 @@ void X11Window::dispatch(const XEvent& ev) {
         break;
     case ClientMessage:
         if (ev.xclient.window == win_ && Atom(ev.xclient.message_type) == wm_protocols_ &&
-            Atom(ev.xclient.data.l[0]) == wm_delete_)
-            client_.BackendCloseRequested();
+            Atom(ev.xclient.data.l[0]) == wm_delete_) {
+            if (close_listener_)
+                close_listener_(GLInput{GLInputKind::Close});
+            else
+                client_.BackendCloseRequested();
+        }
         break;
     default:
         break;

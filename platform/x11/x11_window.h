@@ -168,6 +168,12 @@ private:
     bool keep_back_ = false;  // GLWindowOptions::keep_back_buffer, set by Open
     X11Overlay overlay_;
 
+    // A top-level window's icon, the maker's (set before the window is made).
+    WindowIcon icon_;
+    // Who hears the window manager's close (set before the event thread
+    // starts; null: the close asks to quit).
+    std::function<void(const GLInput&)> close_listener_;
+
     // --- seen or not (event thread) ---
     bool viewable_ = false;   // a VisibilityNotify since the last unmap
     bool obscured_ = false;   // the last VisibilityNotify said fully obscured

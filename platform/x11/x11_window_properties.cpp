@@ -1,7 +1,5 @@
 #include "platform/x11/x11_window_properties.h"
 
-#include "quindle_icon.h"
-
 #include <X11/Xatom.h>
 
 #include <climits>
@@ -42,11 +40,13 @@ XSizeHints normal_hints(const WindowPlacement& place) {
     return hints;
 }
 
-std::vector<long> window_icon_values() {
-    return std::vector<long>(std::begin(kQuindleIcon), std::end(kQuindleIcon));
+std::vector<long> window_icon_values(const WindowIcon& icon) {
+    if (icon.empty()) return {};
+    return std::vector<long>(icon.values, icon.values + icon.count);
 }
 
-void set_top_level_properties(Display* d, Window w, const std::string& title, const WindowPlacement& place) {
+void set_top_level_properties(Display* d, Window w, const std::string& title, const WindowPlacement& place,
+                              const WindowIcon& icon) {
     XStoreName(d, w, title.c_str());
     XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
@@ -61,7 +61,7 @@ void set_top_level_properties(Display* d, Window w, const std::string& title, co
         // The pid names a process only together with its machine.
         set_cardinals(d, w, "_NET_WM_PID", {long(getpid())});
     }
-    set_cardinals(d, w, "_NET_WM_ICON", window_icon_values());
+    if (!icon.empty()) set_cardinals(d, w, "_NET_WM_ICON", window_icon_values(icon));
     XClassHint class_hint{const_cast<char*>(kWindowInstanceName), const_cast<char*>(kWindowClassName)};
     XSetClassHint(d, w, &class_hint);
     XSizeHints hints = normal_hints(place);

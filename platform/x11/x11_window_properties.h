@@ -7,6 +7,8 @@
 #ifndef QUINDLE_PLATFORM_X11_X11_WINDOW_PROPERTIES_H
 #define QUINDLE_PLATFORM_X11_X11_WINDOW_PROPERTIES_H
 
+#include "platform/gl/window_icon.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -36,12 +38,14 @@ struct WindowPlacement {
 // PPosition), and the gravity when it is not the default north-west.
 XSizeHints normal_hints(const WindowPlacement& place);
 
-// _NET_WM_ICON's values: every size of the program's icon, each its width,
-// its height and its pixels, widened to long as Xlib's format 32 wants.
-std::vector<long> window_icon_values();
+// _NET_WM_ICON's values: every size of `icon`, each its width, its height
+// and its pixels, widened to long as Xlib's format 32 wants.
+std::vector<long> window_icon_values(const WindowIcon& icon);
 
 // Gives top-level window `w` the title, this process's pid and machine,
-// the icon, the class and `place`'s hints.
-void set_top_level_properties(Display* d, Window w, const std::string& title, const WindowPlacement& place);
+// the program's `icon` (none when it is empty), the class and `place`'s
+// hints.
+void set_top_level_properties(Display* d, Window w, const std::string& title, const WindowPlacement& place,
+                              const WindowIcon& icon);
 
 #endif

@@ -6,6 +6,7 @@
 #include "session.h"
 #include "quindle_version.h"
 #include "session_bus.h"
+#include "task_switches.h"
 
 #include <X11/keysym.h>
 #include <algorithm>
@@ -19,6 +20,11 @@
 
 namespace {
 
+// How long a show nobody sees is watched for wake-ups.
+constexpr std::chrono::seconds kSleepingSpan{3};
+// How long it must have been quiet before that: longer than the show's
+// pause (2 s), which may end once after the window went out of sight.
+constexpr std::chrono::milliseconds kSettledSpan{2500};
 
 // The --window show's own window, once it is there.
 Window show_window(Session& s) {
@@ -61,6 +67,34 @@ TEST(ShowTest, WindowShowsTheCubeMovingAndEndsOnSigterm) {
 
     EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
     EXPECT_TRUE(q->exited());
+    EXPECT_EQ(q->status(), 0) << q->err();
+}
+
+// A show whose window is covered draws nothing, and no thread of the
+// process wakes at all (not for a poll, a timer or a watcher) until
+// something happens: uncovered, it moves again, and a signal still ends it.
+TEST(ShowTest, CoveredWindowWakesNoThreadUntilUncovered) {
+    Session s(1280, 1024);
+    ASSERT_TRUE(s.ok());
+    Window w = 0;
+    auto q = start_window_show(s, "covered_cube", &w);
+    ASSERT_NE(w, 0u) << q->err();
+    const Window cover = s.make_window(0, 0, 1280, 1024, 0x000000);
+    ASSERT_TRUE(task_switches::wait_until_quiet(q->pid(), kSettledSpan, 60s)) << "the show never stopped waking with its window covered";
+    const task_switches::Counts before = task_switches::of(q->pid());
+    // A span of time is what is measured here, not a wait for an event.
+    std::this_thread::sleep_for(kSleepingSpan);
+    const task_switches::Counts after = task_switches::of(q->pid());
+    EXPECT_EQ(task_switches::total_between(before, after), 0)
+        << "woke in " << kSleepingSpan.count() << " s: " << task_switches::woken_between(before, after);
+    ASSERT_FALSE(q->wait(0ms)) << q->err();
+    XDestroyWindow(s.display(), cover);
+    XSync(s.display(), False);
+    const Image shown = s.shot(w);
+    Image later;
+    EXPECT_TRUE(wait_until([&] { return count_different(shown, later = s.shot(w), 40) > 500u; }, 60s, 50ms))
+        << keep_picture(later, "uncovered_still");
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
     EXPECT_EQ(q->status(), 0) << q->err();
 }
 

@@ -128,7 +128,7 @@ public:
     BSlider* slider() const { return config->Slider(); }
     const GtkSliderParts& parts() const { return *window->SliderParts(slider()); }
     GtkWidget* scale() const { return parts().scale; }
-    GtkWidget* host_widget() const { return static_cast<GtkWidget*>(host->peer); }
+    GtkWidget* host_widget() const { return window->WidgetOf(host); }
     int32 stored_rots() const {
         int32 v = -1;
         settings.FindInt32("Rots", &v);
@@ -199,7 +199,7 @@ TEST_F(Panel, ViewsAreLaidOutByTheirFrames) {
         EXPECT_EQ(line->Frame(), text_frames[i]);
         auto* text = dynamic_cast<BStringView*>(line);
         ASSERT_NE(text, nullptr);
-        GtkWidget* label = static_cast<GtkWidget*>(line->peer);
+        GtkWidget* label = window->WidgetOf(line);
         EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)), text->Text());
         EXPECT_EQ(placement(label, host_widget()),
                   (Placement{10, int(text_frames[i].top), int(text_frames[i].Width()) + 1,
@@ -207,7 +207,7 @@ TEST_F(Panel, ViewsAreLaidOutByTheirFrames) {
     }
     EXPECT_STREQ(dynamic_cast<BStringView*>(config->ChildAt(0))->Text(), "Quindle Version " QUINDLE_VERSION);
     // The credit line fits its frame.
-    GtkWidget* credit = static_cast<GtkWidget*>(config->ChildAt(1)->peer);
+    GtkWidget* credit = window->WidgetOf(config->ChildAt(1));
     int natural = 0;
     gtk_label_set_ellipsize(GTK_LABEL(credit), PANGO_ELLIPSIZE_NONE);
     gtk_widget_get_preferred_width(credit, nullptr, &natural);

@@ -13,10 +13,13 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <cstdint>
+#include <iterator>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -72,7 +75,8 @@ protected:
 // Counts the window manager's close requests and refuses them.
 class CloseCounter : public BDirectGLWindow {
 public:
-    explicit CloseCounter(BRect frame) : BDirectGLWindow(frame, "closer", 1, 0, 0) {}
+    explicit CloseCounter(BRect frame, const GLWindowOptions& options = GLWindowOptions())
+        : BDirectGLWindow(frame, "closer", 1, 0, 0, B_CURRENT_WORKSPACE, options) {}
     bool QuitRequested() override {
         ++asked;
         return false;
@@ -279,6 +283,67 @@ TEST_F(GLWindow, GLCubeWindowCloseAsksTheApplicationToQuit) {
     EXPECT_FALSE(w->IsHidden());
     w->Lock();
     w->Quit();
+}
+
+// A listener of the window's input hears the window manager's close, and
+// then it is the listener's to decide: the window asks nothing itself.
+TEST_F(GLWindow, AnInputListenerHearsTheCloseInsteadOfQuitRequested) {
+    std::atomic<int> closes{0}, others{0};
+    GLWindowOptions options;
+    options.input = [&](const GLInput& input) { (input.kind == GLInputKind::Close ? closes : others).fetch_add(1); };
+    CloseCounter* w = new CloseCounter(BRect(0, 0, 99, 99), options);
+    w->Show();
+    w->Sync();
+    send_wm_delete(viewer, Window(w->NativeWindowId()));
+    EXPECT_TRUE(wait_until([&] { return closes.load() == 1; }, kEventBudgetMs));
+    EXPECT_EQ(others.load(), 0);
+    EXPECT_EQ(w->asked.load(), 0);
+    w->Lock();
+    w->Quit();
+}
+
+// The values of `w`'s _NET_WM_ICON (empty when it has none).
+std::vector<long> icon_of(Display* d, Window w) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 20, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const long* longs = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; ++i) values.push_back(longs[i] & 0xffffffffL);
+    }
+    if (data) XFree(data);
+    return values;
+}
+
+// A top-level window shows the icon its maker hands it, and none unless
+// it is handed one: the platform has no icon of its own.
+TEST_F(GLWindow, TopLevelWindowCarriesTheIconItIsHandedAndNoOther) {
+    static const std::uint32_t kIcon[] = {2, 2, 0xff0000ff, 0xff00ff00, 0x80ff0000, 0x00000000};
+    struct IconCase {
+        const char* name;
+        WindowIcon icon;
+        std::vector<long> expected;
+    };
+    const IconCase cases[] = {
+        {"handed an icon", WindowIcon{kIcon, std::size(kIcon)},
+         std::vector<long>(std::begin(kIcon), std::end(kIcon))},
+        {"handed none", WindowIcon{}, {}},
+    };
+    for (const IconCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GLWindowOptions options;
+        options.icon = c.icon;
+        BDirectGLWindow* w = new BDirectGLWindow(BRect(0, 0, 99, 99), "icon", 1, 0, 0, B_CURRENT_WORKSPACE, options);
+        w->Show();
+        w->Sync();
+        EXPECT_EQ(icon_of(viewer, Window(w->NativeWindowId())), c.expected);
+        w->Lock();
+        w->Quit();
+    }
 }
 
 class Embedded : public GLWindow {

@@ -7,6 +7,8 @@
 
 
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -94,6 +96,76 @@ TEST(Application, RunForWakesForAPostFromAnotherThread) {
     ASSERT_EQ(app.seen.size(), 1u);
     EXPECT_EQ(app.seen[0].first, 7u);
     EXPECT_LT(waited, std::chrono::seconds(4));
+}
+
+// A pipe whose read end RunFor may wait on.
+struct TestPipe {
+    int fds[2] = {-1, -1};
+    TestPipe() { EXPECT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0); }
+    ~TestPipe() {
+        for (int fd : fds)
+            if (fd >= 0) close(fd);
+    }
+    void put() { EXPECT_EQ(write(fds[1], "x", 1), 1); }
+};
+
+// What RunFor says about the file descriptors it waited on: readable ones
+// (written before the wait or while it sleeps), a message with none
+// readable, a time limit, and a hung-up one.
+TEST(Application, RunForWakesForItsFileDescriptors) {
+    enum class Event { WrittenBefore, WrittenWhileAsleep, MessageWhileAsleep, TimeLimit, WriterClosed };
+    struct Case {
+        const char* name;
+        Event event;
+        bigtime_t timeout;
+        bool ready;
+        size_t messages;
+    };
+    const Case cases[] = {
+        {"written before the wait", Event::WrittenBefore, B_INFINITE_TIMEOUT, true, 0},
+        {"written while it sleeps", Event::WrittenWhileAsleep, B_INFINITE_TIMEOUT, true, 0},
+        {"a message while it sleeps", Event::MessageWhileAsleep, B_INFINITE_TIMEOUT, false, 1},
+        {"nothing before the time limit", Event::TimeLimit, 20000, false, 0},
+        {"the writer closed its end", Event::WriterClosed, B_INFINITE_TIMEOUT, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingApp app;
+        TestPipe idle, watched;
+        const pid_t runner = thread_state::current_tid();
+        std::thread other([&] {
+            if (c.event != Event::WrittenWhileAsleep && c.event != Event::MessageWhileAsleep) return;
+            thread_state::wait_until_sleeping(runner);
+            if (c.event == Event::WrittenWhileAsleep) watched.put();
+            else be_app->PostMessage(uint32(9));
+        });
+        if (c.event == Event::WrittenBefore) watched.put();
+        if (c.event == Event::WriterClosed) {
+            close(watched.fds[1]);
+            watched.fds[1] = -1;
+        }
+        bool ready = !c.ready;
+        EXPECT_TRUE(app.RunFor(c.timeout, {idle.fds[0], watched.fds[0]}, &ready));
+        other.join();
+        EXPECT_EQ(ready, c.ready);
+        EXPECT_EQ(app.seen.size(), c.messages);
+    }
+}
+
+// A quit posted while the loop sleeps with no time limit ends the wait.
+TEST(Application, QuitFromAnotherThreadEndsAWaitWithNoLimit) {
+    RecordingApp app;
+    TestPipe idle;
+    const pid_t runner = thread_state::current_tid();
+    std::thread later([runner] {
+        thread_state::wait_until_sleeping(runner);
+        be_app->PostMessage(B_QUIT_REQUESTED);
+    });
+    bool ready = true;
+    EXPECT_FALSE(app.RunFor(B_INFINITE_TIMEOUT, {idle.fds[0]}, &ready));
+    later.join();
+    EXPECT_FALSE(ready);
+    EXPECT_TRUE(app.IsQuitting());
 }
 
 TEST(Looper, LockIsRecursiveAndExcludesOtherThreads) {

@@ -1,10 +1,12 @@
 // The view tree: attachment order, ownership and geometry of views in a
 // window, independent of any toolkit.
+#include "platform/kits/controls.h"
 #include "platform/kits/view.h"
 #include "platform/kits/window.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ public:
 protected:
     void ViewAttached(BView* v) override { events.push_back(std::string("peer ") + v->Name()); }
     void ViewDetached(BView* v) override { events.push_back(std::string("unpeer ") + v->Name()); }
+    void ViewChanged(BView* v) override { events.push_back(std::string("changed ") + v->Name()); }
 };
 
 class RecordingView : public BView {
@@ -83,6 +86,45 @@ TEST(ViewTree, AViewCannotHaveTwoParents) {
     EXPECT_TRUE(a.RemoveChild(c));
     EXPECT_EQ(c->Parent(), nullptr);
     delete c;
+}
+
+// Every change a window shows of a view or control reaches the window by
+// the one hook, once per change, and only while the view is in it.
+TEST(ViewTree, EachChangeReachesTheWindowOnceThroughOneHook) {
+    RecordingWindow w;
+    auto* plain = new BView(BRect(0, 0, 9, 9), "plain", B_FOLLOW_NONE, 0);
+    auto* text = new BStringView(BRect(0, 10, 99, 29), "text", "before");
+    auto* slider = new BSlider(BRect(0, 30, 99, 59), "slider", "Speed", nullptr, 1, 10);
+    w.AddChild(plain);
+    w.AddChild(text);
+    w.AddChild(slider);
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        const char* view;
+    };
+    const Change changes[] = {
+        {"a view's size", [&] { plain->ResizeTo(19, 19); }, "plain"},
+        {"a view's colour", [&] { plain->SetViewColor(rgb_color{1, 2, 3, 255}); }, "plain"},
+        {"a label's text", [&] { text->SetText("after"); }, "text"},
+        {"a slider's value", [&] { slider->SetValue(4); }, "slider"},
+        {"a slider's label", [&] { slider->SetLabel("Rotations"); }, "slider"},
+        {"a slider's limit labels", [&] { slider->SetLimitLabels("slow", "fast"); }, "slider"},
+        {"a slider's hash marks", [&] { slider->SetHashMarks(B_HASH_MARKS_BOTTOM); }, "slider"},
+        {"a slider's hash mark count", [&] { slider->SetHashMarkCount(10); }, "slider"},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        c.make();
+        EXPECT_EQ(events, std::vector<std::string>{std::string("changed ") + c.view});
+    }
+    // Out of the window, a change reaches nobody.
+    ASSERT_TRUE(w.RemoveChild(text));
+    events.clear();
+    text->SetText("unseen");
+    EXPECT_EQ(events, std::vector<std::string>{});
+    delete text;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "picture.h"
 #include "picture_files.h"
 #include "session.h"
+#include "task_switches.h"
 
 #include <algorithm>
 #include <set>
@@ -38,6 +39,10 @@ constexpr size_t kMoved = 500;
 // A window nobody sees may use at most this much processor time a second.
 constexpr double kHiddenCpuShare = 0.005;
 constexpr auto kHiddenSpan = 3s;
+// How long a hidden window's process must have been quiet before its
+// wake-ups are counted: longer than the show's pause (2 s), which may end
+// once after the window went out of sight.
+constexpr auto kSettledSpan = 2500ms;
 
 // Reads the file `name` of each thread of `pid` (/proc/PID/task/*/name)
 // with `read`.
@@ -489,6 +494,31 @@ TEST_F(SwayShow, WindowOnAHiddenWorkspaceCostsNothingAndMovesWhenShown) {
     EXPECT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "shown_again"));
     EXPECT_TRUE(wait_for_motion("HEADLESS-1", shot)) << "the cube does not move again";
     EXPECT_FALSE(shows_cube(census(hidden))) << "workspace 9 showed the window";
+    EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+    EXPECT_EQ(q->status(), 0) << q->err();
+}
+
+// Hidden, the window's show sleeps: no thread of the process wakes (not
+// for a poll, a timer or a watcher) until the workspace is shown again, and
+// a signal still ends it.
+TEST_F(SwayShow, WindowOnAHiddenWorkspaceWakesNoThread) {
+    auto q = run({"--window"});
+    Image shot;
+    ASSERT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "sleeping")) << q->err();
+    ASSERT_TRUE(compositor_->swaymsg("workspace 9"));
+    ASSERT_TRUE(task_switches::wait_until_quiet(q->pid(), kSettledSpan, kStartBudget))
+        << "the show never stopped waking on a hidden workspace";
+    const task_switches::Counts before = task_switches::of(q->pid());
+    // A span of time is what is measured here, not a wait for an event.
+    std::this_thread::sleep_for(kHiddenSpan);
+    const task_switches::Counts after = task_switches::of(q->pid());
+    EXPECT_EQ(task_switches::total_between(before, after), 0)
+        << "woke in " << std::chrono::duration<double>(kHiddenSpan).count()
+        << " s: " << task_switches::woken_between(before, after);
+    ASSERT_FALSE(q->wait(0ms)) << q->err();
+    ASSERT_TRUE(compositor_->swaymsg("workspace 1"));
+    EXPECT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "woken"));
+    EXPECT_TRUE(wait_for_motion("HEADLESS-1", shot)) << "the cube does not move again";
     EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
     EXPECT_EQ(q->status(), 0) << q->err();
 }

@@ -3,6 +3,7 @@
 // pause that outlasts any test.  The same picture on every back end and at
 // every run, for comparing the back ends' pictures pixel by pixel.
 #include "module/quindle.h"
+#include "platform/gl/gl_options.h"
 #include "platform/kits/message.h"
 #include "platform/kits/view.h"
 #include "platform/kits/window.h"
@@ -37,7 +38,7 @@ public:
     void Draw(BView* view, int32 frame) override {
         if (frame != 0 || window_) return;
         BWindow* host = view->Window();
-        const GLWindowOptions options = host ? host->GLOptions() : GLWindowOptions();
+        const GLWindowOptions options = gl_options_for(host);
         if (host) host->Hide();
         ShowSeams seams;
         seams.pause_us = kHold;

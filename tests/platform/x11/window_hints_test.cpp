@@ -53,8 +53,8 @@ TEST(WindowHints, PositionOnlyWhenChosen) {
 }
 
 TEST(WindowHints, IconValuesAreTheTableWidened) {
-    const std::vector<long> values = window_icon_values();
     const size_t count = sizeof(kQuindleIcon) / sizeof(kQuindleIcon[0]);
+    const std::vector<long> values = window_icon_values(WindowIcon{kQuindleIcon, count});
     ASSERT_EQ(values.size(), count);
     size_t differ = 0;
     for (size_t i = 0; i < count; ++i) differ += values[i] != long(kQuindleIcon[i]);
@@ -64,6 +64,11 @@ TEST(WindowHints, IconValuesAreTheTableWidened) {
     size_t negative = 0;
     for (long v : values) negative += v < 0;
     EXPECT_EQ(negative, 0u);
+}
+
+TEST(WindowHints, NoIconHandedGivesNoIconValues) {
+    EXPECT_TRUE(window_icon_values(WindowIcon{}).empty());
+    EXPECT_TRUE(window_icon_values(WindowIcon{kQuindleIcon, 0}).empty());
 }
 
 }  // namespace
