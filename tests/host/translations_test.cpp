@@ -8,6 +8,8 @@
 #include "platform/kits/translation.h"
 
 #include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -113,6 +115,58 @@ TEST(Translations, GermanAndFrenchCoverEveryTextWithItsValues) {
             EXPECT_EQ(ends_with_newline(id), ends_with_newline(str)) << id << " -> " << str;
         }
     }
+}
+
+// The program's lines on a malformed settings file and a Wayland socket
+// name that is a regular file, in German, French and (LANGUAGE empty)
+// English: the settings store and the Wayland back end read the catalogue
+// the program binds.
+TEST(Translations, SettingsAndWaylandLinesInTheUsersLanguage) {
+    const fs::path dir = fs::temp_directory_path() / ("quindle-translated-lines-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "config" / "quindle");
+    fs::create_directories(dir / "run");
+    std::ofstream(dir / "config" / "quindle" / "settings") << "bogus line\n";
+    std::ofstream(dir / "run" / "wl-test") << "a regular file, not a socket";
+    const std::string settings = (dir / "config" / "quindle" / "settings").string();
+    const std::string socket = (dir / "run" / "wl-test").string();
+
+    struct Case {
+        const char* language;
+        std::string settings_line;
+        std::string wayland_line;
+    };
+    const Case cases[] = {
+        {"de",
+         settings + ":1: unbekannter Typ \"bogus\" in \"bogus line\"; es gelten die Voreinstellungen (die Datei "
+                    "bleibt, wie sie ist)",
+         "keine Verbindung zum Wayland-Compositor \"wl-test\": \"" + socket +
+             "\" ist eine gewöhnliche Datei, kein Socket"},
+        {"fr",
+         settings + ":1 : type inconnu \"bogus\" dans \"bogus line\" ; les valeurs par défaut sont utilisées (le "
+                    "fichier reste tel quel)",
+         "impossible de se connecter au compositeur Wayland \"wl-test\" : \"" + socket +
+             "\" est un fichier ordinaire, pas un socket"},
+        {"",
+         settings + ":1: unknown type \"bogus\" in \"bogus line\"; using the defaults (the file is left as it is)",
+         "cannot connect to the Wayland compositor \"wl-test\": \"" + socket + "\" is a regular file, not a socket"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        int status = -1;
+        // The program ends by itself once the connection fails; the
+        // timeout only bounds a program that would hang.
+        const std::string out =
+            run("env -u LC_ALL -u LC_MESSAGES -u DISPLAY -u WAYLAND_SOCKET LANG=C.UTF-8 LANGUAGE='" +
+                    std::string(c.language) + "' HOME='" + dir.string() + "' XDG_CONFIG_HOME='" +
+                    (dir / "config").string() + "' XDG_RUNTIME_DIR='" + (dir / "run").string() +
+                    "' WAYLAND_DISPLAY=wl-test timeout -k 5 120 '" QUINDLE_PROGRAM "' </dev/null",
+                &status);
+        ASSERT_TRUE(WIFEXITED(status)) << out;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+        EXPECT_EQ(out, "quindle: " + c.settings_line + "\nquindle: " + c.wayland_line + "\n");
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace
