@@ -169,4 +169,21 @@ TEST(Translations, SettingsAndWaylandLinesInTheUsersLanguage) {
     fs::remove_all(dir);
 }
 
+#ifdef QUINDLE_IDLE_PROGRAM
+// The idle watcher, a program of its own, reads the catalogue of the
+// quindle program that starts it: its line on a session with no desktop
+// comes out in German.
+TEST(Translations, IdleWatcherSpeaksTheUsersLanguage) {
+    int status = -1;
+    const std::string out = run("env -u LC_ALL -u LC_MESSAGES -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS "
+                                "LANG=C.UTF-8 LANGUAGE=de XDG_RUNTIME_DIR=/nonexistent timeout -k 5 120 '"
+                                QUINDLE_IDLE_PROGRAM "' '" QUINDLE_PROGRAM "' 1000 </dev/null",
+                                &status);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_EQ(out, "quindle: weder $WAYLAND_DISPLAY noch $DISPLAY ist gesetzt: es gibt keinen Desktop, dessen "
+                   "Untätigkeit sich beobachten ließe\n");
+}
+#endif
+
 }  // namespace
