@@ -202,7 +202,8 @@ int become_idle_watcher(const Options& options) {
     const char* argv[] = {watcher.c_str(), program.c_str(), delay_ms.c_str(), stored.empty() ? nullptr : stored.c_str(),
                           nullptr};
     execv(watcher.c_str(), const_cast<char* const*>(argv));
-    return fail(kExitFailure, "cannot run the idle watcher " + printable(watcher) + ": " + std::strerror(errno));
+    const std::string why = std::strerror(errno);  // before the catalogue is read
+    return fail(kExitFailure, with_values(_("cannot run the idle watcher {1}: {2}"), {printable(watcher), why}));
 }
 
 }  // namespace
@@ -260,7 +261,7 @@ int main(int argc, char** argv) {
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         const bool on_wayland = !options.x11 && options.display.empty() && wayland && *wayland;
         if (setenv("GDK_BACKEND", on_wayland ? "wayland" : "x11", 1) != 0)
-            return fail(kExitFailure, "cannot set $GDK_BACKEND for the settings panel");
+            return fail(kExitFailure, _("cannot set $GDK_BACKEND for the settings panel"));
         BApplication app(kSignature);
         BMessage settings;
         load_module_settings(settings_path(), &settings);

@@ -5,6 +5,7 @@
 #include "platform/posix/file_descriptor.h"
 
 #include "platform/kits/text.h"
+#include "platform/kits/translation.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -160,13 +161,13 @@ int read_small_file_at(int dir_fd, const std::string& name, size_t max_bytes, st
 bool owned_by_another_user(const struct stat& st, std::string* owner) {
     if (st.st_uid == ::geteuid() || st.st_uid == 0) return false;
     const passwd* pw = ::getpwuid(st.st_uid);
-    *owner = pw && pw->pw_name ? printable(pw->pw_name) : "user " + std::to_string(st.st_uid);
+    *owner = pw && pw->pw_name ? printable(pw->pw_name) : with_values(_("user {1}"), {std::to_string(st.st_uid)});
     return true;
 }
 
 std::string small_file_error(int err, size_t max_bytes) {
-    if (err == kNotRegularFile) return "not a regular file";
-    if (err == EFBIG) return "larger than " + std::to_string(max_bytes / 1024) + " KiB";
+    if (err == kNotRegularFile) return _("not a regular file");
+    if (err == EFBIG) return with_values(_("larger than {1} KiB"), {std::to_string(max_bytes / 1024)});
     return std::strerror(err);
 }
 
@@ -240,7 +241,8 @@ bool replace_file_atomically(const std::string& target, const std::string& text,
     const std::string dir = folder_of(target);
     FileDescriptor dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir_fd.get() < 0) {
-        *failure = {"cannot open the folder " + printable(dir), std::strerror(errno)};
+        const std::string why = std::strerror(errno);  // before the catalogue is read
+        *failure = {with_values(_("cannot open the folder {1}"), {printable(dir)}), why};
         return false;
     }
     return replace_file_in(dir_fd.get(), dir, base_of(target), text, old, failure);
@@ -254,7 +256,8 @@ bool replace_file_in(int dir_fd, const std::string& dir, const std::string& base
     std::string tmp;
     FileDescriptor fd(make_temporary_in(dir_fd, base, &tmp));
     if (fd.get() < 0) {
-        *failure = {"cannot create a temporary file in " + printable(dir), std::strerror(errno)};
+        const std::string why = std::strerror(errno);
+        *failure = {with_values(_("cannot create a temporary file in {1}"), {printable(dir)}), why};
         return false;
     }
     const char* step = nullptr;
@@ -262,13 +265,13 @@ bool replace_file_in(int dir_fd, const std::string& dir, const std::string& base
     struct stat mine;
     if (old && ::fstat(fd.get(), &mine) == 0 && (mine.st_uid != old->st_uid || mine.st_gid != old->st_gid) &&
         ::fchown(fd.get(), old->st_uid, old->st_gid) != 0)
-        step = "cannot give the new file the old file's owner", err = errno;
+        err = errno, step = _("cannot give the new file the old file's owner");
     if (!step && old && ::fchmod(fd.get(), old->st_mode & 07777) != 0)
-        step = "cannot give the new file the old file's mode", err = errno;
-    if (!step && !write_all(fd.get(), text)) step = "cannot write the temporary file", err = errno;
-    if (!step && ::fsync(fd.get()) != 0) step = "cannot flush the temporary file", err = errno;
-    if (!fd.close() && !step) step = "cannot close the temporary file", err = errno;
-    if (!step && ::renameat(dir_fd, tmp.c_str(), dir_fd, base.c_str()) != 0) step = "cannot replace the file", err = errno;
+        err = errno, step = _("cannot give the new file the old file's mode");
+    if (!step && !write_all(fd.get(), text)) err = errno, step = _("cannot write the temporary file");
+    if (!step && ::fsync(fd.get()) != 0) err = errno, step = _("cannot flush the temporary file");
+    if (!fd.close() && !step) err = errno, step = _("cannot close the temporary file");
+    if (!step && ::renameat(dir_fd, tmp.c_str(), dir_fd, base.c_str()) != 0) err = errno, step = _("cannot replace the file");
     if (step) {
         ::unlinkat(dir_fd, tmp.c_str(), 0);
         *failure = {step, std::strerror(err)};

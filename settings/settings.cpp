@@ -6,6 +6,7 @@
 #include "settings/settings_format.h"
 #include "platform/kits/message.h"
 #include "platform/kits/text.h"
+#include "platform/kits/translation.h"
 #include "platform/posix/file_descriptor.h"
 
 #include <cerrno>
@@ -34,6 +35,9 @@ std::string home_dir() {
 // "path:line" for a message, with the path made printable.
 std::string where(const std::string& path, int line) { return printable(path) + ":" + std::to_string(line); }
 
+// Writes "quindle: " and `line` as one line on standard error.
+void say(const std::string& line) { std::fprintf(stderr, "quindle: %s\n", line.c_str()); }
+
 // The line of the file's n-th (from 0) value of field `name`, 0 if unknown.
 int line_of_value(const std::string& text, const char* name, size_t n) {
     const std::vector<int> lines = settings_field_lines(text, name);
@@ -48,15 +52,14 @@ void clamp_rots(BMessage* msg, const std::string& path, const std::string& text)
     const int32 clamped = rots_setting::clamp(rots);
     if (clamped == rots) return;
     msg->ReplaceInt32(rots_setting::kName, clamped);
-    std::fprintf(stderr, "quindle: %s: Rots %d is outside %d..%d; using %d\n",
-                 where(path, line_of_value(text, rots_setting::kName, 0)).c_str(), int(rots), int(rots_setting::kMin),
-                 int(rots_setting::kMax), int(clamped));
+    say(with_values(_("{1}: Rots {2} is outside {3}..{4}; using {5}"),
+                    {where(path, line_of_value(text, rots_setting::kName, 0)), std::to_string(rots),
+                     std::to_string(rots_setting::kMin), std::to_string(rots_setting::kMax), std::to_string(clamped)}));
 }
 
 // Reports a failed save of `path` and returns false.
 bool save_failed(const std::string& path, const std::string& what, const std::string& why) {
-    std::fprintf(stderr, "quindle: cannot save the settings to %s: %s: %s\n", printable(path).c_str(), what.c_str(),
-                 why.c_str());
+    say(with_values(_("cannot save the settings to {1}: {2}: {3}"), {printable(path), what, why}));
     return false;
 }
 
@@ -79,15 +82,14 @@ bool read_settings_file(const std::string& path, std::string* text, BMessage* ou
     struct stat st;
     if (int err = read_small_file(path, kSettingsMaxBytes, text, &st)) {
         if (err == ENOENT) return true;
-        std::fprintf(stderr, "quindle: cannot read the settings file %s: %s; using the defaults\n",
-                     printable(path).c_str(), small_file_error(err, kSettingsMaxBytes).c_str());
+        say(with_values(_("cannot read the settings file {1}: {2}; using the defaults"),
+                        {printable(path), small_file_error(err, kSettingsMaxBytes)}));
         return false;
     }
     SettingsError error;
     if (parse_settings(*text, out, &error)) return true;
-    std::fprintf(stderr, "quindle: %s: %s in \"%s\"; using the defaults (the file is left as it is)\n",
-                 where(path, error.line).c_str(), printable(error.why, kShownBytes).c_str(),
-                 printable(error.text, kShownBytes).c_str());
+    say(with_values(_("{1}: {2} in \"{3}\"; using the defaults (the file is left as it is)"),
+                    {where(path, error.line), printable(error.why, kShownBytes), printable(error.text, kShownBytes)}));
     return false;
 }
 
@@ -116,16 +118,18 @@ bool load_module_settings(const std::string& path, BMessage* out) {
     for (int32 i = 0; i < out->CountNames(); ++i) {
         if (out->GetInfo(i, &name, &type, &count) != B_OK || std::strcmp(name, rots_setting::kName) != 0) continue;
         if (type != B_INT32_TYPE) {
-            std::fprintf(stderr, "quindle: %s: Rots is %s %s, not an int32; using the default %d\n",
-                         where(path, line_of_value(text, rots_setting::kName, 0)).c_str(),
-                         type == B_INT64_TYPE ? "an" : "a", settings_type_name(type), int(rots_setting::kDefault));
+            // The article goes with the type's name: "an int64", "a float".
+            say(with_values(type == B_INT64_TYPE ? _("{1}: Rots is an {2}, not an int32; using the default {3}")
+                                                 : _("{1}: Rots is a {2}, not an int32; using the default {3}"),
+                            {where(path, line_of_value(text, rots_setting::kName, 0)), settings_type_name(type),
+                             std::to_string(rots_setting::kDefault)}));
             out->RemoveName(rots_setting::kName);
         } else if (count > 1) {
             int32 first = 0;
             out->FindInt32(rots_setting::kName, &first);
-            std::fprintf(stderr, "quindle: %s: Rots is given %d times; the first, %d (line %d), is used\n",
-                         where(path, line_of_value(text, rots_setting::kName, 1)).c_str(), int(count), int(first),
-                         line_of_value(text, rots_setting::kName, 0));
+            say(with_values(_("{1}: Rots is given {2} times; the first, {3} (line {4}), is used"),
+                            {where(path, line_of_value(text, rots_setting::kName, 1)), std::to_string(count),
+                             std::to_string(first), std::to_string(line_of_value(text, rots_setting::kName, 0))}));
         }
         break;
     }
@@ -135,38 +139,40 @@ bool load_module_settings(const std::string& path, BMessage* out) {
 bool save_settings(const std::string& path, const BMessage& msg) {
     // Links that someone else planted are not followed, and nothing is
     // written into someone else's folder (a shared $XDG_CONFIG_HOME).
-    const std::string refused = "; nothing was written";
     auto foreign = [&](const std::string& what, const std::string& owner) {
-        return save_failed(path, what, "it belongs to " + owner + ", expected you or root" + refused);
+        return save_failed(path, what, with_values(_("it belongs to {1}, expected you or root; nothing was written"), {owner}));
     };
     std::string target;
     int err = 0;
     ForeignLink link;
     if (!follow_links(path, &target, &err, &link)) {
-        if (err == EPERM) return foreign("will not follow the link " + printable(link.link), link.owner);
-        return save_failed(path, "cannot follow its links", std::strerror(err));
+        if (err == EPERM) return foreign(with_values(_("will not follow the link {1}"), {printable(link.link)}), link.owner);
+        return save_failed(path, _("cannot follow its links"), std::strerror(err));
     }
     std::string dir;
     if (!follow_links(folder_of(target), &dir, &err, &link)) {
-        if (err == EPERM) return foreign("will not follow the link " + printable(link.link), link.owner);
-        return save_failed(path, "cannot follow its folder's links", std::strerror(err));
+        if (err == EPERM) return foreign(with_values(_("will not follow the link {1}"), {printable(link.link)}), link.owner);
+        return save_failed(path, _("cannot follow its folder's links"), std::strerror(err));
     }
     const std::string base = target.substr(target.find_last_of('/') + 1);
     if (!make_folders(dir, &err))
-        return save_failed(path, "cannot make the folder " + printable(dir), std::strerror(err));
+        return save_failed(path, with_values(_("cannot make the folder {1}"), {printable(dir)}), std::strerror(err));
     // Everything from here on is relative to the folder opened once.
     FileDescriptor dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat folder;
-    if (dir_fd.get() < 0 || ::fstat(dir_fd.get(), &folder) != 0)
-        return save_failed(path, "cannot open the folder " + printable(dir), std::strerror(errno));
+    if (dir_fd.get() < 0 || ::fstat(dir_fd.get(), &folder) != 0) {
+        const std::string why = std::strerror(errno);  // before the catalogue is read
+        return save_failed(path, with_values(_("cannot open the folder {1}"), {printable(dir)}), why);
+    }
     std::string owner;
-    if (owned_by_another_user(folder, &owner)) return foreign("will not write into the folder " + printable(dir), owner);
+    if (owned_by_another_user(folder, &owner))
+        return foreign(with_values(_("will not write into the folder {1}"), {printable(dir)}), owner);
 
     std::string old_text;
     struct stat old;
     err = read_small_file_at(dir_fd.get(), base, kSettingsMaxBytes, &old_text, &old);
     if (err != 0 && err != ENOENT)
-        return save_failed(path, "cannot read the file to keep what it holds",
+        return save_failed(path, _("cannot read the file to keep what it holds"),
                            small_file_error(err, kSettingsMaxBytes));
     std::string text;
     if (err == ENOENT || old_text.empty()) {
@@ -186,9 +192,10 @@ bool save_settings(const std::string& path, const BMessage& msg) {
         }
     }
     if (text.size() > kSettingsMaxBytes) {
-        const std::string cap = std::to_string(kSettingsMaxBytes / 1024) + " KiB";
-        return save_failed(path, "the new file would be larger than " + cap,
-                           "more than quindle reads back, so the old file is kept");
+        return save_failed(path,
+                           with_values(_("the new file would be larger than {1} KiB"),
+                                       {std::to_string(kSettingsMaxBytes / 1024)}),
+                           _("more than quindle reads back, so the old file is kept"));
     }
     FileFailure failure;
     if (!replace_file_in(dir_fd.get(), dir, base, text, err ? nullptr : &old, &failure))

@@ -4,6 +4,7 @@
 
 #include "platform/kits/message.h"
 #include "platform/kits/text.h"
+#include "platform/kits/translation.h"
 
 #include <algorithm>
 #include <charconv>
@@ -122,18 +123,18 @@ public:
         std::string type_word;
         while (!at_end() && !is_space(s_[pos_])) type_word.push_back(s_[pos_++]);
         type_end_ = pos_;
-        if (!type_from_name(type_word, type)) return fail("unknown type \"" + type_word + "\"");
+        if (!type_from_name(type_word, type)) return fail(with_values(_("unknown type \"{1}\""), {type_word}));
         skip_space();
         if (!read_name(name)) return false;
         skip_space();
-        if (at_end() || s_[pos_] != '=') return fail("expected \"=\" after the name");
+        if (at_end() || s_[pos_] != '=') return fail(_("expected \"=\" after the name"));
         ++pos_;
         skip_space();
         value_begin_ = pos_;
         if (!read_value(msg, *name, *type)) return false;
         value_end_ = pos_;
         skip_space();
-        if (!at_end() && s_[pos_] != '#') return fail("unexpected text after the value");
+        if (!at_end() && s_[pos_] != '#') return fail(_("unexpected text after the value"));
         *is_field = true;
         return true;
     }
@@ -161,18 +162,18 @@ private:
     // A bare word or a quoted string.
     bool read_name(std::string* name) {
         name->clear();
-        if (!at_end() && s_[pos_] == '"') return read_quoted(name) && (!name->empty() || fail("empty field name"));
+        if (!at_end() && s_[pos_] == '"') return read_quoted(name) && (!name->empty() || fail(_("empty field name")));
         while (!at_end() && is_bare_char(s_[pos_])) name->push_back(s_[pos_++]);
-        return !name->empty() || fail("expected a field name");
+        return !name->empty() || fail(_("expected a field name"));
     }
 
     // A quoted string with the escapes of kEscapes and \xHH.
     bool read_quoted(std::string* text) {
-        if (at_end() || s_[pos_] != '"') return fail("expected a quoted string");
+        if (at_end() || s_[pos_] != '"') return fail(_("expected a quoted string"));
         ++pos_;
         while (!at_end() && s_[pos_] != '"') {
             char c = s_[pos_++];
-            if (c == '\0') return fail("a NUL byte in a string");
+            if (c == '\0') return fail(_("a NUL byte in a string"));
             if (c != '\\') {
                 text->push_back(c);
                 continue;
@@ -186,14 +187,14 @@ private:
             } else if (code == 'x' && pos_ + 2 <= s_.size()) {
                 unsigned v = 0;
                 auto r = std::from_chars(s_.data() + pos_, s_.data() + pos_ + 2, v, 16);
-                if (r.ptr != s_.data() + pos_ + 2 || v == 0) return fail("bad \\x escape in a string");
+                if (r.ptr != s_.data() + pos_ + 2 || v == 0) return fail(_("bad \\x escape in a string"));
                 text->push_back(char(v));
                 pos_ += 2;
             } else {
-                return fail(std::string("unknown escape \\") + code + " in a string");
+                return fail(with_values(_("unknown escape \\{1} in a string"), {std::string(1, code)}));
             }
         }
-        if (at_end()) return fail("unterminated string");
+        if (at_end()) return fail(_("unterminated string"));
         ++pos_;
         return true;
     }
@@ -213,7 +214,7 @@ private:
         if (!tok.empty() && tok[0] == '+') ++first;
         auto r = std::from_chars(first, tok.data() + tok.size(), *value);
         if (tok.empty() || r.ec != std::errc() || r.ptr != tok.data() + tok.size())
-            return fail("\"" + tok + "\" is not a whole number in the type's range");
+            return fail(with_values(_("\"{1}\" is not a whole number in the type's range"), {tok}));
         return true;
     }
 
@@ -230,21 +231,21 @@ private:
             added = msg->AddInt64(name.c_str(), v);
         } else if (type == B_BOOL_TYPE) {
             std::string tok = read_token();
-            if (tok != "true" && tok != "false") return fail("\"" + tok + "\" is not true or false");
+            if (tok != "true" && tok != "false") return fail(with_values(_("\"{1}\" is not true or false"), {tok}));
             added = msg->AddBool(name.c_str(), tok == "true");
         } else if (type == B_FLOAT_TYPE) {
             std::string tok = read_token();
             float v = 0;
             auto r = std::from_chars(tok.data(), tok.data() + tok.size(), v);
             if (tok.empty() || r.ec != std::errc() || r.ptr != tok.data() + tok.size())
-                return fail("\"" + tok + "\" is not a number");
+                return fail(with_values(_("\"{1}\" is not a number"), {tok}));
             added = msg->AddFloat(name.c_str(), v);
         } else {
             std::string text;
             if (!read_quoted(&text)) return false;
             added = msg->AddString(name.c_str(), text.c_str());
         }
-        if (added != B_OK) return fail("field \"" + name + "\" already has another type");
+        if (added != B_OK) return fail(with_values(_("field \"{1}\" already has another type"), {name}));
         return true;
     }
 

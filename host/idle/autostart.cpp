@@ -2,6 +2,7 @@
 
 #include "host/idle/watcher_lock.h"
 #include "settings/atomic_file.h"
+#include "platform/kits/translation.h"
 
 #include <cerrno>
 #include <chrono>
@@ -58,14 +59,14 @@ bool write_autostart_entry(const std::string& program, std::string* error) {
     const std::string path = autostart_entry_path();
     int err = 0;
     if (!make_folders(folder_of(path), &err)) {
-        *error = "cannot make the folder of " + path + ": " + std::strerror(err);
+        *error = with_values(_("cannot make the folder of {1}: {2}"), {path, std::strerror(err)});
         return false;
     }
     struct stat st {};
     const bool exists = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     FileFailure failure;
     if (!replace_file_atomically(path, autostart_entry_text(program), exists ? &st : nullptr, &failure)) {
-        *error = "cannot write " + path + ": " + failure.what + ": " + failure.why;
+        *error = with_values(_("cannot write {1}: {2}: {3}"), {path, failure.what, failure.why});
         return false;
     }
     return true;
@@ -74,7 +75,8 @@ bool write_autostart_entry(const std::string& program, std::string* error) {
 bool remove_autostart_entry(std::string* error) {
     const std::string path = autostart_entry_path();
     if (unlink(path.c_str()) == 0 || errno == ENOENT) return true;
-    *error = "cannot remove " + path + ": " + std::strerror(errno);
+    const std::string why = std::strerror(errno);  // before the catalogue is read
+    *error = with_values(_("cannot remove {1}: {2}"), {path, why});
     return false;
 }
 
@@ -82,7 +84,8 @@ bool start_idle_watcher(const std::string& program, std::string* error) {
     if (running_watcher() != 0) return true;
     const pid_t child = fork();
     if (child < 0) {
-        *error = std::string("cannot start quindle --idle: ") + std::strerror(errno);
+        const std::string why = std::strerror(errno);
+        *error = with_values(_("cannot start quindle --idle: {1}"), {why});
         return false;
     }
     if (child == 0) {

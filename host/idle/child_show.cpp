@@ -1,5 +1,7 @@
 #include "host/idle/child_show.h"
 
+#include "platform/kits/translation.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -26,7 +28,8 @@ bool ChildShow::start(std::string* error) {
     if (running()) return true;
     const pid_t pid = fork();
     if (pid < 0) {
-        *error = std::string("cannot start the show: ") + std::strerror(errno);
+        const std::string why = std::strerror(errno);  // before the catalogue is read
+        *error = with_values(_("cannot start the show: {1}"), {why});
         return false;
     }
     if (pid == 0) {

@@ -3,18 +3,23 @@
 // delay), it runs `PROGRAM --fullscreen` whenever the user has been idle
 // that long, and follows the delay stored in IDLE_SETTINGS when given.
 #include "host/idle/watcher.h"
+#include "host/translations.h"
+#include "platform/kits/translation.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 int main(int argc, char** argv) {
+    // The catalogue is the one beside (or installed with) the quindle
+    // program that started this watcher.
+    use_translations(argc > 1 ? argv[1] : argv[0]);
     char* end = nullptr;
     const bool args = argc == 3 || argc == 4;
     const unsigned long delay = args ? std::strtoul(argv[2], &end, 10) : 0;
     if (!args || !*argv[1] || !end || *end || delay == 0 || delay > 86400000UL) {
-        std::fprintf(stderr, "quindle-idle: expected the quindle program and the delay in milliseconds "
-                             "(it is started by quindle --idle)\n");
+        std::fprintf(stderr, "quindle-idle: %s\n",
+                     _("expected the quindle program and the delay in milliseconds (it is started by quindle --idle)"));
         return 2;
     }
     WatcherOptions options;

@@ -1,5 +1,7 @@
 #include "host/idle/idle_mutter.h"
 
+#include "platform/kits/translation.h"
+
 namespace {
 
 constexpr const char* kPath = "/org/gnome/Mutter/IdleMonitor/Core";
@@ -26,7 +28,7 @@ guint32 MutterIdle::add_watch(const char* method, GVariant* args, std::string* e
                                                   G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
                                                   nullptr, &e);
     if (!reply) {
-        if (error) *error = std::string("mutter's idle monitor refused ") + method + ": " + e->message;
+        if (error) *error = with_values(_("mutter's idle monitor refused {1}: {2}"), {method, e->message});
         g_error_free(e);
         return 0;
     }
@@ -57,7 +59,7 @@ bool MutterIdle::start(unsigned delay_ms, const IdleEvents& events, std::string*
     owner_ = g_bus_watch_name_on_connection(
         bus_, kBusName, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
         [](GDBusConnection*, const gchar*, gpointer data) {
-            static_cast<MutterIdle*>(data)->events_.lost("mutter's idle monitor left the session bus");
+            static_cast<MutterIdle*>(data)->events_.lost(_("mutter's idle monitor left the session bus"));
         },
         this, nullptr);
     idle_watch_ = add_watch("AddIdleWatch", g_variant_new("(t)", guint64(delay_ms)), error);

@@ -1,5 +1,7 @@
 #include "host/idle/idle_wayland.h"
 
+#include "platform/kits/translation.h"
+
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "kde-idle-client-protocol.h"
 
@@ -48,19 +50,21 @@ WaylandIdle::WaylandIdle(std::string* error) {
     display_name_ = name ? name : "";
     display_ = wl_display_connect(nullptr);
     if (!display_) {
-        *error = "cannot connect to the Wayland compositor \"" + display_name_ + "\": " + std::strerror(errno);
+        const std::string why = std::strerror(errno);  // before the catalogue is read
+        *error = with_values(_("cannot connect to the Wayland compositor \"{1}\": {2}"), {display_name_, why});
         return;
     }
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &kRegistryListener, this);
     if (wl_display_roundtrip(display_) < 0) {
-        *error = "lost the Wayland compositor \"" + display_name_ + "\" while asking what it offers";
+        *error = with_values(_("lost the Wayland compositor \"{1}\" while asking what it offers"), {display_name_});
     } else if (!ext_notifier_ && !kde_idle_) {
-        *error = "the Wayland compositor \"" + display_name_ +
-                 "\" offers no idle notification (neither ext_idle_notifier_v1 nor org_kde_kwin_idle), and "
-                 "org.gnome.Mutter.IdleMonitor is not on the session bus: quindle cannot tell when the user is idle";
+        *error = with_values(_("the Wayland compositor \"{1}\" offers no idle notification (neither "
+                               "ext_idle_notifier_v1 nor org_kde_kwin_idle), and org.gnome.Mutter.IdleMonitor is "
+                               "not on the session bus: quindle cannot tell when the user is idle"),
+                             {display_name_});
     } else if (!seat_) {
-        *error = "the Wayland compositor \"" + display_name_ + "\" has no seat, so no input to wait for";
+        *error = with_values(_("the Wayland compositor \"{1}\" has no seat, so no input to wait for"), {display_name_});
     } else {
         return;
     }
@@ -141,6 +145,6 @@ void WaylandIdle::restart(unsigned delay_ms) { watch(delay_ms); }
 void WaylandIdle::dispatch() {
     if (wl_display_dispatch(display_) < 0 || wl_display_flush(display_) < 0) {
         if (errno == EAGAIN) return;
-        events_.lost("lost the Wayland compositor \"" + display_name_ + "\"");
+        events_.lost(with_values(_("lost the Wayland compositor \"{1}\""), {display_name_}));
     }
 }

@@ -1,5 +1,7 @@
 #include "host/idle/idle_x11.h"
 
+#include "platform/kits/translation.h"
+
 #include <X11/Xatom.h>
 #include <X11/extensions/scrnsaver.h>
 #include <cstdlib>
@@ -23,14 +25,15 @@ X11Idle::X11Idle(std::string* error) {
     display_name_ = name ? name : "";
     display_ = XOpenDisplay(nullptr);
     if (!display_) {
-        *error = "cannot open the X display \"" + display_name_ + "\"";
+        *error = with_values(_("cannot open the X display \"{1}\""), {display_name_});
         return;
     }
     int major = 0, minor = 0;
     if (!XScreenSaverQueryExtension(display_, &event_base_, &error_base_) ||
         !XScreenSaverQueryVersion(display_, &major, &minor)) {
-        *error = "the X server of display \"" + display_name_ +
-                 "\" has no MIT-SCREEN-SAVER extension: it cannot tell when the user is idle";
+        *error = with_values(_("the X server of display \"{1}\" has no MIT-SCREEN-SAVER extension: it cannot tell "
+                               "when the user is idle"),
+                             {display_name_});
         XCloseDisplay(display_);
         display_ = nullptr;
     }
@@ -84,7 +87,7 @@ bool X11Idle::start(unsigned delay_ms, const IdleEvents& events, std::string* er
     XSync(display_, False);
     XSetErrorHandler(previous);
     if (g_x_error != 0) {
-        *error = "another screen saver already drives the X server of display \"" + display_name_ + "\"";
+        *error = with_values(_("another screen saver already drives the X server of display \"{1}\""), {display_name_});
         return false;
     }
     attributes_set_ = true;
@@ -99,7 +102,7 @@ bool X11Idle::start(unsigned delay_ms, const IdleEvents& events, std::string* er
             auto* self = static_cast<X11Idle*>(data);
             // The connection is gone: nothing of it may be used again.
             self->display_ = nullptr;
-            self->events_.lost("lost the X server of display \"" + self->display_name_ + "\"");
+            self->events_.lost(with_values(_("lost the X server of display \"{1}\""), {self->display_name_}));
             std::_Exit(1);  // lost() does not return
         },
         this);

@@ -7,6 +7,8 @@
 #include "host/idle/idle_x11.h"
 #include "host/idle/screensaver_service.h"
 #include "host/idle/watcher_lock.h"
+#include "platform/kits/translation.h"
+
 
 #include <csignal>
 #include <cstdio>
@@ -30,8 +32,8 @@ constexpr struct {
     const char* bus_name;
     const char* saver;
 } kOtherSavers[] = {
-    {"org.mate.ScreenSaver", "MATE's screen saver"},
-    {"org.xfce.ScreenSaver", "Xfce's screen saver"},
+    {"org.mate.ScreenSaver", N_("MATE's screen saver")},
+    {"org.xfce.ScreenSaver", N_("Xfce's screen saver")},
 };
 
 // Whether `name` has an owner on `bus`.
@@ -74,10 +76,10 @@ public:
 
     int run() {
         if (!lock_.held() && lock_.holder() > 0)
-            return fail("another quindle --idle runs in this session (pid " + std::to_string(lock_.holder()) +
-                        "): one watcher is enough");
+            return fail(with_values(_("another quindle --idle runs in this session (pid {1}): one watcher is enough"),
+                                    {std::to_string(lock_.holder())}));
         loop_ = g_main_loop_new(nullptr, FALSE);
-        if (signals_.fd() < 0) return fail("cannot watch for signals");
+        if (signals_.fd() < 0) return fail(_("cannot watch for signals"));
         const guint signal_watch = g_unix_fd_add(
             signals_.fd(), G_IO_IN,
             [](gint fd, GIOCondition, gpointer data) -> gboolean {
@@ -108,8 +110,9 @@ private:
         if (bus_)
             for (const auto& other : kOtherSavers)
                 if (has_owner(bus_, other.bus_name))
-                    return fail(std::string(other.saver) + " (" + other.bus_name +
-                                ") runs in this session: it is the screen saver here, so quindle --idle does not start");
+                    return fail(with_values(_("{1} ({2}) runs in this session: it is the screen saver here, so "
+                                              "quindle --idle does not start"),
+                                            {_(other.saver), other.bus_name}));
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         const char* x_display = std::getenv("DISPLAY");
         std::string error;
@@ -124,11 +127,12 @@ private:
             if (!source->ok()) return fail(error);
             const std::string other = source->other_saver();
             if (!other.empty())
-                return fail(other + " runs on display \"" + std::string(x_display) +
-                            "\": it is the screen saver there, so quindle --idle does not start");
+                return fail(with_values(_("{1} runs on display \"{2}\": it is the screen saver there, so quindle "
+                                          "--idle does not start"),
+                                        {other, x_display}));
             source_ = std::move(source);
         } else {
-            return fail("neither $WAYLAND_DISPLAY nor $DISPLAY is set: there is no desktop to watch for idleness");
+            return fail(_("neither $WAYLAND_DISPLAY nor $DISPLAY is set: there is no desktop to watch for idleness"));
         }
         IdleEvents events;
         events.idle = [this] {
@@ -194,11 +198,15 @@ private:
     void show_ended(int status) {
         if (service_) service_->set_active(false);
         if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-            std::fprintf(stderr, "quindle: the show ended with status %d; waiting for the next idle time\n",
-                         WEXITSTATUS(status));
+            std::fprintf(stderr, "quindle: %s\n",
+                         with_values(_("the show ended with status {1}; waiting for the next idle time"),
+                                     {std::to_string(WEXITSTATUS(status))})
+                             .c_str());
         else if (WIFSIGNALED(status))
-            std::fprintf(stderr, "quindle: the show was ended by signal %d; waiting for the next idle time\n",
-                         WTERMSIG(status));
+            std::fprintf(stderr, "quindle: %s\n",
+                         with_values(_("the show was ended by signal {1}; waiting for the next idle time"),
+                                     {std::to_string(WTERMSIG(status))})
+                             .c_str());
     }
 
     // The first inhibit came or the last one ended: the delay counts

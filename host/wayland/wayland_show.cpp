@@ -6,6 +6,7 @@
 #include "platform/kits/looper.h"
 #include "platform/kits/screensaver.h"
 #include "platform/kits/text.h"
+#include "platform/kits/translation.h"
 
 #if QUINDLE_HAS_WAYLAND
 #include "host/wayland/gnome_overview.h"
@@ -111,7 +112,7 @@ bool WaylandShow::start(const std::string& output, int width, int height, std::s
     s->report->SetListener([app] { app->PostMessage(kReportRecorded); });
     s->show = std::make_unique<Show>(std::move(saver), 0, width, height, gl);
     if (!s->show->start()) {
-        *error = "the module refused to start";
+        *error = _("the module refused to start");
         return false;
     }
     screens_.push_back(std::move(s));
@@ -173,7 +174,7 @@ ShowEnd WaylandShow::run(const std::function<bool()>& signalled) {
         outputs_changed_ = false;
         if (!follow_outputs(error)) return end;
         if (screens_.empty()) {
-            *error = "the Wayland compositor \"" + printable(conn_.name()) + "\" has no output to show on";
+            *error = with_values(_("the Wayland compositor \"{1}\" has no output to show on"), {printable(conn_.name())});
             return end;
         }
     } else {

@@ -6,6 +6,7 @@
 #include "platform/kits/message.h"
 #include "platform/kits/screensaver.h"
 #include "platform/kits/text.h"
+#include "platform/kits/translation.h"
 
 #include <algorithm>
 #include <limits>
@@ -44,8 +45,9 @@ ShowEnd end_of(XEnd end, bool lost, XTarget& target, const std::function<bool()>
     if (lost || target.poll(&resized) == XEnd::TargetGone) return {kExitOk, ""};
     if (!target.has_glx())
         return {kExitFailure,
-                "the X display " + printable(target.display_name()) + " has no GLX: OpenGL is needed"};
-    return {kExitFailure, "the show's window could not start OpenGL on " + printable(target.display_name())};
+                with_values(_("the X display {1} has no GLX: OpenGL is needed"), {printable(target.display_name())})};
+    return {kExitFailure,
+            with_values(_("the show's window could not start OpenGL on {1}"), {printable(target.display_name())})};
 }
 
 // The full-screen window's monitors as last seen, looked at again on a
@@ -94,7 +96,7 @@ ShowEnd run_window_show(BApplication& app, XTarget& target, const SaverMaker& ma
     Display* display = target.display();
     Show show(std::move(saver), target.window(), target.width(), target.height(), gl,
               [display](unsigned long w) { return window_children(display, w); });
-    if (!show.start()) return {kExitFailure, "the module refused to start"};
+    if (!show.start()) return {kExitFailure, _("the module refused to start")};
     XEnd end = XEnd::Running;
     for (;;) {
         show.draw(system_time());

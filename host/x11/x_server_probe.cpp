@@ -1,6 +1,7 @@
 #include "host/x11/x_server_probe.h"
 
 #include "platform/kits/kernel.h"
+#include "platform/kits/translation.h"
 #include "platform/posix/file_descriptor.h"
 
 #include <xcb/xcb.h>
@@ -166,9 +167,11 @@ XAnswer x_server_answer(const char* name, bigtime_t budget) {
 }
 
 std::string x_answer_failure(XAnswer answer, const std::string& shown, const char* source) {
-    const std::string server = "the X server of the display \"" + shown + "\" named by " + source;
     if (answer == XAnswer::Garbled)
-        return server + " sent something other than an answer to a connection (expected an X server's answer alone)";
-    return server + " did not answer within " + std::to_string(kXAnswerBudget / 1000000) +
-           " seconds (expected a server that answers at once)";
+        return with_values(_("the X server of the display \"{1}\" named by {2} sent something other than an answer "
+                             "to a connection (expected an X server's answer alone)"),
+                           {shown, source});
+    return with_values(_("the X server of the display \"{1}\" named by {2} did not answer within {3} seconds "
+                         "(expected a server that answers at once)"),
+                       {shown, source, std::to_string(kXAnswerBudget / 1000000)});
 }

@@ -1,6 +1,7 @@
 #include "platform/wayland/egl_context.h"
 
 #include "platform/gl/gl_strings.h"
+#include "platform/kits/translation.h"
 #include "platform/wayland/egl_config.h"
 
 #include <EGL/egl.h>
@@ -64,13 +65,13 @@ bool EglContext::create(wl_display* display, wl_surface* surface, int width, int
         EGLDisplay d = wayland_egl_display(display);
         EGLint major = 0, minor = 0;
         if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) {
-            *error = "EGL cannot use the Wayland connection";
+            *error = _("EGL cannot use the Wayland connection");
             return false;
         }
         display_ = d;
     }
     if (!eglBindAPI(EGL_OPENGL_API)) {
-        *error = "EGL offers no desktop OpenGL";
+        *error = _("EGL offers no desktop OpenGL");
         return false;
     }
     EGLint count = 0;
@@ -82,12 +83,12 @@ bool EglContext::create(wl_display* display, wl_surface* surface, int width, int
     for (EGLConfig c : configs) infos.push_back(describe(display_, c));
     const int chosen = choose_egl_config(infos, preferred, samples);
     if (chosen < 0) {
-        *error = "EGL has no RGB configuration with a depth buffer for desktop OpenGL windows";
+        *error = _("EGL has no RGB configuration with a depth buffer for desktop OpenGL windows");
         return false;
     }
     EGLContext context = eglCreateContext(display_, configs[size_t(chosen)], EGL_NO_CONTEXT, nullptr);
     if (context == EGL_NO_CONTEXT) {
-        *error = "EGL cannot create a desktop OpenGL context";
+        *error = _("EGL cannot create a desktop OpenGL context");
         return false;
     }
     // A wl_egl_window carries one EGL surface at a time: a second call (the
@@ -106,7 +107,7 @@ bool EglContext::create(wl_display* display, wl_surface* surface, int width, int
     if (egl_surface == EGL_NO_SURFACE) {
         eglDestroyContext(display_, context);
         if (window && window != window_) wl_egl_window_destroy(window);
-        *error = "EGL cannot draw on the Wayland surface";
+        *error = _("EGL cannot draw on the Wayland surface");
         return false;
     }
     // A second call replaces the first one's context.

@@ -2,6 +2,7 @@
 
 #include "platform/kits/kernel.h"
 #include "platform/kits/text.h"
+#include "platform/kits/translation.h"
 #include "platform/wayland/wl_events.h"
 #include "platform/wayland/wl_socket_problem.h"
 
@@ -459,14 +460,14 @@ bool WlConnection::open(std::string* error) {
     // path raw; the reason below says the same in a printable line.
     std::string library_line;
     take_library_message(&library_line);
-    const std::string compositor = "the Wayland compositor \"" + printable(p_->name) + "\"";
+    const std::string name = printable(p_->name);
     if (!p_->display) {
         std::string why;
         if (!std::getenv("WAYLAND_SOCKET")) why = wayland_socket_problem(p_->name, std::getenv("XDG_RUNTIME_DIR"));
         if (why.empty() && !library_line.empty()) why = printable(library_line);
         if (why.empty() && connect_error != 0) why = std::strerror(connect_error);
-        if (why.empty()) why = "is $WAYLAND_DISPLAY set to a running compositor?";
-        *error = "cannot connect to " + compositor + ": " + why;
+        if (why.empty()) why = _("is $WAYLAND_DISPLAY set to a running compositor?");
+        *error = with_values(_("cannot connect to the Wayland compositor \"{1}\": {2}"), {name, why});
         return false;
     }
     p_->registry = wl_display_get_registry(p_->display);
@@ -476,8 +477,9 @@ bool WlConnection::open(std::string* error) {
     const bigtime_t deadline = system_time() + kFirstAnswerBudget;
     if (!roundtrip_by(deadline) || !roundtrip_by(deadline)) {
         *error = failed() ? failure()
-                          : compositor + " did not answer within " + std::to_string(kFirstAnswerSeconds) +
-                                " seconds (expected a compositor that answers at once)";
+                          : with_values(_("the Wayland compositor \"{1}\" did not answer within {2} seconds "
+                                          "(expected a compositor that answers at once)"),
+                                        {name, std::to_string(kFirstAnswerSeconds)});
         return false;
     }
     const char* missing = !p_->compositor      ? "wl_compositor"
@@ -486,7 +488,8 @@ bool WlConnection::open(std::string* error) {
                           : !p_->wm_base       ? "xdg_wm_base"
                                                : nullptr;
     if (missing) {
-        *error = compositor + " offers no " + missing + "; it is needed to show a window";
+        *error = with_values(_("the Wayland compositor \"{1}\" offers no {2}; it is needed to show a window"),
+                             {name, missing});
         return false;
     }
     return true;

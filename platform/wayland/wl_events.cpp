@@ -1,6 +1,7 @@
 #include "platform/wayland/wl_events.h"
 
 #include "platform/kits/text.h"
+#include "platform/kits/translation.h"
 
 #include <wayland-client.h>
 
@@ -80,9 +81,9 @@ void take_protocol_message(std::string* message) {
 }
 
 std::string describe_wayland_failure(wl_display* display, const std::string& name, const std::string& message) {
-    const std::string compositor = "the Wayland compositor \"" + printable(name) + "\"";
+    const std::string shown = printable(name);
     const int error = display ? wl_display_get_error(display) : ENOTCONN;
-    if (error != EPROTO) return "lost the connection to " + compositor;
+    if (error != EPROTO) return with_values(_("lost the connection to the Wayland compositor \"{1}\""), {shown});
     const wl_interface* interface = nullptr;
     uint32_t id = 0;
     const uint32_t code = wl_display_get_protocol_error(display, &interface, &id);
@@ -90,5 +91,6 @@ std::string describe_wayland_failure(wl_display* display, const std::string& nam
     if (what.empty())
         what = std::string(interface ? interface->name : "unknown") + "@" + std::to_string(id) + ": error " +
                std::to_string(code);
-    return compositor + " ended the connection for a protocol error: " + printable(what);
+    return with_values(_("the Wayland compositor \"{1}\" ended the connection for a protocol error: {2}"),
+                       {shown, printable(what)});
 }

@@ -8,6 +8,8 @@
 #include "platform/kits/translation.h"
 
 #include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -114,5 +116,74 @@ TEST(Translations, GermanAndFrenchCoverEveryTextWithItsValues) {
         }
     }
 }
+
+// The program's lines on a malformed settings file and a Wayland socket
+// name that is a regular file, in German, French and (LANGUAGE empty)
+// English: the settings store and the Wayland back end read the catalogue
+// the program binds.
+TEST(Translations, SettingsAndWaylandLinesInTheUsersLanguage) {
+    const fs::path dir = fs::temp_directory_path() / ("quindle-translated-lines-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "config" / "quindle");
+    fs::create_directories(dir / "run");
+    std::ofstream(dir / "config" / "quindle" / "settings") << "bogus line\n";
+    std::ofstream(dir / "run" / "wl-test") << "a regular file, not a socket";
+    const std::string settings = (dir / "config" / "quindle" / "settings").string();
+    const std::string socket = (dir / "run" / "wl-test").string();
+
+    struct Case {
+        const char* language;
+        std::string settings_line;
+        std::string wayland_line;
+    };
+    const Case cases[] = {
+        {"de",
+         settings + ":1: unbekannter Typ \"bogus\" in \"bogus line\"; es gelten die Voreinstellungen (die Datei "
+                    "bleibt, wie sie ist)",
+         "keine Verbindung zum Wayland-Compositor \"wl-test\": \"" + socket +
+             "\" ist eine gewöhnliche Datei, kein Socket"},
+        {"fr",
+         settings + ":1 : type inconnu \"bogus\" dans \"bogus line\" ; les valeurs par défaut sont utilisées (le "
+                    "fichier reste tel quel)",
+         "impossible de se connecter au compositeur Wayland \"wl-test\" : \"" + socket +
+             "\" est un fichier ordinaire, pas un socket"},
+        {"",
+         settings + ":1: unknown type \"bogus\" in \"bogus line\"; using the defaults (the file is left as it is)",
+         "cannot connect to the Wayland compositor \"wl-test\": \"" + socket + "\" is a regular file, not a socket"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        int status = -1;
+        // The program ends by itself once the connection fails; the
+        // timeout only bounds a program that would hang.
+        const std::string out =
+            run("env -u LC_ALL -u LC_MESSAGES -u DISPLAY -u WAYLAND_SOCKET LANG=C.UTF-8 LANGUAGE='" +
+                    std::string(c.language) + "' HOME='" + dir.string() + "' XDG_CONFIG_HOME='" +
+                    (dir / "config").string() + "' XDG_RUNTIME_DIR='" + (dir / "run").string() +
+                    "' WAYLAND_DISPLAY=wl-test timeout -k 5 120 '" QUINDLE_PROGRAM "' </dev/null",
+                &status);
+        ASSERT_TRUE(WIFEXITED(status)) << out;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+        EXPECT_EQ(out, "quindle: " + c.settings_line + "\nquindle: " + c.wayland_line + "\n");
+    }
+    fs::remove_all(dir);
+}
+
+#ifdef QUINDLE_IDLE_PROGRAM
+// The idle watcher, a program of its own, reads the catalogue of the
+// quindle program that starts it: its line on a session with no desktop
+// comes out in German.
+TEST(Translations, IdleWatcherSpeaksTheUsersLanguage) {
+    int status = -1;
+    const std::string out = run("env -u LC_ALL -u LC_MESSAGES -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS "
+                                "LANG=C.UTF-8 LANGUAGE=de XDG_RUNTIME_DIR=/nonexistent timeout -k 5 120 '"
+                                QUINDLE_IDLE_PROGRAM "' '" QUINDLE_PROGRAM "' 1000 </dev/null",
+                                &status);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_EQ(out, "quindle: weder $WAYLAND_DISPLAY noch $DISPLAY ist gesetzt: es gibt keinen Desktop, dessen "
+                   "Untätigkeit sich beobachten ließe\n");
+}
+#endif
 
 }  // namespace
