@@ -786,7 +786,6 @@ bool HeadlessCompositor::hold_input() {
     }
 #endif
     if (kind_ != CompositorKind::Mutter && kind_ != CompositorKind::GnomeShell) return false;
-    if (kind_ != CompositorKind::Mutter && kind_ != CompositorKind::GnomeShell) return false;
     if (input_bus_) return true;
     GError* error = nullptr;
     GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
