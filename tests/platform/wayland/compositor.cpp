@@ -136,6 +136,19 @@ std::string newest_file(const std::string& dir, const std::string& prefix) {
     return best;
 }
 
+// A client connection to the message bus at `address`; null when it cannot
+// be made.
+GDBusConnection* open_bus(const std::string& address) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_clear_error(&error);
+    return bus;
+}
+
 }  // namespace
 
 bool HeadlessCompositor::installed(CompositorKind kind) {
@@ -469,16 +482,8 @@ std::vector<std::string> HeadlessCompositor::outputs() const {
 }
 
 Image HeadlessCompositor::kwin_screenshot(const std::string& output) const {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        bus_address_.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (!bus) {
-        g_clear_error(&error);
-        return Image();
-    }
+    GDBusConnection* bus = open_bus(bus_address_);
+    if (!bus) return Image();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         g_object_unref(bus);
@@ -491,6 +496,7 @@ Image HeadlessCompositor::kwin_screenshot(const std::string& output) const {
     g_variant_builder_add(&options, "{sv}", "native-resolution", g_variant_new_boolean(TRUE));
     GVariant* args = output.empty() ? g_variant_new("(a{sv}h)", &options, 0)
                                     : g_variant_new("(sa{sv}h)", output.c_str(), &options, 0);
+    GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
         bus, "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
         output.empty() ? "CaptureActiveScreen" : "CaptureScreen", args, G_VARIANT_TYPE("(a{sv})"),
@@ -584,13 +590,7 @@ Image HeadlessCompositor::mutter_screenshot(const std::string& monitor) const {
     // connection for the whole shot, its signals on a context of its own.
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
-    GError* error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        bus_address_.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    g_clear_error(&error);
+    GDBusConnection* bus = open_bus(bus_address_);
     Image img;
     if (bus) {
         const std::string session =
@@ -683,13 +683,7 @@ bool HeadlessCompositor::key(const std::string& keysym_name) const {
 }
 
 bool HeadlessCompositor::overview_active() const {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        bus_address_.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    g_clear_error(&error);
+    GDBusConnection* bus = open_bus(bus_address_);
     if (!bus) return false;
     GVariant* reply = call(bus, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
                            g_variant_new("(ss)", "org.gnome.Shell", "OverviewActive"), "(v)");
@@ -787,13 +781,7 @@ bool HeadlessCompositor::hold_input() {
 #endif
     if (kind_ != CompositorKind::Mutter && kind_ != CompositorKind::GnomeShell) return false;
     if (input_bus_) return true;
-    GError* error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        bus_address_.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    g_clear_error(&error);
+    GDBusConnection* bus = open_bus(bus_address_);
     if (!bus) return false;
     input_bus_ = bus;
     if (!wait_for_name(bus, "org.gnome.Mutter.RemoteDesktop")) return false;
@@ -855,13 +843,7 @@ std::string HeadlessCompositor::kwin_windows() const {
                             "});\n"
                             "print('" + marker + "-end');\n"))
         return std::string();
-    GError* error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        bus_address_.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    g_clear_error(&error);
+    GDBusConnection* bus = open_bus(bus_address_);
     if (!bus) return std::string();
     GVariant* reply = call(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
                            g_variant_new("(ss)", script.c_str(), marker.c_str()), "(i)");
