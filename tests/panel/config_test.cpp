@@ -216,7 +216,11 @@ TEST_F(ConfigPanel, UnwritableSettingsFolderGivesAMessageAndStatusOne) {
 // neither, --config both.
 TEST_F(ConfigPanel, OnlyThePanelMapsGtk) {
     start(nullptr, "--window");
-    ASSERT_FALSE(on_display("xdotool search --sync --onlyvisible --name 'Quindle " QUINDLE_VERSION "'")) << stderr_text();
+    // xdotool gives up on a window that goes away while it looks (the
+    // show's probe window does): look again until the show's is there.
+    ASSERT_TRUE(wait_for([&] {
+        return on_display("xdotool search --onlyvisible --name 'Quindle " QUINDLE_VERSION "' 2>/dev/null") == 0;
+    })) << stderr_text();
     std::string show = maps_once_holding("/quindle.so");
     ASSERT_NE(show, "") << "the show's module is not mapped";
     EXPECT_EQ(show.find("libgtk"), std::string::npos) << "the show maps GTK";
