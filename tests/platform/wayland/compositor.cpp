@@ -20,7 +20,9 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -104,6 +106,31 @@ bool has_output(const std::string& socket_path) {
     wl_registry_destroy(r);
     wl_display_disconnect(d);
     return seen.output;
+}
+
+// True when a client can connect to the Unix socket at `path`.
+bool accepts(const std::string& path) {
+    sockaddr_un addr{};
+    if (path.size() >= sizeof addr.sun_path) return false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+// Waits until PipeWire (process `pid`) accepts clients on its socket in
+// `runtime_dir`; false when it ended or did not within the start budget.
+bool pipewire_ready(pid_t pid, const std::string& runtime_dir) {
+    const auto deadline = std::chrono::steady_clock::now() + kStartBudget;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+        if (accepts(runtime_dir + "/pipewire-0")) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 // The sway IPC socket in the runtime folder, "" before sway made it.
@@ -277,11 +304,15 @@ HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setu
         const std::vector<std::string> session_env = {"PATH=/usr/bin:/bin", "HOME=" + runtime_dir_,
                                                       "XDG_RUNTIME_DIR=" + runtime_dir_,
                                                       "DBUS_SESSION_BUS_ADDRESS=" + bus_address_};
+        // The session manager gives up at once when PipeWire does not
+        // answer yet (and the casts then never get a frame): it starts
+        // once PipeWire's socket accepts.
         for (const char* helper : {"/usr/bin/pipewire", "/usr/bin/wireplumber"}) {
             const pid_t pid = start_process({helper}, session_env, runtime_dir_ + "/" + (helper + 9) + ".log",
                                             as_user, uid, gid);
             if (pid <= 0) return;
             helpers_.push_back(pid);
+            if (helpers_.size() == 1 && !pipewire_ready(pid, runtime_dir_)) return;
         }
         const bool shell = kind == CompositorKind::GnomeShell;
         socket_ = shell ? "quindle-gnome-shell" : "quindle-mutter";
