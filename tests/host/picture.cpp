@@ -55,6 +55,19 @@ bool shows_cube(const Census& c) {
     return c.fraction(kBlack) > kBlackShare && c.sticker_colours(size_t(double(c.total) * kStickerShare)) >= 3;
 }
 
+size_t uncovered(const Image& shot, const Census& c) {
+    constexpr int kMargin = 40;
+    size_t n = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const bool near_cube = c.left >= 0 && x >= c.left - kMargin && x <= c.right + kMargin &&
+                                   y >= c.top - kMargin && y <= c.bottom + kMargin;
+            const Rgb& p = shot.at(x, y);
+            if (!near_cube && (p.r | p.g | p.b) != 0) ++n;
+        }
+    return n;
+}
+
 std::string keep_picture(const Image& img, const std::string& name) {
     const std::string path = std::string(QUINDLE_TEST_OUTPUT_DIR) + "/" + name + ".png";
     write_png(img, path);

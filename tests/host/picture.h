@@ -28,6 +28,10 @@ Census census(const Image& img, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1
 // True when the picture shows the cube on black: mostly black, and at least
 // three sticker colours clearly present.
 bool shows_cube(const Census& c);
+// The pixels of `shot` that are not black outside the box of `c` (the
+// cube's stickers, with a margin for its black edges): none where the show
+// covers the output.
+size_t uncovered(const Image& shot, const Census& c);
 // Writes `img` to a PNG under the build's test folder for a failing case,
 // returning the path.
 std::string keep_picture(const Image& img, const std::string& name);

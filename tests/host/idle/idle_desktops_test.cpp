@@ -32,22 +32,6 @@ constexpr auto kKWinEarly = std::chrono::milliseconds(kDelaySeconds * 1000 / 20)
 constexpr auto kHeldFor = 3s;
 constexpr int kWidth = 640, kHeight = 480;
 
-// The pixels of a shot that are not black outside the box around the
-// cube's stickers (with a margin for its black edges): none where the
-// show covers the output.
-size_t uncovered(const Image& shot, const Census& c) {
-    constexpr int kMargin = 40;
-    size_t n = 0;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            const bool near_cube = c.left >= 0 && x >= c.left - kMargin && x <= c.right + kMargin &&
-                                   y >= c.top - kMargin && y <= c.bottom + kMargin;
-            const Rgb& p = shot.at(x, y);
-            if (!near_cube && (p.r | p.g | p.b) != 0) ++n;
-        }
-    return n;
-}
-
 class IdleDesktop : public ::testing::Test {
 protected:
     // Starts `kind` (skipping where it is not installed) with its input held.

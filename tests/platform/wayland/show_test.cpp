@@ -79,22 +79,6 @@ size_t child_processes(pid_t pid) {
 
 size_t lines(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
 
-// The pixels of a shot that are not black outside the box around the
-// cube's stickers (with a margin for its black edges): none where the
-// window covers the output.
-size_t uncovered(const Image& shot, const Census& c) {
-    constexpr int kMargin = 40;
-    size_t n = 0;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            const bool near_cube = c.left >= 0 && x >= c.left - kMargin && x <= c.right + kMargin &&
-                                   y >= c.top - kMargin && y <= c.bottom + kMargin;
-            const Rgb& p = shot.at(x, y);
-            if (!near_cube && (p.r | p.g | p.b) != 0) ++n;
-        }
-    return n;
-}
-
 // A picture that holds still, once it is complete: two shots in a row agree.
 Image settled_shot(const HeadlessCompositor& compositor, const std::string& output) {
     Image last = compositor.screenshot(output), now;
