@@ -3,6 +3,7 @@
 // closing works, a signal ends the panel between two saves, a bad settings
 // file stays untouched until the user changes something, a save keeps every
 // line the user wrote, and failures end with a message instead of a crash.
+#include "process.h"
 #include "session_bus.h"
 #include "settings_files.h"
 #include "text_file.h"
@@ -89,15 +90,7 @@ public:
     // The panel's X window, once it is shown.
     std::string window() const {
         std::string cmd = "DISPLAY=" + x_.name() + " timeout 10 xdotool search --sync --name 'Quindle settings'";
-        FILE* p = popen(cmd.c_str(), "r");
-        char line[64] = "";
-        if (p) {
-            if (!fgets(line, sizeof line, p)) line[0] = '\0';
-            pclose(p);
-        }
-        std::string id = line;
-        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-        return id;
+        return first_line_of(cmd);
     }
     // Presses keys (xdotool names) on the focused panel.
     int keys(const std::string& names) const {
@@ -553,15 +546,8 @@ TEST_F(ConfigPanel, PreviewRunsTheShowAtThePanelsSpeedAndEndsWithThePanel) {
     {
         std::string id;
         wait_for([&] {
-            FILE* p = popen(("DISPLAY=" + x_.name() + " timeout 10 xdotool search --sync --onlyvisible --name "
-                             "'^Quindle 2.0$' 2>/dev/null").c_str(),
-                            "r");
-            char line[64] = "";
-            if (p) {
-                if (!fgets(line, sizeof line, p)) line[0] = '\0';
-                pclose(p);
-            }
-            id = line;
+            id = first_line_of("DISPLAY=" + x_.name() +
+                               " timeout 10 xdotool search --sync --onlyvisible --name '^Quindle 2.0$' 2>/dev/null");
             return !id.empty();
         });
         ASSERT_FALSE(id.empty());

@@ -107,3 +107,14 @@ ChildRun run_in_child(const std::function<int()>& body, unsigned alarm_seconds) 
     waitpid(pid, &run.status, 0);
     return run;
 }
+
+std::string first_line_of(const std::string& command) {
+    char line[256] = "";
+    if (FILE* p = popen(command.c_str(), "r")) {
+        if (!fgets(line, sizeof line, p)) line[0] = '\0';
+        pclose(p);
+    }
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}

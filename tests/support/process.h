@@ -59,6 +59,10 @@ Ran run_to_end(const std::string& program, const std::vector<std::string>& args,
                const std::map<std::string, std::string>& env = {},
                std::chrono::milliseconds budget = std::chrono::seconds(120));
 
+// Runs `command` through the shell; the first line it prints on standard
+// output, without the line's end and trailing spaces ("" when none).
+std::string first_line_of(const std::string& command);
+
 // What a forked child did: its wait status and its standard error.
 struct ChildRun {
     int status = 0;

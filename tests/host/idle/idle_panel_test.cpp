@@ -5,6 +5,7 @@
 // off removes the entry and ends the watcher.
 #include <gtest/gtest.h>
 
+#include "process.h"
 #include "session_bus.h"
 #include "text_file.h"
 #include "wait.h"
@@ -71,15 +72,7 @@ protected:
     std::string window() const {
         const std::string cmd =
             "DISPLAY=" + x_.name() + " timeout 30 xdotool search --sync --name 'Quindle settings'";
-        FILE* p = popen(cmd.c_str(), "r");
-        char line[64] = "";
-        if (p) {
-            if (!fgets(line, sizeof line, p)) line[0] = '\0';
-            pclose(p);
-        }
-        std::string id = line;
-        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-        return id;
+        return first_line_of(cmd);
     }
     // Presses keys (xdotool names) on the focused panel.
     int keys(const std::string& names) const {
