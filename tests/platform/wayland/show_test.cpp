@@ -317,7 +317,20 @@ TEST_F(KWinShow, PictureAtOneAndAHalfIsThePictureAtScaleOne) {
         auto q = run({"--fullscreen", "--module", QUINDLE_STILL_MODULE});
         Image shot;
         ASSERT_TRUE(wait_for_cube(*q, "", &shot, "kwin_scale")) << q->err();
-        pictures[i] = settled_shot(*compositor_, "");
+        if (i == 0) {
+            pictures[0] = settled_shot(*compositor_, "");
+        } else {
+            // The first frame can be drawn at another scale (seen under
+            // full load, larger) and stand for two shots on a busy machine:
+            // wait for the picture at 100 % (the check below fails on the
+            // last shot if it never comes).
+            wait_until(
+                [&] {
+                    pictures[1] = compositor_->screenshot("");
+                    return pictures[1].width == kWidth && count_different(pictures[0], pictures[1], 0) == 0;
+                },
+                kStartBudget, 50ms);
+        }
         ASSERT_EQ(pictures[i].width, kWidth);
         ASSERT_EQ(pictures[i].height, kHeight);
         EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
