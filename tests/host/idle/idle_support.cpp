@@ -97,6 +97,14 @@ std::unique_ptr<Child> start_standin(const std::string& program, const std::vect
     return standin;
 }
 
+bool bus_name_owned(const std::map<std::string, std::string>& env, const std::string& name) {
+    const Ran r = run_to_end("/usr/bin/gdbus",
+                             {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                              "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name},
+                             env, std::chrono::seconds(30));
+    return r.status == 0 && r.out.find("true") != std::string::npos;
+}
+
 pid_t wait_for_show(const Child& watcher) {
     pid_t show = -1;
     wait_until([&] { return (show = show_of(watcher.pid())) > 0 || !watcher.running(); }, std::chrono::seconds(60),

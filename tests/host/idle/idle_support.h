@@ -29,6 +29,9 @@ long pss_kib(pid_t pid);
 // prints `word`; null (and a failure added) when it ends or never does.
 std::unique_ptr<Child> start_standin(const std::string& program, const std::vector<std::string>& args,
                                      const std::map<std::string, std::string>& env, const std::string& word);
+// Whether `name` has an owner on the session bus `env` names (asked with
+// GLib's gdbus tool).
+bool bus_name_owned(const std::map<std::string, std::string>& env, const std::string& name);
 // Waits for the one show `watcher` runs; -1 when none came within a
 // minute or the watcher ended.
 pid_t wait_for_show(const Child& watcher);
