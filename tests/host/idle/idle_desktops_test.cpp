@@ -224,6 +224,43 @@ TEST_F(IdleDesktop, KWinHeldOffByAScreenSaverInhibitThroughPowerDevilUntilReleas
     EXPECT_GT(wait_for_show(), 0) << "no show once the inhibit ended: " << watcher->err();
 }
 
+// KWin's own locker locks the session while the show runs: the show ends
+// (KWin tells of the lock by its org.freedesktop.ScreenSaver's
+// ActiveChanged), and none starts while the session stays locked.
+TEST_F(IdleDesktop, KWinsLockEndsTheShowAndHoldsOffTheNext) {
+    ASSERT_NO_FATAL_FAILURE(start(CompositorKind::KWin));
+    if (IsSkipped()) return;
+    Child monitor("/usr/bin/dbus-monitor",
+                  {"--session", "type='signal',interface='org.freedesktop.ScreenSaver',member='ActiveChanged'"}, env());
+    ASSERT_TRUE(wait_until([&] { return monitor.out().find("NameAcquired") != std::string::npos; }, kEventBudget))
+        << monitor.err();
+    start_watcher(1);
+    const pid_t show = wait_for_show();
+    ASSERT_GT(show, 0) << watcher->err();
+    Image shot;
+    ASSERT_TRUE(covers("", show, &shot)) << keep_shot(shot, "idle_kwin_lock") << " " << watcher->err();
+    const Ran lock = run_to_end("/usr/bin/gdbus",
+                                {"call", "--session", "--dest", "org.freedesktop.ScreenSaver", "--object-path",
+                                 "/ScreenSaver", "--method", "org.freedesktop.ScreenSaver.Lock"},
+                                env(), 30s);
+    ASSERT_EQ(lock.status, 0) << lock.err;
+    Clock::time_point locked{};
+    ASSERT_TRUE(wait_until(
+        [&] {
+            if (locked == Clock::time_point{} && monitor.out().find("boolean true") != std::string::npos)
+                locked = Clock::now();
+            return !process_alive(show);
+        },
+        kEventBudget, 1ms))
+        << "KWin's lock did not end the show: " << monitor.out();
+    if (locked != Clock::time_point{})
+        std::printf("KWin: from ActiveChanged(true) seen to the show's end at most %lld ms\n",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - locked).count()));
+    EXPECT_NE(monitor.out().find("boolean true"), std::string::npos) << monitor.out();
+    EXPECT_TRUE(no_show_for(*watcher, kHeldFor)) << "a show started under KWin's lock: " << watcher->err();
+}
+
 TEST_F(IdleDesktop, GnomeShellShowStartsAfterTheDelayAndCoversBothMonitors) {
     CompositorSetup setup{kWidth, kHeight};
     setup.second_output = true;
