@@ -116,7 +116,7 @@ TEST_P(IdleLocks, NoShowWhileLockedOneAfterTheUnlockAndALockEndsIt) {
     ASSERT_TRUE(wait_until([&] { return !process_alive(show); }, kEventBudget, 1ms))
         << c.name << ": the lock did not end the show";
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lock_sent);
-    std::printf("%s: from the lock to the show's end %lld ms\n", c.name, static_cast<long long>(took.count()));
+    std::printf("Xvfb, %s: from the lock to the show's end %lld ms\n", c.name, static_cast<long long>(took.count()));
     RecordProperty("lock_to_end_ms", int(took.count()));
     EXPECT_TRUE(watcher->running()) << watcher->err();
     EXPECT_TRUE(no_show_for(*watcher, kHeldFor)) << c.name << ": a show started under the lock";
