@@ -205,15 +205,23 @@ TEST_F(IdleDesktop, KWinHeldOffByAScreenSaverInhibitThroughPowerDevilUntilReleas
         kEventBudget))
         << powerdevil.err();
     ASSERT_TRUE(powerdevil.running()) << powerdevil.err();
+    // PowerDevil's answer to HasInhibition(4), the screen's idleness.
+    const auto ask_agent = [&] {
+        return run_to_end("/usr/bin/gdbus",
+                          {"call", "--session", "--dest", "org.kde.Solid.PowerManagement.PolicyAgent",
+                           "--object-path", "/org/kde/Solid/PowerManagement/PolicyAgent", "--method",
+                           "org.kde.Solid.PowerManagement.PolicyAgent.HasInhibition", "4"},
+                          e, 30s);
+    };
+    // It takes its name before it answers; KWin's locker asks it on the
+    // player's call.
+    ASSERT_TRUE(wait_until([&] { return ask_agent().status == 0 || !powerdevil.running(); }, kEventBudget, 100ms))
+        << powerdevil.err();
     auto player = start_standin(QUINDLE_INHIBIT_CALLER, {}, e, "inhibited");
     ASSERT_TRUE(player);
     // PowerDevil takes the inhibit some seconds after the call.
     const auto screen_inhibited = [&] {
-        const Ran r = run_to_end("/usr/bin/gdbus",
-                                 {"call", "--session", "--dest", "org.kde.Solid.PowerManagement.PolicyAgent",
-                                  "--object-path", "/org/kde/Solid/PowerManagement/PolicyAgent", "--method",
-                                  "org.kde.Solid.PowerManagement.PolicyAgent.HasInhibition", "4"},
-                                 e, 30s);
+        const Ran r = ask_agent();
         return r.status == 0 && r.out.find("true") != std::string::npos;
     };
     ASSERT_TRUE(wait_until(screen_inhibited, kEventBudget, 100ms)) << "PowerDevil never took the inhibit";
