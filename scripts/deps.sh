@@ -27,6 +27,9 @@ quindle_build_packages="$quindle_build_packages libdecor-0-dev libdecor-0-plugin
 # GNOME's and KDE Plasma's compositors for the Wayland tests and
 # bench/wayland, with what their screenshots need.
 quindle_test_packages="$quindle_test_packages kwin-wayland plasma-wayland-protocols mutter gnome-shell pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
+# KDE's power manager, which holds the inhibits KWin's locker hands on,
+# with the Wayland platform plug-ins it needs and UPower for its system bus.
+quindle_test_packages="$quindle_test_packages powerdevil qtwayland5 kwayland-integration upower"
 
 quindle_install_deps() {
   local missing=() p
