@@ -86,6 +86,10 @@ private:
     std::atomic<bool> lost_{false};
     std::atomic<bool> said_{false};  // the failure has been told
     std::atomic<bool> hidden_{true};
+    // A swap and the window's unmapping, one at a time; withdrawn_: hidden
+    // after a Show (swap_mutex_).
+    std::mutex swap_mutex_;
+    bool withdrawn_ = false;
     bool unbound_after_loss_ = false;  // context holder only
 
     // The drawable's place (geom_mutex_): the whole window until
@@ -216,6 +220,10 @@ bool WlGLBackend::SwapBuffers() {
         if (why == WlFrameClock::Wait::Interrupted && !hidden_.load()) client_.BackendDamaged();
         if (why != WlFrameClock::Wait::Frame) return false;
     }
+    // Hidden after a Show, the window takes no frame: one committed while
+    // it unmaps could stay on the output.
+    std::lock_guard<std::mutex> g(swap_mutex_);
+    if (withdrawn_) return false;
     clock_->request();
     if (!egl_->Swap()) {
         if (conn_->failed()) {
@@ -241,6 +249,10 @@ int WlGLBackend::BufferAge() {
 void WlGLBackend::Show() {
     if (!surfaces_ || lost_.load()) return;
     hidden_.store(false);
+    {
+        std::lock_guard<std::mutex> g(swap_mutex_);
+        withdrawn_ = false;
+    }
     surfaces_->show();
 }
 
@@ -248,6 +260,8 @@ void WlGLBackend::Hide() {
     hidden_.store(true);
     // A wait for a frame the hidden window will never be asked for ends.
     if (clock_) clock_->interrupt();
+    std::lock_guard<std::mutex> g(swap_mutex_);
+    withdrawn_ = true;
     if (surfaces_ && !lost_.load()) surfaces_->hide();
 }
 

@@ -430,6 +430,16 @@ void WlWindowSurfaces::hide() {
         // An unmapped role starts again with an initial commit.
         p.committed = false;
         p.configured = false;
+        // The drawable and the overlay go first, with a commit of the
+        // still black window: sway 1.7 repaints nothing where a layer
+        // surface's subsurfaces were when it unmaps with them, and the
+        // last frame would stay on the output.
+        for (wl_surface* s : {p.gl, p.ov})
+            if (s) {
+                wl_surface_attach(s, nullptr, 0, 0);
+                wl_surface_commit(s);
+            }
+        wl_surface_commit(p.base);
         wl_surface_attach(p.base, nullptr, 0, 0);
         wl_surface_commit(p.base);
     }

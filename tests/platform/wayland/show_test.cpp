@@ -433,6 +433,45 @@ TEST_F(SwayShow, InputAndTheCompositorsCloseEndTheShowAsTheModeSays) {
     EXPECT_EQ(q->status(), 0) << q->err();
 }
 
+// Once a full-screen show has ended, the output shows the desktop again,
+// all of it: no part of the show's last frame stays (sway 1.7 repaints
+// nothing where a layer surface's subsurfaces were when they unmap with
+// it).
+TEST_F(SwayShow, TheDesktopIsBackOnceAFullScreenShowEnds) {
+    ASSERT_TRUE(compositor_->hold_keyboard());
+    const Image desktop = settled_shot(*compositor_, "HEADLESS-1");
+    ASSERT_EQ(desktop.width, kWidth);
+    struct Case {
+        const char* what;
+        std::function<void(Child&)> end;
+    };
+    const Case cases[] = {
+        {"SIGTERM", [](Child& q) { q.signal_and_wait(SIGTERM, kSignalBound); }},
+        {"a key", [this](Child& q) {
+             ASSERT_TRUE(compositor_->key("a"));
+             q.wait(kSignalBound);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto q = run({"--fullscreen"});
+        Image shot;
+        ASSERT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "before_the_end")) << q->err();
+        c.end(*q);
+        ASSERT_FALSE(q->running()) << "the show did not end";
+        EXPECT_EQ(q->status(), 0) << q->err();
+        size_t stale = 0;
+        const bool back = wait_until(
+            [&] {
+                shot = compositor_->screenshot("HEADLESS-1");
+                stale = shot.width == desktop.width ? count_different(desktop, shot, 8) : size_t(-1);
+                return stale == 0;
+            },
+            kStartBudget, 50ms);
+        EXPECT_TRUE(back) << stale << " pixels still show the show: " << keep_shot(shot, "after_the_end");
+    }
+}
+
 TEST_F(SwayShow, WindowIsTitledAndNamedForTheCompositor) {
     auto q = run({"--window"});
     Image shot;
