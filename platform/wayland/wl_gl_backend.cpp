@@ -138,6 +138,7 @@ bool WlGLBackend::Open(BRect frame, const char* title, const GLWindowOptions& op
     s.title = title ? title : "";
     s.width = int(frame.Width()) + 1;
     s.height = int(frame.Height()) + 1;
+    s.keyboard = options.wayland_keyboard;
     if (fullscreen_ && !options.wayland_output.empty()) {
         for (const WlOutputInfo& o : conn_->outputs())
             if (o.name == options.wayland_output) s.output = o.global;
@@ -356,6 +357,13 @@ void WlGLBackend::input(const WlInput& event) {
         case WlInputKind::Button: kind = GLInputKind::Button; break;
         case WlInputKind::Motion: kind = GLInputKind::Motion; break;
         case WlInputKind::Touch: kind = GLInputKind::Touch; break;
+        case WlInputKind::KeyboardLeft:
+            // Only the loss of a keyboard taken for the whole output tells
+            // of another client (a locker) wanting it; a toplevel's focus
+            // moves as the user or the compositor likes.
+            if (!surfaces_ || !surfaces_->takes_keyboard()) return;
+            kind = GLInputKind::FocusLost;
+            break;
     }
     options_.input(GLInput{kind, kind == GLInputKind::Key ? event.keysym : 0});
 }

@@ -294,8 +294,9 @@ struct WlWindowSurfaces::Impl {
             zwlr_layer_surface_v1_set_size(layer, 0, 0);
             zwlr_layer_surface_v1_set_anchor(layer, kAllEdges);
             zwlr_layer_surface_v1_set_exclusive_zone(layer, -1);
-            zwlr_layer_surface_v1_set_keyboard_interactivity(layer,
-                                                             ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+            zwlr_layer_surface_v1_set_keyboard_interactivity(
+                layer, options.keyboard ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+                                        : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
             return true;
         }
         if (options.role == WlRole::Window && !c.decoration_manager() && WlDecorFrame::available()) {
@@ -399,6 +400,8 @@ bool WlWindowSurfaces::create(std::string* error) {
 }
 
 bool WlWindowSurfaces::uses_layer_shell() const { return p_->layer != nullptr; }
+
+bool WlWindowSurfaces::takes_keyboard() const { return p_->layer != nullptr && p_->options.keyboard; }
 
 wl_surface* WlWindowSurfaces::drawable() const { return p_->gl; }
 

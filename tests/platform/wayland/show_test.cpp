@@ -472,6 +472,39 @@ TEST_F(SwayShow, TheDesktopIsBackOnceAFullScreenShowEnds) {
     }
 }
 
+// A locker that takes the keyboard ends the show, and the lock is what
+// every output shows: swaylock on sway 1.7 announces nothing, and maps
+// overlay surfaces of its own under the show's, with an input inhibitor.
+TEST_F(SwayShow, ALockerTakingTheKeyboardEndsTheShowAndIsSeen) {
+    if (access("/usr/bin/swaylock", X_OK) != 0) GTEST_SKIP() << "swaylock is not installed";
+    ASSERT_TRUE(compositor_->swaymsg("create_output"));
+    ASSERT_TRUE(wait_until([&] { return compositor_->outputs().size() == 2; }, kStartBudget));
+    ASSERT_TRUE(compositor_->hold_keyboard());
+    auto q = run({"--fullscreen"});
+    const std::string names[2] = {"HEADLESS-1", "HEADLESS-2"};
+    Image shot;
+    for (const std::string& name : names)
+        ASSERT_TRUE(wait_for_cube(*q, name, &shot, "before_the_lock_" + name)) << q->err();
+    Child locker("/usr/bin/swaylock", {"--color", "336699"}, compositor_->client_env());
+    ASSERT_TRUE(q->wait(kSignalBound)) << "the show went on under the lock";
+    EXPECT_TRUE(q->exited());
+    EXPECT_EQ(q->status(), 0) << q->err();
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        size_t other = 0;
+        const bool locked = wait_until(
+            [&] {
+                shot = compositor_->screenshot(name);
+                other = shot.width > 0 ? size_t(shot.width * shot.height) - count_near(shot, 0x33, 0x66, 0x99, 8)
+                                       : size_t(-1);
+                return other == 0;
+            },
+            kStartBudget, 50ms);
+        EXPECT_TRUE(locked) << other << " pixels are not the lock's: " << keep_shot(shot, "locked_" + name);
+        EXPECT_TRUE(locker.running()) << locker.err();
+    }
+}
+
 TEST_F(SwayShow, WindowIsTitledAndNamedForTheCompositor) {
     auto q = run({"--window"});
     Image shot;
