@@ -19,8 +19,9 @@ quindle_build_packages="$quindle_build_packages libwayland-dev libegl-dev libope
 quindle_build_packages="$quindle_build_packages libxss-dev plasma-wayland-protocols"
 # Its tests: XTest input, and swayidle as the locker beside it.
 quindle_test_packages="$quindle_test_packages libxtst-dev swayidle dbus-bin"
-# Headless compositors and their tools for the Wayland tests and bench/wayland.
-quindle_test_packages="$quindle_test_packages sway weston grim wtype xwayland"
+# Headless compositors and their tools for the Wayland tests and bench/wayland,
+# and sway's locker, which a show must make way for.
+quindle_test_packages="$quindle_test_packages sway weston grim wtype xwayland swaylock"
 # Client-side window frames where the compositor draws none (the header to
 # build with; the library and its cairo plug-in are loaded at run time).
 quindle_build_packages="$quindle_build_packages libdecor-0-dev libdecor-0-plugin-1-cairo"

@@ -1,9 +1,10 @@
 // quindle --idle on a headless sway (org_kde_kwin_idle): the show starts
 // after the delay and not before, on every output, a key ends it and it
 // starts again; an idle-inhibiting window and an org.freedesktop.ScreenSaver
-// inhibit hold it off; logind's lock ends it; the locker's own
-// timeout still fires while the show runs; a lost compositor ends the
-// watcher; weston, which offers no idle protocol, is refused in one line.
+// inhibit hold it off; logind's lock ends it; the locker's own timeout
+// still fires while the show runs; a killed watcher's show ends with it; a
+// lost compositor ends the watcher; weston, which offers no idle protocol,
+// is refused in one line.
 #include <gtest/gtest.h>
 
 #include "compositor.h"
@@ -30,6 +31,10 @@ constexpr auto kEventBudget = 60s;
 constexpr int kDelaySeconds = 2;
 constexpr auto kClockSlack = 50ms;
 constexpr int kWidth = 640, kHeight = 480;
+// How long an orphaned show may take to end: it is asked to at once, and
+// ends in well under a second; the bound holds on a machine busy twice
+// over.  (Without that request it runs on until input comes.)
+constexpr auto kOrphanBudget = 10s;
 
 class IdleSway : public ::testing::Test {
 protected:
@@ -181,6 +186,17 @@ TEST_F(IdleSway, TheLockersTimeoutStillFiresWhileTheShowRuns) {
         << "the locker's timeout never fired while the show ran";
     EXPECT_GE(Clock::now() - started, 4s - kClockSlack);
     EXPECT_TRUE(process_alive(show)) << "the show ended before the locker's timeout";
+}
+
+// However the watcher ends, its show goes with it: killed, it cannot ask.
+TEST_F(IdleSway, AKilledWatchersShowEndsWithIt) {
+    start_watcher(1);
+    const pid_t show = wait_for_show();
+    ASSERT_GT(show, 0) << watcher->err();
+    ASSERT_TRUE(wait_until([&] { return outputs_show_cube(); }, kEventBudget, 100ms)) << watcher->err();
+    watcher->signal_and_wait(SIGKILL, kEventBudget);
+    EXPECT_TRUE(wait_until([&] { return !process_alive(show); }, kOrphanBudget)) << "the show outlived its watcher";
+    kill(show, SIGKILL);
 }
 
 TEST_F(IdleSway, ALostCompositorEndsWatcherAndShowWithOneLine) {
