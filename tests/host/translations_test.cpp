@@ -66,15 +66,20 @@ std::string run(const std::string& command, int* status) {
 }
 
 // Each msgid and msgstr of a catalogue, from the form msgcat --no-wrap
-// writes (one line each).
+// writes (one line each); a text with plural forms gives each of its forms
+// with the msgid (the singular) or, from the second on, the msgid_plural.
 std::vector<std::pair<std::string, std::string>> entries(const std::string& po) {
     int status = 0;
     std::istringstream in(run("msgcat --no-wrap --no-location '" + po + "'", &status));
     std::vector<std::pair<std::string, std::string>> out;
-    std::string line, id;
+    std::string line, id, plural;
+    const std::regex form("msgstr\\[([0-9]+)\\] (.*)");
+    std::smatch m;
     while (std::getline(in, line)) {
-        if (line.rfind("msgid ", 0) == 0) id = line.substr(6);
+        if (line.rfind("msgid ", 0) == 0) id = line.substr(6), plural.clear();
+        if (line.rfind("msgid_plural ", 0) == 0) plural = line.substr(13);
         if (line.rfind("msgstr ", 0) == 0 && id != "\"\"") out.push_back({id, line.substr(7)});
+        if (std::regex_match(line, m, form)) out.push_back({m[1] == "0" ? id : plural, m[2]});
     }
     return out;
 }
