@@ -41,7 +41,7 @@ TEST(Translations, ValuesGoWhereThePatternPutsThem) {
     for (const Case& c : cases) EXPECT_EQ(with_values(c.pattern, c.values), c.out) << c.pattern;
 }
 
-TEST(Translations, CatalogueBesideTheProgramElseInstalled) {
+TEST(Translations, CatalogueBesideTheProgramElseBesideItsBinElseConfigured) {
     const fs::path dir = fs::temp_directory_path() / ("quindle-translations-" + std::to_string(getpid()));
     fs::create_directories(dir / "locale");
     EXPECT_EQ(translations_folder((dir / "quindle").string()), (dir / "locale").string());
@@ -49,6 +49,18 @@ TEST(Translations, CatalogueBesideTheProgramElseInstalled) {
     std::ofstream(dir / "locale") << "a file, not a folder";
     EXPECT_EQ(translations_folder((dir / "quindle").string()), QUINDLE_LOCALE_DIR);
     EXPECT_EQ(translations_folder("quindle"), QUINDLE_LOCALE_DIR);
+    fs::remove_all(dir);
+
+    // An installed tree: <prefix>/share/locale beside <prefix>/bin, once
+    // it holds a catalogue of ours.
+    const fs::path program = dir / "bin/quindle";
+    const fs::path locale = dir / "share/locale";
+    fs::create_directories(program.parent_path());
+    fs::create_directories(locale / "de/LC_MESSAGES");
+    std::ofstream(locale / "de/LC_MESSAGES/other.mo") << "another program's";
+    EXPECT_EQ(translations_folder(program.string()), QUINDLE_LOCALE_DIR) << "no catalogue of ours there";
+    std::ofstream(locale / "de/LC_MESSAGES/quindle.mo") << "ours";
+    EXPECT_EQ(fs::path(translations_folder(program.string())).lexically_normal(), locale);
     fs::remove_all(dir);
 }
 
