@@ -92,7 +92,8 @@ bool remove_autostart_entry(std::string* error) {
 
 bool start_idle_watcher(const std::string& program, std::string* error) {
     if (running_watcher() != 0) return true;
-    // The grandchild's pid comes back through the pipe.
+    // The grandchild's pid comes back through the pipe (minus errno when
+    // it could not be made).
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
         const std::string why = std::strerror(errno);
@@ -112,7 +113,8 @@ bool start_idle_watcher(const std::string& program, std::string* error) {
         setsid();
         const pid_t grandchild = fork();
         if (grandchild != 0) {
-            if (write(pid_out.get(), &grandchild, sizeof grandchild) != ssize_t(sizeof grandchild)) _exit(1);
+            const pid_t sent = grandchild > 0 ? grandchild : -errno;
+            if (write(pid_out.get(), &sent, sizeof sent) != ssize_t(sizeof sent)) _exit(1);
             _exit(0);
         }
         sigset_t none;
@@ -131,7 +133,8 @@ bool start_idle_watcher(const std::string& program, std::string* error) {
     while ((got = read(pid_in.get(), &watcher, sizeof watcher)) < 0 && errno == EINTR) {
     }
     if (got != ssize_t(sizeof watcher) || watcher <= 0) {
-        *error = with_values(_("cannot start quindle --idle: {1}"), {std::strerror(EAGAIN)});
+        const std::string why = std::strerror(got == ssize_t(sizeof watcher) && watcher < 0 ? -watcher : EPIPE);
+        *error = with_values(_("cannot start quindle --idle: {1}"), {why});
         return false;
     }
     // The new watcher watches once it holds the lock (or another one
