@@ -19,6 +19,9 @@ quindle_build_packages="$quindle_build_packages libwayland-dev libegl-dev libope
 quindle_build_packages="$quindle_build_packages libxss-dev plasma-wayland-protocols"
 # Its tests: XTest input, and swayidle as the locker beside it.
 quindle_test_packages="$quindle_test_packages libxtst-dev swayidle dbus-bin"
+# What a screen reader reads of the settings panel, for its tests: the
+# accessibility bus and AT-SPI's Python bindings.
+quindle_test_packages="$quindle_test_packages at-spi2-core gir1.2-atspi-2.0 python3-gi"
 # Headless compositors and their tools for the Wayland tests and bench/wayland,
 # and sway's locker, which a show must make way for.
 quindle_test_packages="$quindle_test_packages sway weston grim wtype xwayland swaylock"

@@ -211,8 +211,9 @@ TEST_F(IdleSway, ALostCompositorEndsWatcherAndShowWithOneLine) {
 }
 
 // The settings panel opens natively on the Wayland session (no X server
-// here at all), and ends with status 0 on SIGTERM.  It gets a session bus,
-// as in a desktop session, for GTK's accessibility bridge.
+// here at all), with the app id of its own desktop entry (the show's is
+// quindle), and ends with status 0 on SIGTERM.  It gets a session bus, as
+// in a desktop session, for GTK's accessibility bridge.
 TEST_F(IdleSway, SettingsPanelOpensNativelyOnWayland) {
     PrivateSessionBus bus("");
     ASSERT_TRUE(bus.ok());
@@ -229,6 +230,8 @@ TEST_F(IdleSway, SettingsPanelOpensNativelyOnWayland) {
         kEventBudget, 50ms))
         << panel.err();
     ASSERT_TRUE(panel.running()) << panel.err();
+    const std::string tree = compositor->sway_query("get_tree");
+    EXPECT_NE(tree.find("\"app_id\": \"quindle-settings\""), std::string::npos) << tree;
     panel.signal_and_wait(SIGTERM, kEventBudget);
     EXPECT_TRUE(panel.exited());
     EXPECT_EQ(panel.status(), 0) << panel.err();
