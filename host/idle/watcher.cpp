@@ -78,6 +78,7 @@ public:
         if (!lock_.held() && lock_.holder() > 0)
             return fail(with_values(_("another quindle --idle runs in this session (pid {1}): one watcher is enough"),
                                     {std::to_string(lock_.holder())}));
+        if (!lock_.held()) return fail(lock_.problem());
         loop_ = g_main_loop_new(nullptr, FALSE);
         if (signals_.fd() < 0) return fail(_("cannot watch for signals"));
         const guint signal_watch = g_unix_fd_add(
