@@ -151,7 +151,9 @@ private:
             _exit(kExitFailure);
         };
         if (!source_->start(options_.delay_ms, events, &error)) return fail(error);
-        if (bus_) service_.reset(new ScreenSaverService(bus_, [this](bool inhibited) { inhibit_changed(inhibited); }));
+        if (bus_)
+            service_.reset(new ScreenSaverService(
+                bus_, [this](bool inhibited) { inhibit_changed(inhibited); }, [this] { user_activity(); }));
         follow_settings();
         g_main_loop_run(loop_);
         if (monitor_) g_object_unref(monitor_);
@@ -214,6 +216,17 @@ private:
     // afresh from its end.
     void inhibit_changed(bool inhibited) {
         if (source_->set_inhibited(inhibited) || inhibited) return;
+        idle_ = false;
+        source_->restart(options_.delay_ms);
+    }
+
+    // A client says the user is active (SimulateUserActivity): as on
+    // input, a running show ends and the delay counts afresh from now.
+    void user_activity() {
+        if (show_.running()) {
+            show_.stop();
+            service_->set_active(false);
+        }
         idle_ = false;
         source_->restart(options_.delay_ms);
     }

@@ -1,8 +1,9 @@
 // quindle --idle on a private Xvfb (MIT-SCREEN-SAVER): the show starts
 // after the delay and not before, covers the screen, ends on input and
 // starts again; inhibitors (XScreenSaverSuspend, org.freedesktop.ScreenSaver
-// callers) hold it off; the service refuses Lock; another saver, a lost
-// server and the ending signals end the watcher as they should.
+// callers) hold it off; the service refuses Lock and takes
+// SimulateUserActivity as input; another saver, a lost server, the ending
+// signals and a lock that cannot be had end the watcher as they should.
 #include <gtest/gtest.h>
 
 #include "idle_support.h"
@@ -214,7 +215,7 @@ TEST_F(IdleX11, ServiceTellsActivityAndRefusesLock) {
 
     // Lock, and the other calls a saver that is no locker cannot honour,
     // fail with an error saying so: never a success.
-    for (const char* method : {"Lock", "SimulateUserActivity", "GetSessionIdleTime"}) {
+    for (const char* method : {"Lock", "GetActiveTime", "GetSessionIdleTime"}) {
         const Ran r = call_service(method);
         EXPECT_NE(r.status, 0) << method << " succeeded: " << r.out;
         EXPECT_NE(r.err.find("org.freedesktop.DBus.Error.NotSupported"), std::string::npos) << method << ": " << r.err;
@@ -229,6 +230,29 @@ TEST_F(IdleX11, ServiceTellsActivityAndRefusesLock) {
         },
         kEventBudget))
         << "GetActive did not say true while the show ran";
+}
+
+// SimulateUserActivity is the user's activity: the running show ends, and
+// the delay counts afresh from the call (the next show comes after it,
+// not before; on X11 the server's saver, still on, is reset too).
+TEST_F(IdleX11, SimulateUserActivityEndsTheShowAndCountsTheDelayAfresh) {
+    start_watcher();
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
+    const pid_t first = wait_for_show();
+    ASSERT_GT(first, 0) << watcher->err();
+    const auto asked = Clock::now();
+    const Ran r = call_service("SimulateUserActivity");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(wait_until([&] { return !process_alive(first); }, kEventBudget)) << "the show outlived the activity";
+    EXPECT_TRUE(watcher->running()) << watcher->err();
+    const Ran active = call_service("GetActive");
+    EXPECT_NE(active.out.find("false"), std::string::npos) << active.out << active.err;
+
+    const pid_t second = wait_for_show();
+    ASSERT_GT(second, 0) << "no show after the activity: " << watcher->err();
+    EXPECT_NE(second, first);
+    EXPECT_GE(Clock::now() - asked, std::chrono::seconds(kDelaySeconds) - kClockSlack)
+        << "the show came back before the delay after the activity";
 }
 
 TEST_F(IdleX11, WaitingWakesNoThreadAndMapsNoGL) {
