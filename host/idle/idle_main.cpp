@@ -8,9 +8,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Large blocks (a session-bus caller's big messages) are mapped and
+    // unmapped on their own, always: glibc would otherwise raise this
+    // bound after the first such block is freed, and serve the next ones
+    // from heaps it keeps resident (a thread's heap, which malloc_trim does
+    // not shrink), for the rest of the session.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     // The catalogue is the one beside (or installed with) the quindle
     // program that started this watcher.
     use_translations(argc > 1 ? argv[1] : argv[0]);

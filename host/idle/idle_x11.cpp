@@ -133,7 +133,12 @@ void X11Idle::read_events() {
     }
 }
 
-void X11Idle::restart(unsigned delay_ms) { set_timeout(delay_ms); }
+void X11Idle::restart(unsigned delay_ms) {
+    // The server counts from the last input, and its saver may be on: a
+    // reset ends it and counts from now, as input would.
+    XForceScreenSaver(display_, ScreenSaverReset);
+    set_timeout(delay_ms);
+}
 
 bool X11Idle::set_inhibited(bool inhibited) {
     if (inhibited != suspended_) {

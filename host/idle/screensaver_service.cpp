@@ -1,6 +1,7 @@
 #include "host/idle/screensaver_service.h"
 
-#include <vector>
+#include <cstring>
+#include <malloc.h>
 
 namespace {
 
@@ -8,7 +9,8 @@ constexpr const char* kInterfaceName = "org.freedesktop.ScreenSaver";
 constexpr const char* kPaths[] = {"/org/freedesktop/ScreenSaver", "/ScreenSaver"};
 
 // The interface as desktop screen savers offer it; the service answers
-// GetActive, Inhibit and UnInhibit, and everything else with an error.
+// GetActive, Inhibit, UnInhibit and SimulateUserActivity, and everything
+// else with an error.
 constexpr const char* kIntrospection =
     "<node>"
     " <interface name='org.freedesktop.ScreenSaver'>"
@@ -40,10 +42,36 @@ std::string refusal(const std::string& method) {
     return "quindle is a screen saver, not a screen locker: it does not offer " + method;
 }
 
+// What is kept of `text` (valid UTF-8, as every D-Bus string is): its
+// first kMaxTextBytes bytes at most, cut where a character starts.
+std::string kept_text(const char* text) {
+    constexpr std::size_t kMax = ScreenSaverService::kMaxTextBytes;
+    std::size_t length = strnlen(text, kMax + 1);
+    if (length > kMax) {
+        length = kMax;
+        // text[length] is the first byte left out: back to where its
+        // character starts.
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    }
+    return std::string(text, length);
+}
+
+// Hands the heap's free memory back to the system: the allocator keeps
+// what freed inhibits and their messages took (in the bus thread's arena
+// too) for the process's next allocations otherwise.
+void give_memory_back() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
-ScreenSaverService::ScreenSaverService(GDBusConnection* bus, std::function<void(bool)> inhibited)
-    : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), inhibited_(std::move(inhibited)) {
+ScreenSaverService::ScreenSaverService(GDBusConnection* bus, std::function<void(bool)> inhibited,
+                                       std::function<void()> user_activity)
+    : bus_(G_DBUS_CONNECTION(g_object_ref(bus))),
+      inhibited_(std::move(inhibited)),
+      user_activity_(std::move(user_activity)) {
     static const GDBusInterfaceVTable vtable = {
         [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
            GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
@@ -62,7 +90,8 @@ ScreenSaverService::ScreenSaverService(GDBusConnection* bus, std::function<void(
 }
 
 ScreenSaverService::~ScreenSaverService() {
-    for (auto& watch : sender_watches_) g_bus_unwatch_name(watch.second);
+    for (auto& caller : callers_)
+        if (caller.second.watch) g_bus_unwatch_name(caller.second.watch);
     if (owner_id_) g_bus_unown_name(owner_id_);
     for (guint id : objects_)
         if (id) g_dbus_connection_unregister_object(bus_, id);
@@ -76,9 +105,11 @@ void ScreenSaverService::on_lost() {
     // Someone else has it (or the bus went away): their inhibits are theirs.
     const bool before = inhibited();
     owned_ = false;
-    for (auto& watch : sender_watches_) g_bus_unwatch_name(watch.second);
-    sender_watches_.clear();
+    for (auto& caller : callers_)
+        if (caller.second.watch) g_bus_unwatch_name(caller.second.watch);
+    callers_.clear();
     inhibits_.clear();
+    give_memory_back();
     tell(before);
 }
 
@@ -91,19 +122,74 @@ void ScreenSaverService::set_active(bool active) {
                                       g_variant_new("(b)", active ? TRUE : FALSE), nullptr);
 }
 
+std::vector<ScreenSaverService::Kept> ScreenSaverService::kept() const {
+    std::vector<Kept> out;
+    for (const auto& inhibit : inhibits_) out.push_back(inhibit.second);
+    return out;
+}
+
 void ScreenSaverService::tell(bool before) {
     if (inhibited() != before) inhibited_(inhibited());
+}
+
+void ScreenSaverService::forget_caller(std::map<std::string, Caller>::iterator caller) {
+    if (caller->second.watch) g_bus_unwatch_name(caller->second.watch);
+    callers_.erase(caller);
+    give_memory_back();
 }
 
 void ScreenSaverService::drop_sender(const std::string& sender) {
     const bool before = inhibited();
     for (auto it = inhibits_.begin(); it != inhibits_.end();)
         it = it->second.sender == sender ? inhibits_.erase(it) : std::next(it);
-    auto watch = sender_watches_.find(sender);
-    if (watch != sender_watches_.end()) {
-        g_bus_unwatch_name(watch->second);
-        sender_watches_.erase(watch);
+    auto caller = callers_.find(sender);
+    if (caller != callers_.end()) forget_caller(caller);
+    tell(before);
+}
+
+void ScreenSaverService::inhibit(GDBusMethodInvocation* invocation, const std::string& sender, GVariant* parameters) {
+    auto caller = callers_.find(sender);
+    const std::size_t held = caller == callers_.end() ? 0 : caller->second.inhibits;
+    if (held >= kMaxInhibitsPerCaller) {
+        g_dbus_method_invocation_return_dbus_error(
+            invocation, kLimitsExceeded,
+            ("this caller holds " + std::to_string(held) +
+             " inhibits, as many as one caller may hold: UnInhibit one before the next")
+                .c_str());
+        return;
     }
+    if (inhibits_.size() >= kMaxInhibits) {
+        g_dbus_method_invocation_return_dbus_error(
+            invocation, kLimitsExceeded,
+            (std::to_string(inhibits_.size()) + " inhibits are held, as many as the service keeps for all callers")
+                .c_str());
+        return;
+    }
+    const gchar* application = "";
+    const gchar* reason = "";
+    g_variant_get(parameters, "(&s&s)", &application, &reason);
+    const bool before = inhibited();
+    const guint32 cookie = next_cookie_++;
+    inhibits_[cookie] = Kept{sender, kept_text(application), kept_text(reason)};
+    if (caller == callers_.end()) {
+        // A caller that leaves the bus (ends, crashes) takes its inhibits
+        // with it.
+        struct Gone {
+            ScreenSaverService* self;
+            std::string sender;
+        };
+        caller = callers_.emplace(sender, Caller{}).first;
+        if (!sender.empty())
+            caller->second.watch = g_bus_watch_name_on_connection(
+                bus_, sender.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
+                [](GDBusConnection*, const gchar*, gpointer data) {
+                    auto* gone = static_cast<Gone*>(data);
+                    gone->self->drop_sender(gone->sender);
+                },
+                new Gone{this, sender}, [](gpointer data) { delete static_cast<Gone*>(data); });
+    }
+    ++caller->second.inhibits;
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", cookie));
     tell(before);
 }
 
@@ -114,29 +200,7 @@ void ScreenSaverService::on_call(GDBusMethodInvocation* invocation, const gchar*
     if (name == "GetActive") {
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", active_ ? TRUE : FALSE));
     } else if (name == "Inhibit") {
-        const gchar* application = "";
-        const gchar* reason = "";
-        g_variant_get(parameters, "(&s&s)", &application, &reason);
-        const bool before = inhibited();
-        const guint32 cookie = next_cookie_++;
-        inhibits_[cookie] = Inhibit{caller, application, reason};
-        if (!caller.empty() && !sender_watches_.count(caller)) {
-            // A caller that leaves the bus (ends, crashes) takes its
-            // inhibits with it.
-            struct Gone {
-                ScreenSaverService* self;
-                std::string sender;
-            };
-            sender_watches_[caller] = g_bus_watch_name_on_connection(
-                bus_, caller.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
-                [](GDBusConnection*, const gchar*, gpointer data) {
-                    auto* gone = static_cast<Gone*>(data);
-                    gone->self->drop_sender(gone->sender);
-                },
-                new Gone{this, caller}, [](gpointer data) { delete static_cast<Gone*>(data); });
-        }
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", cookie));
-        tell(before);
+        inhibit(invocation, caller, parameters);
     } else if (name == "UnInhibit") {
         guint32 cookie = 0;
         g_variant_get(parameters, "(u)", &cookie);
@@ -149,8 +213,15 @@ void ScreenSaverService::on_call(GDBusMethodInvocation* invocation, const gchar*
         }
         const bool before = inhibited();
         inhibits_.erase(it);
+        auto holder = callers_.find(caller);
+        if (holder != callers_.end() && --holder->second.inhibits == 0) forget_caller(holder);
         g_dbus_method_invocation_return_value(invocation, nullptr);
         tell(before);
+    } else if (name == "SimulateUserActivity") {
+        // As though the user had touched a key: the reply first, for the
+        // show's end may take a moment.
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        user_activity_();
     } else {
         g_dbus_method_invocation_return_dbus_error(invocation, kNotSupported, refusal(name).c_str());
     }

@@ -86,6 +86,7 @@ public:
         if (!lock_.held() && lock_.holder() > 0)
             return fail(with_values(_("another quindle --idle runs in this session (pid {1}): one watcher is enough"),
                                     {std::to_string(lock_.holder())}));
+        if (!lock_.held()) return fail(lock_.problem());
         loop_ = g_main_loop_new(nullptr, FALSE);
         if (signals_.fd() < 0) return fail(_("cannot watch for signals"));
         const guint signal_watch = g_unix_fd_add(
@@ -162,7 +163,8 @@ private:
         if (!source_->start(options_.delay_ms, events, &error)) return fail(error);
         if (bus_) {
             service_.reset(new ScreenSaverService(
-                bus_, [this](bool inhibited) { inhibit_changed(kServiceInhibit, inhibited); }));
+                bus_, [this](bool inhibited) { inhibit_changed(kServiceInhibit, inhibited); },
+                [this] { act(rule_.on(ShowRule::Event::UserActivity)); }));
             powerdevil_.reset(new PowerDevilInhibit(
                 bus_, [this](bool inhibited) { inhibit_changed(kPowerDevilInhibit, inhibited); }));
             screensaver_locks_[0].reset(new ScreenSaverLock(bus_, ScreenSaverLock::kGnome,

@@ -191,11 +191,14 @@ TEST(Translations, SettingsAndWaylandLinesInTheUsersLanguage) {
 // quindle program that starts it: its line on a session with no desktop
 // comes out in German.
 TEST(Translations, IdleWatcherSpeaksTheUsersLanguage) {
+    const fs::path runtime = fs::temp_directory_path() / ("quindle-translations-run-" + std::to_string(getpid()));
+    fs::create_directories(runtime);
     int status = -1;
     const std::string out = run("env -u LC_ALL -u LC_MESSAGES -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS "
-                                "LANG=C.UTF-8 LANGUAGE=de XDG_RUNTIME_DIR=/nonexistent timeout -k 5 120 '"
-                                QUINDLE_IDLE_PROGRAM "' '" QUINDLE_PROGRAM "' 1000 </dev/null",
+                                "LANG=C.UTF-8 LANGUAGE=de XDG_RUNTIME_DIR='" + runtime.string() +
+                                    "' timeout -k 5 120 '" QUINDLE_IDLE_PROGRAM "' '" QUINDLE_PROGRAM "' 1000 </dev/null",
                                 &status);
+    fs::remove_all(runtime);
     ASSERT_TRUE(WIFEXITED(status)) << out;
     EXPECT_EQ(WEXITSTATUS(status), 1) << out;
     EXPECT_EQ(out, "quindle: weder $WAYLAND_DISPLAY noch $DISPLAY ist gesetzt: es gibt keinen Desktop, dessen "

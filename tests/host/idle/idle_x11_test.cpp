@@ -1,13 +1,15 @@
 // quindle --idle on a private Xvfb (MIT-SCREEN-SAVER): the show starts
 // after the delay and not before, covers the screen, ends on input and
 // starts again; inhibitors (XScreenSaverSuspend, org.freedesktop.ScreenSaver
-// callers) hold it off; the service refuses Lock; another saver, a lost
-// server and the ending signals end the watcher as they should.
+// callers) hold it off; the service refuses Lock and takes
+// SimulateUserActivity as input; another saver, a lost server, the ending
+// signals and a lock that cannot be had end the watcher as they should.
 #include <gtest/gtest.h>
 
 #include "idle_support.h"
 #include "session.h"
 #include "session_bus.h"
+#include "watcher_lock_probe.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
@@ -16,6 +18,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -33,20 +37,26 @@ constexpr int kDelaySeconds = 2;
 // The X server counts in milliseconds and the clocks differ by less.
 constexpr auto kClockSlack = 50ms;
 
-// A private X server with a session bus, and the watcher run on them.
+// A private X server with a session bus and a runtime folder, and the
+// watcher run on them.
 class IdleX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(session.ok());
         ASSERT_TRUE(bus.ok());
+        char runtime[] = "/tmp/quindle-idle-runtime.XXXXXX";
+        ASSERT_NE(mkdtemp(runtime), nullptr);
+        runtime_dir = runtime;
     }
     void TearDown() override {
         if (watcher && watcher->running()) watcher->signal_and_wait(SIGTERM, kEventBudget);
+        std::error_code ec;
+        if (!runtime_dir.empty()) std::filesystem::remove_all(runtime_dir, ec);
     }
 
     // The environment of a client of this session.
     std::map<std::string, std::string> env() const {
-        return {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
+        return {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"XDG_RUNTIME_DIR", runtime_dir}};
     }
     // Starts quindle --idle with the delay `seconds`.
     void start_watcher(int seconds = kDelaySeconds) {
@@ -113,6 +123,7 @@ protected:
 
     Session session;
     PrivateSessionBus bus{session.display_name()};
+    std::string runtime_dir;
     std::unique_ptr<Child> watcher;
 };
 
@@ -204,7 +215,7 @@ TEST_F(IdleX11, ServiceTellsActivityAndRefusesLock) {
 
     // Lock, and the other calls a saver that is no locker cannot honour,
     // fail with an error saying so: never a success.
-    for (const char* method : {"Lock", "SimulateUserActivity", "GetSessionIdleTime"}) {
+    for (const char* method : {"Lock", "GetActiveTime", "GetSessionIdleTime"}) {
         const Ran r = call_service(method);
         EXPECT_NE(r.status, 0) << method << " succeeded: " << r.out;
         EXPECT_NE(r.err.find("org.freedesktop.DBus.Error.NotSupported"), std::string::npos) << method << ": " << r.err;
@@ -219,6 +230,29 @@ TEST_F(IdleX11, ServiceTellsActivityAndRefusesLock) {
         },
         kEventBudget))
         << "GetActive did not say true while the show ran";
+}
+
+// SimulateUserActivity is the user's activity: the running show ends, and
+// the delay counts afresh from the call (the next show comes after it,
+// not before; on X11 the server's saver, still on, is reset too).
+TEST_F(IdleX11, SimulateUserActivityEndsTheShowAndCountsTheDelayAfresh) {
+    start_watcher();
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
+    const pid_t first = wait_for_show();
+    ASSERT_GT(first, 0) << watcher->err();
+    const auto asked = Clock::now();
+    const Ran r = call_service("SimulateUserActivity");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(wait_until([&] { return !process_alive(first); }, kEventBudget)) << "the show outlived the activity";
+    EXPECT_TRUE(watcher->running()) << watcher->err();
+    const Ran active = call_service("GetActive");
+    EXPECT_NE(active.out.find("false"), std::string::npos) << active.out << active.err;
+
+    const pid_t second = wait_for_show();
+    ASSERT_GT(second, 0) << "no show after the activity: " << watcher->err();
+    EXPECT_NE(second, first);
+    EXPECT_GE(Clock::now() - asked, std::chrono::seconds(kDelaySeconds) - kClockSlack)
+        << "the show came back before the delay after the activity";
 }
 
 TEST_F(IdleX11, WaitingWakesNoThreadAndMapsNoGL) {
@@ -245,13 +279,9 @@ TEST_F(IdleX11, WaitingWakesNoThreadAndMapsNoGL) {
 
 // One watcher a session: a second one says which runs and ends with 1.
 TEST_F(IdleX11, ASecondWatcherRefusesToStart) {
-    char runtime[] = "/tmp/quindle-idle-runtime.XXXXXX";
-    ASSERT_NE(mkdtemp(runtime), nullptr);
-    auto with_runtime = env();
-    with_runtime["XDG_RUNTIME_DIR"] = runtime;
-    watcher = session.run({"--idle", "--timeout", "3600"}, with_runtime);
+    watcher = session.run({"--idle", "--timeout", "3600"}, env());
     ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
-    auto second = session.run({"--idle", "--timeout", "3600"}, with_runtime);
+    auto second = session.run({"--idle", "--timeout", "3600"}, env());
     ASSERT_TRUE(second->wait(kEventBudget));
     EXPECT_EQ(second->status(), 1);
     EXPECT_NE(second->err().find("another quindle --idle runs in this session (pid " +
@@ -260,8 +290,100 @@ TEST_F(IdleX11, ASecondWatcherRefusesToStart) {
         << second->err();
     EXPECT_TRUE(watcher->running());
     watcher->signal_and_wait(SIGTERM, kEventBudget);
-    std::error_code ec;
-    std::filesystem::remove_all(runtime, ec);
+}
+
+// What stands at the lock's path, or what $XDG_RUNTIME_DIR is, where the
+// watcher cannot have its lock.
+struct LockCase {
+    const char* name;
+    // Makes the case in the runtime folder `runtime`; the value of
+    // $XDG_RUNTIME_DIR for it ("": unset).
+    std::string (*make)(const std::string& runtime);
+    bool at_path;      // whether the line names the lock's path, and `says` why it is refused
+    const char* says;  // what the line says
+};
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+constexpr const char* kLockName = "/quindle-idle.lock";
+class IdleX11Lock : public IdleX11, public ::testing::WithParamInterface<LockCase> {};
+
+// Where the lock cannot be had, the watcher does not run beside another
+// one in silence: one line naming the path and why, status 1, no service.
+TEST_P(IdleX11Lock, NoLockIsOneLineAndStatusOne) {
+    const LockCase c = GetParam();
+    auto with_runtime = env();
+    with_runtime["XDG_RUNTIME_DIR"] = c.make(runtime_dir);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    watcher = session.run({"--idle", "--timeout", "3600"}, with_runtime);
+    ASSERT_TRUE(watcher->wait(kEventBudget)) << c.name << ": the watcher runs without its lock";
+    EXPECT_EQ(watcher->status(), 1);
+    const std::string err = watcher->err();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const std::string says = c.at_path ? "cannot take the watcher's lock \"" + with_runtime["XDG_RUNTIME_DIR"] +
+                                             kLockName + "\": " + c.says + "; quindle --idle does not start"
+                                       : c.says;
+    EXPECT_NE(err.find(says), std::string::npos) << err;
+    EXPECT_FALSE(service_owned());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, IdleX11Lock,
+    ::testing::Values(
+        LockCase{"Link",
+                 [](const std::string& runtime) {
+                     std::ofstream(runtime + "/elsewhere") << "";
+                     std::filesystem::create_symlink(runtime + "/elsewhere", runtime + kLockName);
+                     return runtime;
+                 },
+                 true, "it is a symbolic link, not a regular file"},
+        LockCase{"DanglingLink",
+                 [](const std::string& runtime) {
+                     std::filesystem::create_symlink(runtime + "/nothing-here", runtime + kLockName);
+                     return runtime;
+                 },
+                 true, "it is a symbolic link, not a regular file"},
+        LockCase{"Folder",
+                 [](const std::string& runtime) {
+                     std::filesystem::create_directory(runtime + kLockName);
+                     return runtime;
+                 },
+                 true, "it is a folder, not a regular file"},
+        LockCase{"Fifo",
+                 [](const std::string& runtime) {
+                     EXPECT_EQ(mkfifo((runtime + kLockName).c_str(), 0600), 0);
+                     return runtime;
+                 },
+                 true, "it is a FIFO, not a regular file"},
+        LockCase{"MissingFolder", [](const std::string& runtime) { return runtime + "/gone"; },
+                 true, "No such file or directory"},
+        LockCase{"Unset", [](const std::string&) { return std::string(); }, false,
+                 "$XDG_RUNTIME_DIR is not set (expected the session's runtime folder, which holds the watcher's "
+                 "lock): quindle --idle does not start"},
+        LockCase{"Relative", [](const std::string&) { return std::string("run/user"); }, false,
+                 "$XDG_RUNTIME_DIR is \"run/user\", not an absolute path (expected the session's runtime folder"}),
+    [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+
+// The lock file an earlier watcher left is this user's: the next takes it.
+// Another user's file at that path is refused (as root, who may open it).
+TEST_F(IdleX11, ALeftLockFileIsTakenAndAnotherUsersIsNot) {
+    const std::string path = runtime_dir + kLockName;
+    std::ofstream(path) << "";
+    watcher = session.run({"--idle", "--timeout", "3600"}, env());
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
+    EXPECT_EQ(lock_holder(path), watcher->pid());
+    watcher->signal_and_wait(SIGTERM, kEventBudget);
+    EXPECT_EQ(lock_holder(path), 0);
+
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give the file to another user";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    watcher = session.run({"--idle", "--timeout", "3600"}, env());
+    ASSERT_TRUE(watcher->wait(kEventBudget)) << "the watcher runs with another user's lock file";
+    EXPECT_EQ(watcher->status(), 1);
+    EXPECT_NE(watcher->err().find("cannot take the watcher's lock \"" + path + "\": it belongs to nobody, expected "
+                                  "you or root"),
+              std::string::npos)
+        << watcher->err();
 }
 
 // ActiveChanged tells the session bus when the show starts and ends.
@@ -385,10 +507,14 @@ TEST_F(IdleX11, MuttersIdleMonitorComesFirst) {
 }
 
 TEST(IdleNoDesktop, NeitherDisplayIsOneLineAndStatusOne) {
+    char runtime[] = "/tmp/quindle-idle-runtime.XXXXXX";
+    ASSERT_NE(mkdtemp(runtime), nullptr);
     const Ran r = run_to_end(quindle_program(), {"--idle", "--timeout", "1"},
                              {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""},
-                              {"XDG_RUNTIME_DIR", "/nonexistent"}},
+                              {"XDG_RUNTIME_DIR", runtime}},
                              60s);
+    std::error_code ec;
+    std::filesystem::remove_all(runtime, ec);
     ASSERT_TRUE(r.ended);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("neither $WAYLAND_DISPLAY nor $DISPLAY"), std::string::npos) << r.err;
