@@ -84,6 +84,9 @@ public:
     void Show() override;
     void Hide() override;
 
+    // Puts `widget` right below the views, above what was put there
+    // before and the row of buttons.
+    void AddBelowViews(GtkWidget* widget);
     // Adds a button with `label` under the views that closes the window;
     // an underscore in the label marks its mnemonic ("_Close": Alt+C).
     void AddCloseButton(const char* label);
@@ -140,6 +143,7 @@ private:
     static void on_scale_changed(GtkWidget* scale, void* data);
 
     GtkWidget* window_ = nullptr;
+    GtkWidget* column_ = nullptr;   // the views, what goes below them, the buttons
     GtkWidget* root_ = nullptr;     // GtkFixed holding the top-level views
     GtkWidget* buttons_ = nullptr;  // box for the close button
     bool closed_ = false;

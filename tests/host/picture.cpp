@@ -68,6 +68,31 @@ size_t uncovered(const Image& shot, const Census& c) {
     return n;
 }
 
+PixelBox black_area(const Image& img, int x0, int y0, int x1, int y1) {
+    if (x1 < 0) x1 = img.width;
+    if (y1 < 0) y1 = img.height;
+    PixelBox b{x1, y1, x0, y0};
+    for (int y = std::max(0, y0); y < std::min(y1, img.height); ++y)
+        for (int x = std::max(0, x0); x < std::min(x1, img.width); ++x)
+            if (shade_of(img.at(x, y)) == kBlack) {
+                b.left = std::min(b.left, x);
+                b.top = std::min(b.top, y);
+                b.right = std::max(b.right, x + 1);
+                b.bottom = std::max(b.bottom, y + 1);
+            }
+    return b.right > b.left ? b : PixelBox{};
+}
+
+Image part_of(const Image& img, const PixelBox& box) {
+    Image part;
+    const int left = std::max(0, box.left), top = std::max(0, box.top);
+    part.width = std::max(0, std::min(box.right, img.width) - left);
+    part.height = std::max(0, std::min(box.bottom, img.height) - top);
+    for (int y = top; y < top + part.height; ++y)
+        for (int x = left; x < left + part.width; ++x) part.pixels.push_back(img.at(x, y));
+    return part;
+}
+
 std::string keep_picture(const Image& img, const std::string& name) {
     const std::string path = std::string(QUINDLE_TEST_OUTPUT_DIR) + "/" + name + ".png";
     write_png(img, path);

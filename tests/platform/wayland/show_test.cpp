@@ -849,3 +849,64 @@ TEST_F(SwayShow, ThirtyTwoOutputsEndOnASignalTogether) {
     EXPECT_EQ(q->status(), 0) << q->err();
     EXPECT_EQ(q->err(), "");
 }
+
+namespace {
+
+// The settings panel's window as sway places it: its rectangle on the
+// output in the output's pixels at `scale`; empty when it is not there.
+PixelBox panel_rect(const std::string& tree, int scale) {
+    const size_t name = tree.find("\"name\": \"Quindle settings\"");
+    if (name == std::string::npos) return PixelBox{};
+    const size_t rect = tree.rfind("\"rect\": {", name);
+    if (rect == std::string::npos) return PixelBox{};
+    auto field = [&](const char* key) {
+        const size_t at = tree.find(std::string("\"") + key + "\": ", rect);
+        return at == std::string::npos ? 0 : std::atoi(tree.c_str() + at + std::strlen(key) + 4);
+    };
+    const int x = field("x"), y = field("y");
+    return PixelBox{x * scale, y * scale, (x + field("width")) * scale, (y + field("height")) * scale};
+}
+
+}  // namespace
+
+// `quindle --config` on sway, as GTK's Wayland back end shows it at scales
+// 1 and 2: the show turns inside the panel's window, as large as the
+// panel's other widgets scale, and a signal ends the panel cleanly.
+TEST_F(SwayShow, SettingsPanelShowsThePreviewTurningAtEachScale) {
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        ASSERT_TRUE(compositor_->swaymsg("output HEADLESS-1 scale " + std::to_string(scale)));
+        auto q = run({"--config"}, {{"GTK_THEME", "Adwaita"}});
+        Image shot;
+        PixelBox box;
+        // The preview inside the panel's window: its black box shows the
+        // cube.
+        auto shown = [&] {
+            return wait_until(
+                [&] {
+                    if (q->wait(0ms)) return true;
+                    const PixelBox panel = panel_rect(compositor_->sway_query("get_tree"), scale);
+                    if (panel.right <= panel.left) return false;
+                    shot = compositor_->screenshot("HEADLESS-1");
+                    box = black_area(shot, panel.left, panel.top, panel.right, panel.bottom);
+                    return box.right > box.left &&
+                           shows_cube(census(shot, box.left, box.top, box.right, box.bottom));
+                },
+                kStartBudget, 50ms);
+        };
+        ASSERT_TRUE(shown() && !q->wait(0ms)) << q->err() << keep_shot(shot, "panel_" + std::to_string(scale));
+        EXPECT_GE(box.right - box.left, 280 * scale);
+        EXPECT_LE(box.right - box.left, 320 * scale);
+        const Image before = shot;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                const Image now = compositor_->screenshot("HEADLESS-1");
+                return now.width == before.width &&
+                       count_different(part_of(before, box), part_of(now, box), 8) >= kMoved;
+            },
+            kStartBudget, 50ms))
+            << "the preview does not move";
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        EXPECT_EQ(q->status(), 0) << q->err();
+    }
+}
