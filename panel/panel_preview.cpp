@@ -7,14 +7,10 @@
 #include "platform/gtk/gtk_preview.h"
 #include "window/glcubewindow.h"
 
-#include <gtk/gtk.h>
-
 PanelPreview::PanelPreview(GtkPanelWindow& window, int32 rots)
     : frames_(std::make_shared<OffscreenFrames>(kWidth, kHeight)) {
     area_ = std::make_unique<GtkPreviewArea>(frames_, window.Widget(), kWidth, kHeight);
-    gtk_widget_set_halign(area_->Widget(), GTK_ALIGN_START);
-    gtk_widget_set_margin_start(area_->Widget(), kIndent);
-    window.AddBelowViews(area_->Widget());
+    window.AddBesideViews(area_->Widget());
     GLWindowOptions options;
     options.offscreen = frames_;
     show_ = new GLCubeWindow(BRect(0, 0, kWidth - 1, kHeight - 1), kWindowTitle, options);

@@ -1,6 +1,7 @@
 // The settings panel's preview: the show itself (GLCubeWindow, drawn off
-// the screen) turning inside the panel's window, below the module's view,
-// at the panel's speed.  It draws only while the panel can be seen, and
+// the screen) turning inside the panel's window, on the right of the
+// module's view (below it the panel would be too tall for a 1080-line
+// screen at a scale of 2), at the panel's speed.  It draws only while the panel can be seen, and
 // ends with the panel.
 #ifndef QUINDLE_PANEL_PANEL_PREVIEW_H
 #define QUINDLE_PANEL_PANEL_PREVIEW_H
@@ -16,11 +17,11 @@ class OffscreenFrames;
 
 class PanelPreview {
 public:
-    // The area's size in GTK's units: as wide as the module's slider
-    // (its panel view less 10 at each side), 4:3, lined up with it.
-    static constexpr int kIndent = 10, kWidth = 300, kHeight = 225;
+    // The area's size in GTK's units: 4:3, as wide as the module's slider
+    // (its panel view less 10 at each side).
+    static constexpr int kWidth = 300, kHeight = 225;
 
-    // Puts the preview below the views of `window` and starts the show in
+    // Puts the preview beside the views of `window` and starts the show in
     // it at speed `rots` (1..10).
     PanelPreview(GtkPanelWindow& window, int32 rots);
     // Ends the show (its render thread joined), then the area.

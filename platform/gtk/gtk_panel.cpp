@@ -142,9 +142,13 @@ GtkPanelWindow::GtkPanelWindow(BRect frame, const char* title) : BWindow(frame, 
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
     column_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, kWindowMargin);
     gtk_container_set_border_width(GTK_CONTAINER(column_), kWindowMargin);
+    // The views, with what goes beside them on their right.
+    beside_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kWindowMargin);
     root_ = gtk_fixed_new();
     gtk_widget_set_size_request(root_, pixels(frame.Width()), pixels(frame.Height()));
-    gtk_box_pack_start(GTK_BOX(column_), root_, FALSE, FALSE, 0);
+    gtk_widget_set_valign(root_, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(beside_), root_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column_), beside_, FALSE, FALSE, 0);
     buttons_ = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
     gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons_), GTK_BUTTONBOX_END);
     gtk_box_set_spacing(GTK_BOX(buttons_), kButtonSpacing);
@@ -211,9 +215,9 @@ void GtkPanelWindow::Hide() {
     gtk_widget_hide(window_);
 }
 
-void GtkPanelWindow::AddBelowViews(GtkWidget* widget) {
-    gtk_box_pack_start(GTK_BOX(column_), widget, FALSE, FALSE, 0);
-    gtk_box_reorder_child(GTK_BOX(column_), widget, 1);
+void GtkPanelWindow::AddBesideViews(GtkWidget* widget) {
+    gtk_widget_set_valign(widget, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(beside_), widget, FALSE, FALSE, 0);
     if (!IsHidden()) gtk_widget_show_all(widget);
 }
 

@@ -84,9 +84,9 @@ public:
     void Show() override;
     void Hide() override;
 
-    // Puts `widget` right below the views, above what was put there
-    // before and the row of buttons.
-    void AddBelowViews(GtkWidget* widget);
+    // Puts `widget` on the right of the views, its top at theirs, after
+    // what was put there before.
+    void AddBesideViews(GtkWidget* widget);
     // Adds a button with `label` under the views that closes the window;
     // an underscore in the label marks its mnemonic ("_Close": Alt+C).
     void AddCloseButton(const char* label);
@@ -143,7 +143,8 @@ private:
     static void on_scale_changed(GtkWidget* scale, void* data);
 
     GtkWidget* window_ = nullptr;
-    GtkWidget* column_ = nullptr;   // the views, what goes below them, the buttons
+    GtkWidget* column_ = nullptr;   // beside_ at the top, the buttons at the bottom
+    GtkWidget* beside_ = nullptr;   // root_ and what goes on its right
     GtkWidget* root_ = nullptr;     // GtkFixed holding the top-level views
     GtkWidget* buttons_ = nullptr;  // box for the close button
     bool closed_ = false;

@@ -33,9 +33,10 @@ bool shows_cube(const Census& c);
 // covers the output.
 size_t uncovered(const Image& shot, const Census& c);
 // The smallest rectangle [left, right) x [top, bottom) around the black
-// pixels of `img` inside the given rectangle (the whole image by default):
-// where a window of light or grey widgets shows the show's picture.  An
-// empty rectangle (right <= left) when none is black.
+// areas of `img` inside the given rectangle (the whole image by default),
+// less their outermost 4 pixels: where a window of light or grey widgets
+// shows the show's picture.  Thin dark lines (marks, glyphs) do not count.
+// An empty rectangle (right <= left) when there is none.
 struct PixelBox {
     int left = 0, top = 0, right = 0, bottom = 0;
 };

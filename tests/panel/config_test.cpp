@@ -543,8 +543,9 @@ TEST_F(ConfigPanel, PreviewTurnsInsideThePanelAndSleepsWhileUnmapped) {
     Image shot;
     PixelBox box;
     ASSERT_TRUE(cube_shown(&shot, &box)) << "no cube in the panel: " << keep_picture(shot, "panel_preview");
-    // Below the slider, inside the window, and no bigger than the panel.
-    EXPECT_GT(box.top, 100);
+    // On the right of the module's view (320 wide), about as wide.
+    EXPECT_GT(box.left, 320);
+    EXPECT_GE(box.right - box.left, 280);
     EXPECT_LE(box.right - box.left, 320);
     EXPECT_TRUE(moves(shot, box)) << "the cube does not move: " << keep_picture(shot, "panel_still");
     EXPECT_TRUE(children_of(pid_).empty()) << "the preview runs in another process";

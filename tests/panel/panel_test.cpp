@@ -582,26 +582,28 @@ public:
     std::unique_ptr<PanelPreview> preview;  // goes before the window
 };
 
-// The preview sits right below the slider, as wide as it and lined up with
-// it, above the buttons, and paints the show's frames as they come.
-TEST_F(PanelWithPreview, SitsBelowTheSliderAndPaintsTheShow) {
+// The preview sits on the right of the views, its top at theirs, 4:3 and
+// as wide as the slider, above the buttons, and paints the show's frames
+// as they come.
+TEST_F(PanelWithPreview, SitsBesideTheViewsAndPaintsTheShow) {
     ASSERT_TRUE(paints_more()) << "no frames painted";
     GtkWidget* area = preview->Area().Widget();
     const Placement p = placement(area, window->Widget());
+    const Placement views = placement(host_widget(), window->Widget());
     const Placement bar = placement(parts().box, window->Widget());
-    EXPECT_EQ(p.x, bar.x);
+    EXPECT_GT(p.x, views.x + views.width);
+    EXPECT_EQ(p.y, views.y);
     EXPECT_EQ(p.width, bar.width - 1) << "the slider's frame is inclusive";
-    EXPECT_GT(p.y, bar.y + bar.height);
     EXPECT_EQ(p.height * 4, p.width * 3);
-    GtkWidget* close = nullptr;
+    GtkWidget* buttons = nullptr;
     window->AddCloseButton("_Close");
-    GList* buttons = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(area)));
-    for (GList* c = buttons; c; c = c->next)
-        if (GTK_IS_BUTTON_BOX(c->data)) close = GTK_WIDGET(c->data);
-    g_list_free(buttons);
-    ASSERT_NE(close, nullptr);
-    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_allocated_height(close) > 1; }));
-    EXPECT_LT(p.y + p.height, placement(close, window->Widget()).y);
+    GList* rows = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(window->Widget()))));
+    for (GList* c = rows; c; c = c->next)
+        if (GTK_IS_BUTTON_BOX(c->data)) buttons = GTK_WIDGET(c->data);
+    g_list_free(rows);
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_allocated_height(buttons) > 1; }));
+    EXPECT_LT(p.y + p.height, placement(buttons, window->Widget()).y);
 }
 
 // Every value the user gives the slider sets the show's speed at once, in
