@@ -48,6 +48,7 @@ GtkPreviewArea::~GtkPreviewArea() {
     if (watch_) g_source_remove(watch_);
     g_signal_handler_disconnect(window_, state_handler_);
     frames_->SetSeen(false);
+    frames_->SetFrameHook(nullptr);
     g_signal_handlers_disconnect_by_data(area_, this);
     g_object_unref(area_);
 }

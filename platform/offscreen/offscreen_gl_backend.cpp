@@ -66,7 +66,10 @@ public:
             EGLDisplay d = offscreen_egl_display();
             EGLint major = 0, minor = 0;
             if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) {
-                std::fprintf(stderr, "quindle: %s\n", _("EGL offers no display to draw the preview on"));
+                // Said once, though the window asks twice.
+                if (!told_no_display_)
+                    std::fprintf(stderr, "quindle: %s\n", _("EGL offers no display to draw the preview on"));
+                told_no_display_ = true;
                 return B_ERROR;
             }
             display_ = d;
@@ -243,6 +246,7 @@ private:
     EGLSurface surface_ = EGL_NO_SURFACE;
     int surface_width_ = 0, surface_height_ = 0;
     std::vector<uint32> pixels_;
+    bool told_no_display_ = false;
 };
 
 }  // namespace

@@ -569,6 +569,19 @@ TEST_F(ConfigPanel, PreviewTurnsInsideThePanelAndSleepsWhileUnmapped) {
     EXPECT_EQ(stderr_text(), "");
 }
 
+// Where EGL offers nothing to draw on, the panel opens without its
+// preview, says why in one line, and saves and closes as always.
+TEST_F(ConfigPanel, WithoutEglThePanelWorksAndSaysWhyOnce) {
+    env_ = {{"__EGL_VENDOR_LIBRARY_FILENAMES", dir_ + "/no-such-vendor.json"}};
+    start();
+    ASSERT_FALSE(window().empty()) << stderr_text();
+    ASSERT_EQ(keys("End"), 0);
+    EXPECT_TRUE(wait_for([&] { return settings_hold("int32 Rots = 10"); })) << read_text(settings_);
+    ASSERT_EQ(keys("ctrl+w"), 0);
+    EXPECT_EQ(exit_status(), 0) << stderr_text();
+    EXPECT_EQ(stderr_text(), "quindle: EGL offers no display to draw the preview on\n");
+}
+
 // Under LANGUAGE=de the panel and the program's messages are German; the
 // English texts stay as they are without it.
 TEST_F(ConfigPanel, SpeaksGermanUnderLanguageDe) {
