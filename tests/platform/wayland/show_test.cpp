@@ -870,33 +870,56 @@ PixelBox panel_rect(const std::string& tree, int scale) {
 }  // namespace
 
 // `quindle --config` on sway, as GTK's Wayland back end shows it at scales
-// 1 and 2: the show turns inside the panel's window, as large as the
-// panel's other widgets scale, and a signal ends the panel cleanly.
+// 1 and 2, started at the scale or switched to it while it runs: the show
+// turns inside the panel's window, as large as the panel's widgets scale,
+// drawn in the output's pixels (a cube of the same share of the preview,
+// not a frame of half the size), and a signal ends the panel cleanly.
 TEST_F(SwayShow, SettingsPanelShowsThePreviewTurningAtEachScale) {
-    for (int scale : {1, 2}) {
-        SCOPED_TRACE("scale " + std::to_string(scale));
-        ASSERT_TRUE(compositor_->swaymsg("output HEADLESS-1 scale " + std::to_string(scale)));
-        auto q = run({"--config"}, {{"GTK_THEME", "Adwaita"}});
+    struct Step {
+        int scale;
+        bool new_panel;  // started at this scale, else switched to it
+    };
+    const Step steps[] = {{1, true}, {2, false}, {2, true}, {1, false}};
+    std::unique_ptr<Child> q;
+    auto end = [&] {
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        EXPECT_EQ(q->status(), 0) << q->err();
+        q.reset();
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE("scale " + std::to_string(step.scale) + (step.new_panel ? ", started" : ", switched"));
+        ASSERT_TRUE(compositor_->swaymsg("output HEADLESS-1 scale " + std::to_string(step.scale)));
+        if (step.new_panel) {
+            if (q) end();
+            q = run({"--config"}, {{"GTK_THEME", "Adwaita"}});
+        } else {
+            // sway keeps a floating window where it was in the output's
+            // old units, partly past its edge now: back to the middle.
+            ASSERT_TRUE(compositor_->swaymsg("[title=\"Quindle settings\"] move position center"));
+        }
+        const int scale = step.scale;
         Image shot;
         PixelBox box;
-        // The preview inside the panel's window: its black box shows the
-        // cube.
-        auto shown = [&] {
-            return wait_until(
-                [&] {
-                    if (q->wait(0ms)) return true;
-                    const PixelBox panel = panel_rect(compositor_->sway_query("get_tree"), scale);
-                    if (panel.right <= panel.left) return false;
-                    shot = compositor_->screenshot("HEADLESS-1");
-                    box = black_area(shot, panel.left, panel.top, panel.right, panel.bottom);
-                    return box.right > box.left &&
-                           shows_cube(census(shot, box.left, box.top, box.right, box.bottom));
-                },
-                kStartBudget, 50ms);
-        };
-        ASSERT_TRUE(shown() && !q->wait(0ms)) << q->err() << keep_shot(shot, "panel_" + std::to_string(scale));
-        EXPECT_GE(box.right - box.left, 280 * scale);
-        EXPECT_LE(box.right - box.left, 320 * scale);
+        Census cube;
+        // The preview inside the panel's window: its black area, of the
+        // size the scale gives it, shows the cube a third of its width
+        // wide or more.
+        const bool shown = wait_until(
+            [&] {
+                if (q->wait(0ms)) return true;
+                const PixelBox panel = panel_rect(compositor_->sway_query("get_tree"), scale);
+                if (panel.right <= panel.left) return false;
+                shot = compositor_->screenshot("HEADLESS-1");
+                box = black_area(shot, panel.left, panel.top, panel.right, panel.bottom);
+                const int width = box.right - box.left;
+                if (width < 280 * scale || width > 320 * scale) return false;
+                cube = census(shot, box.left, box.top, box.right, box.bottom);
+                return shows_cube(cube) && (cube.right - cube.left) * 3 >= width;
+            },
+            kStartBudget, 50ms);
+        ASSERT_TRUE(shown && !q->wait(0ms))
+            << q->err() << "preview " << box.right - box.left << " wide, its cube " << cube.right - cube.left << ": "
+            << keep_shot(shot, "panel_" + std::to_string(scale));
         const Image before = shot;
         EXPECT_TRUE(wait_until(
             [&] {
@@ -906,7 +929,6 @@ TEST_F(SwayShow, SettingsPanelShowsThePreviewTurningAtEachScale) {
             },
             kStartBudget, 50ms))
             << "the preview does not move";
-        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
-        EXPECT_EQ(q->status(), 0) << q->err();
     }
+    end();
 }
