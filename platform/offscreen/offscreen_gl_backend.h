@@ -4,6 +4,9 @@
 // frame is read back and handed to OffscreenFrames, where a viewer (the
 // settings panel's preview) paints it.  The viewer's size is the window's;
 // the viewer's seen state, while the window is shown, is the window's.
+// Make the window with the frames' size as its frame: a size that differs
+// is passed on from the back end's event thread at once, before the
+// window's constructor may have finished.
 #ifndef QUINDLE_PLATFORM_OFFSCREEN_OFFSCREEN_GL_BACKEND_H
 #define QUINDLE_PLATFORM_OFFSCREEN_OFFSCREEN_GL_BACKEND_H
 
