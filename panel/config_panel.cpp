@@ -3,7 +3,7 @@
 #include "host/idle/idle_settings.h"
 #include "panel/idle_switch.h"
 #include "module/rots_setting.h"
-#include "panel/preview_show.h"
+#include "panel/panel_preview.h"
 #include "panel/settings_writer.h"
 #include "quindle_icon.h"
 #include "settings/settings.h"
@@ -31,10 +31,6 @@ constexpr const char* kPanelTitle = N_("Quindle settings");
 constexpr const char* kPanelAppId = "quindle-settings";
 constexpr const char* kPanelWindowClass = "Quindle-settings";
 constexpr const char* kCloseLabel = N_("_Close");
-constexpr const char* kPreviewLabel = N_("_Preview");
-// How long the speed must stay unchanged before a running preview is
-// started again at it (a drag across the slider restarts it once).
-constexpr guint kPreviewRestartMs = 300;
 // The host view the module's panel goes into: 320 x 160 pixels.
 constexpr BRect kPanelFrame(0, 0, 319, 159);
 
@@ -52,60 +48,6 @@ int32 current_rots(BScreenSaver* saver) {
     if (saver->SaveState(&now) == B_OK) now.FindInt32(rots_setting::kName, &rots);
     return rots_setting::clamp(rots);
 }
-
-// The panel's Preview button and the show it runs, kept at the panel's
-// current speed: a change of speed while it runs starts it again, once the
-// slider has rested for a moment.
-class PreviewControl {
-public:
-    PreviewControl(GtkPanelWindow& window, BScreenSaver* saver)
-        : window_(window), saver_(saver), show_(PreviewShow::OwnProgram(), [this] { ended(); }) {
-        button_ = window_.AddToggleButton(_(kPreviewLabel), [this](bool on) { toggled(on); });
-    }
-    ~PreviewControl() {
-        if (restart_) g_source_remove(restart_);
-    }
-    PreviewControl(const PreviewControl&) = delete;
-    PreviewControl& operator=(const PreviewControl&) = delete;
-
-    // A message of the panel was handled: the speed may have changed.
-    void settings_changed() {
-        if (!show_.Running() || current_rots(saver_) == show_.Rots()) return;
-        if (restart_) g_source_remove(restart_);
-        restart_ = g_timeout_add(
-            kPreviewRestartMs,
-            +[](void* data) -> gboolean {
-                auto* self = static_cast<PreviewControl*>(data);
-                self->restart_ = 0;
-                if (self->show_.Running()) self->start();
-                return G_SOURCE_REMOVE;
-            },
-            this);
-    }
-    // Ends the show (the panel closes).
-    void stop() { show_.Stop(); }
-
-private:
-    void toggled(bool on) {
-        if (on) start();
-        else show_.Stop();
-    }
-    void start() {
-        std::string error;
-        if (!show_.Start(current_rots(saver_), &error)) {
-            std::fprintf(stderr, "quindle: %s\n", printable(error).c_str());
-            window_.SetToggleActive(button_, false);
-        }
-    }
-    // The show's window was closed: the button comes up again.
-    void ended() { window_.SetToggleActive(button_, false); }
-
-    GtkPanelWindow& window_;
-    BScreenSaver* saver_;
-    PreviewShow show_;
-    GtkWidget* button_ = nullptr;
-    guint restart_ = 0;
-};
 
 }  // namespace
 
@@ -134,15 +76,14 @@ int run_config_panel(BScreenSaver* saver, const std::string& settings_path) {
     window.SetIcon(kQuindleIcon, sizeof(kQuindleIcon) / sizeof(kQuindleIcon[0]));
     IdleSwitch idle(window, idle_settings_path(settings_path), running_program());
     window.AddCloseButton(_(kCloseLabel));
-    PreviewControl preview(window, saver);
-    window.SetMessageHook([&writer, &preview](const BMessage&) {
+    PanelPreview preview(window, current_rots(saver));
+    window.SetMessageHook([&writer, &preview, saver](const BMessage&) {
         writer.sync();
-        preview.settings_changed();
+        preview.SetRots(current_rots(saver));
     });
     signals.CloseOnSignal(&window);
     window.Show();
     window.Run();
-    preview.stop();
     bool saved = writer.finish();
     signals.CloseOnSignal(nullptr);
     saver->StopConfig();

@@ -10,7 +10,7 @@
 class BScreenSaver;
 
 // Shows the module's panel in a window titled "Quindle settings", with the
-// program's icon and a Preview button that runs the show beside it, until
+// program's icon and the show turning below it at the panel's speed, until
 // the user closes it (window manager, Escape, Ctrl+W, Ctrl+Q or the Close
 // button) or SIGTERM,
 // SIGINT or SIGHUP arrives (these must be blocked in every thread; they

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+class OffscreenFrames;
+
 struct GLWindowOptions {
     // Embedding: a nonzero X window id makes the GL window a child of that
     // window (no title, no window-manager decoration), placed at its frame's
@@ -65,6 +67,11 @@ struct GLWindowOptions {
     // top-level window), on the window's event thread, and decides what it
     // means.  Null: nobody; a close then asks to quit as any window's does.
     std::function<void(const GLInput&)> input;
+    // Non-null: no window on any display; the frames are drawn off the
+    // screen and handed to `offscreen`, whose viewer says their size and
+    // whether they are seen (platform/offscreen/).  Every option above but
+    // frame_delay_us, antialias and software_renderer is then ignored.
+    std::shared_ptr<OffscreenFrames> offscreen;
 };
 
 // A window that hands the GL windows opened over its views their options:

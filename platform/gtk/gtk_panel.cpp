@@ -144,16 +144,20 @@ GtkPanelWindow::GtkPanelWindow(BRect frame, const char* title) : BWindow(frame, 
     g_object_ref_sink(window_);
     gtk_window_set_title(GTK_WINDOW(window_), Title());
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, kWindowMargin);
-    gtk_container_set_border_width(GTK_CONTAINER(column), kWindowMargin);
+    column_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, kWindowMargin);
+    gtk_container_set_border_width(GTK_CONTAINER(column_), kWindowMargin);
+    // The views, with what goes beside them on their right.
+    beside_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kWindowMargin);
     root_ = gtk_fixed_new();
     gtk_widget_set_size_request(root_, pixels(frame.Width()), pixels(frame.Height()));
-    gtk_box_pack_start(GTK_BOX(column), root_, FALSE, FALSE, 0);
+    gtk_widget_set_valign(root_, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(beside_), root_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column_), beside_, FALSE, FALSE, 0);
     buttons_ = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
     gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons_), GTK_BUTTONBOX_END);
     gtk_box_set_spacing(GTK_BOX(buttons_), kButtonSpacing);
-    gtk_box_pack_start(GTK_BOX(column), buttons_, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(window_), column);
+    gtk_box_pack_start(GTK_BOX(column_), buttons_, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), column_);
 
     g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, void* self) -> gboolean {
                          static_cast<GtkPanelWindow*>(self)->Close();
@@ -213,6 +217,12 @@ void GtkPanelWindow::Show() {
 void GtkPanelWindow::Hide() {
     BWindow::Hide();
     gtk_widget_hide(window_);
+}
+
+void GtkPanelWindow::AddBesideViews(GtkWidget* widget) {
+    gtk_widget_set_valign(widget, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(beside_), widget, FALSE, FALSE, 0);
+    if (!IsHidden()) gtk_widget_show_all(widget);
 }
 
 void GtkPanelWindow::AddCloseButton(const char* label) {

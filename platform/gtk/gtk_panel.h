@@ -86,6 +86,9 @@ public:
     void Show() override;
     void Hide() override;
 
+    // Puts `widget` on the right of the views, its top at theirs, after
+    // what was put there before.
+    void AddBesideViews(GtkWidget* widget);
     // Adds a button with `label` under the views that closes the window;
     // an underscore in the label marks its mnemonic ("_Close": Alt+C).
     void AddCloseButton(const char* label);
@@ -142,6 +145,8 @@ private:
     static void on_scale_changed(GtkWidget* scale, void* data);
 
     GtkWidget* window_ = nullptr;
+    GtkWidget* column_ = nullptr;   // beside_ at the top, the buttons at the bottom
+    GtkWidget* beside_ = nullptr;   // root_ and what goes on its right
     GtkWidget* root_ = nullptr;     // GtkFixed holding the top-level views
     GtkWidget* buttons_ = nullptr;  // box for the close button
     bool closed_ = false;

@@ -32,6 +32,17 @@ bool shows_cube(const Census& c);
 // cube's stickers, with a margin for its black edges): none where the show
 // covers the output.
 size_t uncovered(const Image& shot, const Census& c);
+// The smallest rectangle [left, right) x [top, bottom) around the black
+// areas of `img` inside the given rectangle (the whole image by default),
+// less their outermost 4 pixels: where a window of light or grey widgets
+// shows the show's picture.  Thin dark lines (marks, glyphs) do not count.
+// An empty rectangle (right <= left) when there is none.
+struct PixelBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+PixelBox black_area(const Image& img, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1);
+// The part of `img` inside `box` (clipped to the image).
+Image part_of(const Image& img, const PixelBox& box);
 // Writes `img` to a PNG under the build's test folder for a failing case,
 // returning the path.
 std::string keep_picture(const Image& img, const std::string& name);

@@ -7,6 +7,7 @@
 #include "process.h"
 #include "session_bus.h"
 #include "settings_files.h"
+#include "task_switches.h"
 #include "text_file.h"
 #include "wait.h"
 #include "xvfb.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>  // before X11's macros
 
+#include "picture.h"
 #include "x_events.h"
 #include "quindle_icon.h"
 
@@ -47,6 +49,13 @@ template <typename Pred>
 bool wait_for(Pred done, double seconds = 10.0) {
     return wait_until(done, std::chrono::duration<double>(seconds), std::chrono::milliseconds(20));
 }
+
+// Pixels that must differ between two pictures of a turning cube.
+constexpr size_t kMovedPixels = 200;
+// How long a panel nobody sees must have been quiet before its wake-ups
+// are counted: longer than the show's pause (2 s), which may end once
+// after the panel went out of sight.
+constexpr auto kSettledSpan = std::chrono::milliseconds(2500);
 
 // One run of `quindle --config` with its own X server and config folder.
 class ConfigPanel : public ::testing::Test {
@@ -502,71 +511,76 @@ TEST_F(ConfigPanel, CtrlWCtrlQAndAltCCloseItAndItHasTheIcon) {
     }
 }
 
-// Preview runs the show in a window at the panel's speed, follows the
-// slider, ends when pressed again, comes up again when its window closes,
-// and ends with the panel.
-TEST_F(ConfigPanel, PreviewRunsTheShowAtThePanelsSpeedAndEndsWithThePanel) {
-    write_settings("int32 Rots = 3\n");
+// The show turns inside the panel's own window, drawn by the panel's
+// process; unmapped, the panel sleeps: no thread of it wakes; mapped
+// again, the cube goes on turning.
+TEST_F(ConfigPanel, PreviewTurnsInsideThePanelAndSleepsWhileUnmapped) {
+    start();
+    const std::string id = window();
+    ASSERT_FALSE(id.empty()) << stderr_text();
+    Display* d = XOpenDisplay(x_.name().c_str());
+    ASSERT_NE(d, nullptr);
+    // The panel's picture once its preview shows the cube: the black box
+    // among the widgets, with three sticker colours at least.
+    auto cube_shown = [&](Image* shot, PixelBox* box) {
+        return wait_for(
+            [&] {
+                *shot = capture_window(d, Window(std::stoul(id)));
+                *box = black_area(*shot);
+                return box->right > box->left &&
+                       shows_cube(census(*shot, box->left, box->top, box->right, box->bottom));
+            },
+            60);
+    };
+    auto moves = [&](const Image& before, const PixelBox& box) {
+        return wait_for(
+            [&] {
+                const Image now = capture_window(d, Window(std::stoul(id)));
+                return now.width == before.width &&
+                       count_different(part_of(before, box), part_of(now, box), 8) >= kMovedPixels;
+            },
+            60);
+    };
+    Image shot;
+    PixelBox box;
+    ASSERT_TRUE(cube_shown(&shot, &box)) << "no cube in the panel: " << keep_picture(shot, "panel_preview");
+    // On the right of the module's view (320 wide), about as wide.
+    EXPECT_GT(box.left, 320);
+    EXPECT_GE(box.right - box.left, 280);
+    EXPECT_LE(box.right - box.left, 320);
+    EXPECT_TRUE(moves(shot, box)) << "the cube does not move: " << keep_picture(shot, "panel_still");
+    EXPECT_TRUE(children_of(pid_).empty()) << "the preview runs in another process";
+
+    ASSERT_EQ(on_display("xdotool windowunmap --sync " + id), 0);
+    ASSERT_TRUE(task_switches::wait_until_quiet(pid_, kSettledSpan, std::chrono::seconds(60)))
+        << "the panel never stopped waking while unmapped";
+    const task_switches::Counts before = task_switches::of(pid_);
+    // A span of time is what is measured here, not a wait for an event.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const task_switches::Counts after = task_switches::of(pid_);
+    EXPECT_EQ(task_switches::total_between(before, after), 0)
+        << "woke while unmapped: " << task_switches::woken_between(before, after);
+
+    ASSERT_EQ(on_display("xdotool windowmap --sync " + id), 0);
+    ASSERT_TRUE(cube_shown(&shot, &box));
+    EXPECT_TRUE(moves(shot, box)) << "mapped again, the cube does not move";
+    XCloseDisplay(d);
+    ASSERT_EQ(keys("ctrl+w"), 0);
+    EXPECT_EQ(exit_status(), 0) << stderr_text();
+    EXPECT_EQ(stderr_text(), "");
+}
+
+// Where EGL offers nothing to draw on, the panel opens without its
+// preview, says why in one line, and saves and closes as always.
+TEST_F(ConfigPanel, WithoutEglThePanelWorksAndSaysWhyOnce) {
+    env_ = {{"__EGL_VENDOR_LIBRARY_FILENAMES", dir_ + "/no-such-vendor.json"}};
     start();
     ASSERT_FALSE(window().empty()) << stderr_text();
-    auto show = [this] {
-        const auto c = children_of(pid_);
-        return c.size() == 1 ? c.front() : std::pair<pid_t, std::string>{-1, ""};
-    };
-    // (xdotool gives up on a window that goes while it looks: tried again.)
-    auto shown = [this] {
-        return wait_for(
-            [this] { return on_display("xdotool search --sync --onlyvisible --name '^Quindle 2.0$' 2>/dev/null") == 0; });
-    };
-    const std::string program = std::string(QUINDLE_PROGRAM) + " --window --geometry 640x480 --rots ";
-
-    ASSERT_EQ(keys("alt+p"), 0);
-    ASSERT_TRUE(wait_for([&] { return show().first > 0; })) << stderr_text();
-    EXPECT_EQ(show().second, program + "3");
-    EXPECT_TRUE(shown()) << "the show's window is up";
-
-    // A new speed: the preview starts again at it.  (The mnemonic left the
-    // focus on Preview, the last button in the Tab order: back to the
-    // slider past Close.)
-    const pid_t first = show().first;
-    ASSERT_EQ(keys("shift+Tab shift+Tab End"), 0);
-    EXPECT_TRUE(wait_for([&] { return show().second == program + "10"; })) << show().second;
-    EXPECT_NE(show().first, first);
-    EXPECT_TRUE(wait_for([&] { return kill(first, 0) != 0; })) << "the first show ended and was reaped";
-
-    // Pressed again: the show ends and is reaped at once.
-    const pid_t second = show().first;
-    ASSERT_EQ(keys("alt+p"), 0);
-    EXPECT_TRUE(wait_for([&] { return children_of(pid_).empty() && kill(second, 0) != 0; }));
-
-    // Its window closed by the user: the button comes up, so that the next
-    // press starts a show again.
-    ASSERT_EQ(keys("alt+p"), 0);
-    ASSERT_TRUE(wait_for([&] { return show().first > 0; }));
-    ASSERT_TRUE(shown());
-    {
-        std::string id;
-        wait_for([&] {
-            id = first_line_of("DISPLAY=" + x_.name() +
-                               " timeout 10 xdotool search --sync --onlyvisible --name '^Quindle 2.0$' 2>/dev/null");
-            return !id.empty();
-        });
-        ASSERT_FALSE(id.empty());
-        Display* d = XOpenDisplay(x_.name().c_str());
-        ASSERT_NE(d, nullptr);
-        send_wm_delete(d, Window(std::stoul(id)));
-        XCloseDisplay(d);
-    }
-    EXPECT_TRUE(wait_for([&] { return children_of(pid_).empty(); }));
-    ASSERT_EQ(keys("alt+p"), 0);
-    ASSERT_TRUE(wait_for([&] { return show().first > 0; })) << "pressed once, the button starts a show again";
-
-    // The panel closes: the show ends with it.
-    const pid_t last = show().first;
-    ASSERT_EQ(keys("ctrl+q"), 0);
+    ASSERT_EQ(keys("End"), 0);
+    EXPECT_TRUE(wait_for([&] { return settings_hold("int32 Rots = 10"); })) << read_text(settings_);
+    ASSERT_EQ(keys("ctrl+w"), 0);
     EXPECT_EQ(exit_status(), 0) << stderr_text();
-    EXPECT_NE(kill(last, 0), 0) << "the preview outlived the panel";
-    EXPECT_EQ(stderr_text(), "");
+    EXPECT_EQ(stderr_text(), "quindle: EGL offers no display to draw the preview on\n");
 }
 
 // Under LANGUAGE=de the panel and the program's messages are German; the

@@ -3,13 +3,18 @@
 // (keyboard and mouse, through XTest) reaching the settings, and messages
 // other than 'rots' going to the default handling.
 #include "module/configview.h"
+#include "panel/panel_preview.h"
+#include "platform/gtk/gtk_preview.h"
 #include "platform/kits/controls.h"
 #include "platform/gtk/gtk_panel.h"
 #include "platform/kits/message.h"
 #include "platform/kits/translation.h"
 #include "quindle_version.h"
 #include "session_bus.h"
+#include "task_switches.h"
+#include "thread_state.h"
 #include "wait.h"
+#include "window/glcubewindow.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
@@ -649,6 +654,108 @@ TEST_F(Panel, ASignalThatCameFirstClosesThePanelAsSoonAsItIsGiven) {
     signals.CloseOnSignal(window.get());
     EXPECT_TRUE(window->IsClosed());
     signals.CloseOnSignal(nullptr);
+}
+
+
+// The panel with the show's preview below its views, following the
+// slider as run_config_panel has it.
+class PanelWithPreview : public Panel {
+public:
+    void SetUp() override {
+        Panel::SetUp();
+        open(320);
+        preview = std::make_unique<PanelPreview>(*window, stored_rots());
+        window->SetMessageHook([this](const BMessage&) { preview->SetRots(stored_rots()); });
+        ASSERT_NE(preview->Show(), nullptr);
+    }
+    // Waits until the preview has painted `more` frames past those so far.
+    bool paints_more(uint64 more = 3) {
+        const uint64 from = preview->Area().Painted();
+        return pump_until([&] { return preview->Area().Painted() >= from + more; }, 60.0);
+    }
+    // The show's render thread as the kernel names it (15 characters).
+    static constexpr const char* kRenderThread = "GLCube_render_t";
+    // The context switches of the show's render thread so far (-1: none).
+    static long long render_switches() {
+        const pid_t tid = thread_state::task_named(kRenderThread);
+        const auto counts = task_switches::of(getpid());
+        auto it = counts.find(std::string(kRenderThread) + " (" + std::to_string(tid) + ")");
+        return tid && it != counts.end() ? it->second : -1;
+    }
+
+    std::unique_ptr<PanelPreview> preview;  // goes before the window
+};
+
+// The preview sits on the right of the views, its top at theirs, 4:3 and
+// as wide as the slider, above the buttons, and paints the show's frames
+// as they come.
+TEST_F(PanelWithPreview, SitsBesideTheViewsAndPaintsTheShow) {
+    ASSERT_TRUE(paints_more()) << "no frames painted";
+    GtkWidget* area = preview->Area().Widget();
+    const Placement p = placement(area, window->Widget());
+    const Placement views = placement(host_widget(), window->Widget());
+    const Placement bar = placement(parts().box, window->Widget());
+    EXPECT_GT(p.x, views.x + views.width);
+    EXPECT_EQ(p.y, views.y);
+    EXPECT_EQ(p.width, bar.width - 1) << "the slider's frame is inclusive";
+    EXPECT_EQ(p.height * 4, p.width * 3);
+    GtkWidget* buttons = nullptr;
+    window->AddCloseButton("_Close");
+    GList* rows = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(window->Widget()))));
+    for (GList* c = rows; c; c = c->next)
+        if (GTK_IS_BUTTON_BOX(c->data)) buttons = GTK_WIDGET(c->data);
+    g_list_free(rows);
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_allocated_height(buttons) > 1; }));
+    EXPECT_LT(p.y + p.height, placement(buttons, window->Widget()).y);
+}
+
+// Every value the user gives the slider sets the show's speed at once, in
+// the same window, which goes on drawing.
+TEST_F(PanelWithPreview, SpeedFollowsTheSliderAtOnce) {
+    EXPECT_FLOAT_EQ(preview->Show()->speed, 1.1f) << "Rots 6";
+    GLCubeWindow* show = preview->Show();
+    for (int rots : {10, 1, 7, 6}) {
+        SCOPED_TRACE(rots);
+        gtk_range_set_value(GTK_RANGE(scale()), rots);
+        EXPECT_EQ(stored_rots(), rots);
+        EXPECT_FLOAT_EQ(show->speed, float(rots / 10.0 + 0.5));
+        EXPECT_EQ(preview->Show(), show) << "the show was started again";
+        EXPECT_TRUE(paints_more());
+    }
+}
+
+// Hidden, the panel draws nothing: the render thread sleeps and is not
+// woken, no frame is made; shown again, the show goes on; closed, its
+// render thread has ended.
+TEST_F(PanelWithPreview, DrawsOnlyWhileShownAndEndsWithThePanel) {
+    ASSERT_TRUE(paints_more());
+    window->Hide();
+    // Settled: no switch of the render thread between two looks further
+    // apart than a frame and than the show's pause (2 s), which may end
+    // once after the hide.  (Hiding has told the show at once: nothing of
+    // GTK's needs to run meanwhile.)
+    long long last = -2;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const long long now = render_switches();
+            const bool quiet = now == last && now >= 0;
+            last = now;
+            return quiet;
+        },
+        std::chrono::seconds(120), std::chrono::milliseconds(2500)));
+    // A span of time is what is measured here, not a wait for an event.
+    const uint64 frames = preview->Show()->SwapCount();
+    const long long before = render_switches();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(render_switches(), before) << "the render thread woke while the panel was hidden";
+    EXPECT_EQ(preview->Show()->SwapCount(), frames) << "frames were drawn for a hidden panel";
+
+    window->Show();
+    EXPECT_TRUE(paints_more()) << "shown again, the preview does not move";
+    ASSERT_NE(thread_state::task_named(kRenderThread), 0);
+    preview.reset();
+    EXPECT_EQ(thread_state::task_named(kRenderThread), 0) << "the render thread outlived the preview";
 }
 
 }  // namespace

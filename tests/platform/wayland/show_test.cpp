@@ -921,3 +921,86 @@ TEST_F(SwayShow, ThirtyTwoOutputsEndOnASignalTogether) {
     EXPECT_EQ(q->status(), 0) << q->err();
     EXPECT_EQ(q->err(), "");
 }
+
+namespace {
+
+// The settings panel's window as sway places it: its rectangle on the
+// output in the output's pixels at `scale`; empty when it is not there.
+PixelBox panel_rect(const std::string& tree, int scale) {
+    const size_t name = tree.find("\"name\": \"Quindle settings\"");
+    if (name == std::string::npos) return PixelBox{};
+    const size_t rect = tree.rfind("\"rect\": {", name);
+    if (rect == std::string::npos) return PixelBox{};
+    auto field = [&](const char* key) {
+        const size_t at = tree.find(std::string("\"") + key + "\": ", rect);
+        return at == std::string::npos ? 0 : std::atoi(tree.c_str() + at + std::strlen(key) + 4);
+    };
+    const int x = field("x"), y = field("y");
+    return PixelBox{x * scale, y * scale, (x + field("width")) * scale, (y + field("height")) * scale};
+}
+
+}  // namespace
+
+// `quindle --config` on sway, as GTK's Wayland back end shows it at scales
+// 1 and 2, started at the scale or switched to it while it runs: the show
+// turns inside the panel's window, as large as the panel's widgets scale,
+// drawn in the output's pixels (a cube of the same share of the preview,
+// not a frame of half the size), and a signal ends the panel cleanly.
+TEST_F(SwayShow, SettingsPanelShowsThePreviewTurningAtEachScale) {
+    struct Step {
+        int scale;
+        bool new_panel;  // started at this scale, else switched to it
+    };
+    const Step steps[] = {{1, true}, {2, false}, {2, true}, {1, false}};
+    std::unique_ptr<Child> q;
+    auto end = [&] {
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        EXPECT_EQ(q->status(), 0) << q->err();
+        q.reset();
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE("scale " + std::to_string(step.scale) + (step.new_panel ? ", started" : ", switched"));
+        ASSERT_TRUE(compositor_->swaymsg("output HEADLESS-1 scale " + std::to_string(step.scale)));
+        if (step.new_panel) {
+            if (q) end();
+            q = run({"--config"}, {{"GTK_THEME", "Adwaita"}});
+        } else {
+            // sway keeps a floating window where it was in the output's
+            // old units, partly past its edge now: back to the middle.
+            ASSERT_TRUE(compositor_->swaymsg("[title=\"Quindle settings\"] move position center"));
+        }
+        const int scale = step.scale;
+        Image shot;
+        PixelBox box;
+        Census cube;
+        // The preview inside the panel's window: its black area, of the
+        // size the scale gives it, shows the cube a third of its width
+        // wide or more.
+        const bool shown = wait_until(
+            [&] {
+                if (q->wait(0ms)) return true;
+                const PixelBox panel = panel_rect(compositor_->sway_query("get_tree"), scale);
+                if (panel.right <= panel.left) return false;
+                shot = compositor_->screenshot("HEADLESS-1");
+                box = black_area(shot, panel.left, panel.top, panel.right, panel.bottom);
+                const int width = box.right - box.left;
+                if (width < 280 * scale || width > 320 * scale) return false;
+                cube = census(shot, box.left, box.top, box.right, box.bottom);
+                return shows_cube(cube) && (cube.right - cube.left) * 3 >= width;
+            },
+            kStartBudget, 50ms);
+        ASSERT_TRUE(shown && !q->wait(0ms))
+            << q->err() << "preview " << box.right - box.left << " wide, its cube " << cube.right - cube.left << ": "
+            << keep_shot(shot, "panel_" + std::to_string(scale));
+        const Image before = shot;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                const Image now = compositor_->screenshot("HEADLESS-1");
+                return now.width == before.width &&
+                       count_different(part_of(before, box), part_of(now, box), 8) >= kMoved;
+            },
+            kStartBudget, 50ms))
+            << "the preview does not move";
+    }
+    end();
+}
