@@ -680,9 +680,9 @@ TEST_F(ConfigPanel, ScreenReadersHearTheLabelsAndTheMinutesInTheirPluralForm) {
         EXPECT_EQ(minutes->value, "1");
         EXPECT_EQ(after_minutes(tree), c.after_one) << describe(tree);
 
-        // From the slider past Close, Preview and the switch to the
+        // From the slider past Close and the switch to the
         // minutes, one up.
-        ASSERT_EQ(on_display("xdotool windowfocus --sync " + id + " key --delay 50 Tab Tab Tab Tab Up"), 0);
+        ASSERT_EQ(on_display("xdotool windowfocus --sync " + id + " key --delay 50 Tab Tab Tab Up"), 0);
         wait_for(
             [&] {
                 tree = accessible_tree(x_.name(), bus_->address(), c.title);

@@ -10,6 +10,7 @@
 #include "idle_support.h"
 #include "session.h"
 #include "session_bus.h"
+#include "temp_folder.h"
 
 #include <X11/extensions/XTest.h>
 #include <csignal>
@@ -31,15 +32,18 @@ protected:
         ASSERT_TRUE(session.ok());
         ASSERT_TRUE(bus.ok());
         ASSERT_TRUE(system_bus.ok());
+        ASSERT_FALSE(runtime.path().empty());
     }
     void TearDown() override {
         if (watcher && watcher->running()) watcher->signal_and_wait(SIGTERM, kEventBudget);
     }
-    // A client's environment: both private buses, and no session of
-    // logind's unless a case names one.
+    // A client's environment: both private buses, a runtime folder for
+    // the watcher's lock, and no session of logind's unless a case names
+    // one.
     std::map<std::string, std::string> env() const {
         return {{"DBUS_SESSION_BUS_ADDRESS", bus.address()},
                 {"DBUS_SYSTEM_BUS_ADDRESS", system_bus.address()},
+                {"XDG_RUNTIME_DIR", runtime.path()},
                 {"XDG_SESSION_ID", session_id}};
     }
     void start_watcher() {
@@ -70,6 +74,7 @@ protected:
     Session session;
     PrivateSessionBus bus{session.display_name()};
     PrivateSessionBus system_bus{session.display_name()};
+    TempFolder runtime{"quindle-idle-runtime"};
     std::string session_id;
     std::unique_ptr<Child> watcher;
     int step_ = 3;  // the next motion, back and forth

@@ -139,9 +139,9 @@ TEST_F(IdlePanel, SwitchWritesTheEntryStartsTheWatcherWhichFollowsTheDelayAndSwi
     EXPECT_FALSE(fs::exists(entry()));
     EXPECT_EQ(watcher_pid(), 0);
 
-    // Tab from the module's slider past the Close and Preview buttons to
+    // Tab from the module's slider past the Close button to
     // the switch, Space turns it on.
-    ASSERT_EQ(keys("Tab Tab Tab space"), 0);
+    ASSERT_EQ(keys("Tab Tab space"), 0);
     ASSERT_TRUE(wait_until(
         [&] {
             return fs::exists(entry()) && watcher_pid() != 0 &&
@@ -224,7 +224,7 @@ TEST_F(IdlePanel, ASwitchThatCannotTakeEffectGoesBackAndTheWindowSaysWhy) {
         ASSERT_NE(idle_switch(tree), nullptr) << describe(tree);
         ASSERT_FALSE(idle_switch(tree)->has("checked")) << describe(tree);
 
-        ASSERT_EQ(keys("Tab Tab Tab space"), 0);
+        ASSERT_EQ(keys("Tab Tab space"), 0);
         tree = read_panel([&](const auto& t) { return note(t).find(c.says) != std::string::npos; });
         EXPECT_NE(note(tree).find(c.says), std::string::npos) << describe(tree) << panel_err();
         EXPECT_EQ(note(tree).rfind("cannot write " + entry() + ": ", 0), 0u) << note(tree);
@@ -260,7 +260,7 @@ TEST_F(IdlePanel, AWatcherStartedByHandShowsAsOnWithItsDelayAndSwitchingOffEndsI
     EXPECT_EQ(minutes->value, "10");
     EXPECT_EQ(note(tree), says) << describe(tree);
 
-    ASSERT_EQ(keys("Tab Tab Tab space"), 0);
+    ASSERT_EQ(keys("Tab Tab space"), 0);
     EXPECT_TRUE(by_hand.wait(kEventBudget)) << "switching off left the watcher running";
     tree = read_panel([](const auto& t) { return idle_switch(t) && !idle_switch(t)->has("checked") && note(t).empty(); });
     ASSERT_NE(idle_switch(tree), nullptr) << describe(tree);
