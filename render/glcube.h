@@ -73,7 +73,9 @@ public:
     // goes on from move to move: what a move's last frame had past 90, and
     // the frames from there until the next move announces itself (the one
     // that shows the result among them), turn the next move further from
-    // its second frame on; an idle cube or a new action carries nothing.
+    // its second frame on, by at most half a frame's own step a frame; what
+    // that move cannot make up is dropped.  An idle cube or a new action
+    // carries nothing.
     // Render thread, once per frame.
     void Update(int ms);
     // One frame: takes draw_sem, runs the drawing step, hands the
