@@ -183,7 +183,7 @@ int compare_all(const Viewport& v, float tilt, float turn, const std::string& st
             const std::string base = stem + "_" + c.name;
             write_png(reference, base + "_reference.png");
             write_png(fast, base + "_fast.png");
-            where = "; see " + base + "_reference.png and " + base + "_fast.png";
+            where = "; see " + picture_path(base + "_reference.png") + " and " + picture_path(base + "_fast.png");
             ++written;
         }
         ADD_FAILURE() << c.name << ": " << different << " pixels differ" << where;
@@ -300,9 +300,11 @@ void compare_parts(const Viewport& v, float tilt, float turn, int older, PartTal
         }
         const size_t different = count_different(part, whole, 0);
         if (different && failures++ < 4) {
-            write_png(part, "redraw_" + c.name + "_part.png");
-            write_png(whole, "redraw_" + c.name + "_whole.png");
-            ADD_FAILURE() << c.name << " after " << all[k - 1].name << ": " << different << " pixels differ";
+            const std::string base = "redraw_" + c.name;
+            write_png(part, base + "_part.png");
+            write_png(whole, base + "_whole.png");
+            ADD_FAILURE() << c.name << " after " << all[k - 1].name << ": " << different << " pixels differ; see "
+                          << picture_path(base + "_part.png") << " and " << picture_path(base + "_whole.png");
         }
     }
     for (size_t k = size_t(older); k < all.size(); k += 7) {
