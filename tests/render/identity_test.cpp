@@ -360,11 +360,26 @@ TEST(RedrawViews, OtherCamerasMatchWholeFrames) {
     }
 }
 
-// The box holds every pixel the reference lights, in every case and view.
-TEST(RedrawViews, CubeBoxHoldsEveryLitPixel) {
-    const Viewport v{300, 200};
-    OffscreenGL gl(v.width, v.height, 24);
-    ASSERT_TRUE(gl.ok()) << gl.error();
+class RedrawBox : public ::testing::TestWithParam<Viewport> {
+protected:
+    void SetUp() override { ASSERT_TRUE(gl.ok()) << gl.error(); }
+    OffscreenGL gl{GetParam().width, GetParam().height, 24};
+};
+
+// The depth buffer of the current GL context, bottom row first.
+std::vector<float> read_gl_depth(int width, int height) {
+    std::vector<float> depth(size_t(width) * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    return depth;
+}
+
+// The box, even less its margin, holds every pixel the reference draws
+// (stickers and the black body alike: the depth buffer tells them from
+// the background), in every case and view, on a small viewport and on
+// large ones, where a box a few pixels too small shows.
+TEST_P(RedrawBox, CubeBoxHoldsEveryLitPixel) {
+    const Viewport v = GetParam();
     std::vector<View> views{SHOW_VIEW};
     views.insert(views.end(), std::begin(OTHER_VIEWS), std::end(OTHER_VIEWS));
     ProbeCube cube;
@@ -372,24 +387,32 @@ TEST(RedrawViews, CubeBoxHoldsEveryLitPixel) {
     for (const View& view : views)
         for (const Case& c : cases()) {
             pose(cube, c);
-            const Image frame = reference_frame(cube, v, view.tilt, view.turn);
+            reference_frame(cube, v, view.tilt, view.turn);
+            const std::vector<float> depth = read_gl_depth(v.width, v.height);
             cube.SetView(cpu_view(v, view.tilt, view.turn));
             view_geometry::ScreenBox b{};
             ASSERT_TRUE(cube.FrameBox(b)) << camera_name(view) << " " << c.name;
-            const PixelRect box = pixels_of(b);
+            // Without its margin (kept for the rasteriser's rounding), the
+            // box is the cube's own extent and must still hold it all.
+            using view_geometry::BOX_MARGIN;
+            const PixelRect box =
+                pixels_of({b.x0 + BOX_MARGIN, b.y0 + BOX_MARGIN, b.x1 - BOX_MARGIN, b.y1 - BOX_MARGIN});
             int outside = 0;
             for (int y = 0; y < v.height; ++y)
                 for (int x = 0; x < v.width; ++x) {
-                    const auto& p = frame.pixels[size_t(y) * v.width + x];
-                    if (p.r == 0 && p.g == 0 && p.b == 0) continue;
+                    if (depth[size_t(y) * v.width + x] >= 1.0f) continue;  // the clear depth: not drawn
                     ++lit;
-                    const int gl_y = v.height - 1 - y;  // the image's rows run top down
-                    if (x < box.x0 || x >= box.x1 || gl_y < box.y0 || gl_y >= box.y1) ++outside;
+                    if (x < box.x0 || x >= box.x1 || y < box.y0 || y >= box.y1) ++outside;
                 }
-            EXPECT_EQ(outside, 0) << camera_name(view) << " " << c.name << ": lit pixels outside the box";
+            EXPECT_EQ(outside, 0) << camera_name(view) << " " << c.name
+                                  << ": drawn pixels outside the box less its margin";
         }
     EXPECT_GT(lit, size_t(1000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Viewports, RedrawBox,
+                         ::testing::Values(Viewport{300, 200}, Viewport{1024, 768}, Viewport{400, 1600}),
+                         [](const ::testing::TestParamInfo<Viewport>& info) { return viewport_name(info.param); });
 
 // ---------------------------------------------------------------------------
 // The view geometry against the depth test
