@@ -227,7 +227,7 @@ TEST_P(Identity, ShowCameraMatchesReference) {
 INSTANTIATE_TEST_SUITE_P(Viewports, Identity,
                          ::testing::Values(Viewport{64, 64}, Viewport{300, 200}, Viewport{1024, 768},
                                            Viewport{400, 1600}),
-                         [](const ::testing::TestParamInfo<Viewport>& info) { return viewport_name(info.param); });
+                         [](const ::testing::TestParamInfo<Viewport>& item) { return viewport_name(item.param); });
 
 TEST(IdentityViews, OtherCamerasMatchReference) {
     const Viewport v{300, 200};
@@ -347,7 +347,7 @@ TEST_P(Redraw, PartsDrawnOnOlderFramesMatchWholeFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewports, Redraw, ::testing::Values(Viewport{64, 64}, Viewport{300, 200}, Viewport{400, 1600}),
-                         [](const ::testing::TestParamInfo<Viewport>& info) { return viewport_name(info.param); });
+                         [](const ::testing::TestParamInfo<Viewport>& item) { return viewport_name(item.param); });
 
 TEST(RedrawViews, OtherCamerasMatchWholeFrames) {
     const Viewport v{300, 200};
@@ -412,7 +412,7 @@ TEST_P(RedrawBox, CubeBoxHoldsEveryLitPixel) {
 
 INSTANTIATE_TEST_SUITE_P(Viewports, RedrawBox,
                          ::testing::Values(Viewport{300, 200}, Viewport{1024, 768}, Viewport{400, 1600}),
-                         [](const ::testing::TestParamInfo<Viewport>& info) { return viewport_name(info.param); });
+                         [](const ::testing::TestParamInfo<Viewport>& item) { return viewport_name(item.param); });
 
 // ---------------------------------------------------------------------------
 // The view geometry against the depth test

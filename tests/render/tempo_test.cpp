@@ -267,10 +267,10 @@ TEST_P(Tempo, PatternTakesItsQuarterTurnsWithinOneFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, Tempo, ::testing::ValuesIn(tempo_cases()),
-                         [](const ::testing::TestParamInfo<TempoCase>& info) {
-                             return std::to_string(info.param.fps) + "fps_rots" + std::to_string(info.param.rots) +
-                                    (info.param.hold == ANNOUNCEMENTS ? "_late_announcing"
-                                     : info.param.hold == COMPLETIONS ? "_late_going_on"
+                         [](const ::testing::TestParamInfo<TempoCase>& item) {
+                             return std::to_string(item.param.fps) + "fps_rots" + std::to_string(item.param.rots) +
+                                    (item.param.hold == ANNOUNCEMENTS ? "_late_announcing"
+                                     : item.param.hold == COMPLETIONS ? "_late_going_on"
                                                                       : "");
                          });
 
@@ -321,8 +321,8 @@ TEST_P(Smooth, NoFrameTurnsHalfAgainMoreThanItsOwnTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, Smooth, ::testing::ValuesIn(SMOOTH_CASES),
-                         [](const ::testing::TestParamInfo<SmoothCase>& info) {
-                             return std::to_string(info.param.fps) + "fps_rots" + std::to_string(info.param.rots);
+                         [](const ::testing::TestParamInfo<SmoothCase>& item) {
+                             return std::to_string(item.param.fps) + "fps_rots" + std::to_string(item.param.rots);
                          });
 
 // The turned frames of one move: its angle magnitude frame by frame.

@@ -239,7 +239,9 @@ TEST_F(WaylandConnect, AServerThatNeverAnswersIsGivenUpOn) {
         const Outcome out = run_show("wayland-fake", folder_.path(), config_);
         expect_failure_line(out, "did not answer within 5 seconds");
         EXPECT_GE(server.clients(), 1);
-        if (c.answer != FakeAnswer::Silent) EXPECT_GT(server.written(), 0);
+        if (c.answer != FakeAnswer::Silent) {
+            EXPECT_GT(server.written(), 0);
+        }
     }
 }
 
