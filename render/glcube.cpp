@@ -305,6 +305,23 @@ void GLCube::Update(int ms) {
     }
 }
 
+GLCube::FrameAngles GLCube::read_frame_angles() const {
+    FrameAngles a;
+    a.turned = animating;
+    for (int i = 0; i < 3; ++i) {
+        a.angles[i] = row_angle[i];
+        a.angles[3 + i] = column_angle[i];
+        a.angles[6 + i] = section_angle[i];
+    }
+    return a;
+}
+
+GLCube::FrameAngles GLCube::take_frame_angles() {
+    if (!box_angles_pending) return read_frame_angles();
+    box_angles_pending = false;
+    return box_angles;
+}
+
 void GLCube::Draw() {
     if (!sem_held) {
         if (acquire_sem(draw_sem) != B_NO_ERROR) {

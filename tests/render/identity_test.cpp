@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,43 @@ TEST_P(RedrawBox, CubeBoxHoldsEveryLitPixel) {
 INSTANTIATE_TEST_SUITE_P(Viewports, RedrawBox,
                          ::testing::Values(Viewport{300, 200}, Viewport{1024, 768}, Viewport{400, 1600}),
                          [](const ::testing::TestParamInfo<Viewport>& item) { return viewport_name(item.param); });
+
+// The show's frame as the window draws it, its box made first; `between`
+// runs after the box and before the drawing.
+Image boxed_frame(ProbeCube& cube, const Viewport& v, const std::function<void()>& between) {
+    set_fixed_state();
+    glDisable(GL_DEPTH_TEST);
+    glClear(GL_COLOR_BUFFER_BIT);
+    set_camera(v, SHOW_VIEW.tilt, SHOW_VIEW.turn);
+    cube.SetView(cpu_view(v, SHOW_VIEW.tilt, SHOW_VIEW.turn));
+    view_geometry::ScreenBox b{};
+    EXPECT_TRUE(cube.FrameBox(b));
+    between();
+    cube.draw_cube();
+    glFinish();
+    return read_gl_frame(v.width, v.height);
+}
+
+// A move that announces itself (on the action thread) after the frame's
+// box was made is not drawn until the next frame: box and drawing read the
+// slices once.  The turn is large here so that a second reading shows.
+TEST(RedrawViews, DrawingReadsTheAnglesItsBoxRead) {
+    const Viewport v{300, 200};
+    OffscreenGL gl(v.width, v.height, 24);
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    ProbeCube cube;
+    const Facelets state = scrambled(2024);
+    for (int code : {ACTION_TOP_LEFT, ACTION_RIGHT_UP, ACTION_FRONT_CLOCKWISE, ACTION_LEFT}) {
+        SCOPED_TRACE("move " + std::to_string(code));
+        pose(cube, {"rest", state, 0, 0});
+        const Image rest = fast_frame(cube, v, SHOW_VIEW.tilt, SHOW_VIEW.turn);
+        const Image announced = boxed_frame(cube, v, [&] { cube.turn_slices(code, 45); });
+        EXPECT_EQ(count_different(announced, rest, 0), 0u) << "the frame shows slices its box did not read";
+        // The next frame reads the slices again and shows them turned.
+        const Image next = boxed_frame(cube, v, [] {});
+        EXPECT_GT(count_different(next, rest, 0), size_t(100));
+    }
+}
 
 // ---------------------------------------------------------------------------
 // The view geometry against the depth test
