@@ -111,9 +111,9 @@ config_panel_func load_config_panel(const std::string& path, std::string* error)
     dlerror();
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
-        const char* why = dlerror();
+        const char* dl_why = dlerror();
         *error = with_values(_("cannot load the settings panel {1}: {2}"),
-                             {printable(file), printable(why ? why : _("unknown error"))});
+                             {printable(file), printable(dl_why ? dl_why : _("unknown error"))});
         return nullptr;
     }
     auto entry = reinterpret_cast<config_panel_func>(dlsym(handle, kConfigPanelSymbol));
@@ -152,9 +152,9 @@ bool LoadedModule::load(const std::string& path, std::string* error) {
     dlerror();
     handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
-        const char* why = dlerror();
+        const char* dl_why = dlerror();
         *error = with_values(_("cannot load the module {1}: {2}"),
-                             {printable(path_), printable(why ? why : _("unknown error"), 400)});
+                             {printable(path_), printable(dl_why ? dl_why : _("unknown error"), 400)});
         return false;
     }
     factory_ = reinterpret_cast<instantiate_screen_saver_func>(dlsym(handle_, kFactorySymbol));

@@ -29,8 +29,8 @@ constexpr float kSliderBottom = 130;
 
 }  // namespace
 
-ConfigView::ConfigView(BRect frame, const char* name, BMessage* settings)
-    : BView(frame, name, kFollowLeftTop, B_WILL_DRAW), settings(settings), slider(nullptr) {}
+ConfigView::ConfigView(BRect frame, const char* name, BMessage* stored)
+    : BView(frame, name, kFollowLeftTop, B_WILL_DRAW), settings(stored), slider(nullptr) {}
 
 ConfigView::~ConfigView() {}
 

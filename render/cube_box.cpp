@@ -35,16 +35,11 @@ bool cube_box(const WindowProjection& window, bool turned, const float angles[9]
 
 }  // namespace view_geometry
 
-bool GLCube::FrameBox(view_geometry::ScreenBox& out) const {
+bool GLCube::FrameBox(view_geometry::ScreenBox& out) {
     if (!view_set) return false;
-    const bool turned = animating;
-    float angles[9];
-    for (int i = 0; i < 3; ++i) {
-        angles[i] = row_angle[i];
-        angles[3 + i] = column_angle[i];
-        angles[6 + i] = section_angle[i];
-    }
+    box_angles = read_frame_angles();
+    box_angles_pending = true;
     const view_geometry::Matrix modelview = gl_matrix::scale<float>(view.modelview, scale, scale, scale);
     const view_geometry::WindowProjection window(modelview, view.projection, view.viewport);
-    return view_geometry::cube_box(window, turned, angles, out);
+    return view_geometry::cube_box(window, box_angles.turned, box_angles.angles, out);
 }

@@ -48,6 +48,8 @@ constexpr int ALL_SLICES = -1;
 constexpr float START_ANGLE = 0.00001f;
 constexpr double DEGREES_PER_SECOND = 180.0;
 constexpr float QUARTER_TURN = 90.0f;
+// The most of the carried time a frame makes up, in steps of its own.
+constexpr float MOST_MADE_UP = 0.5f;
 
 // The slices a move turns and the sign of its turn.
 struct StartAngle {
@@ -273,11 +275,13 @@ void GLCube::Update(int ms) {
         return;
     }
     // A move's first frame turns it by that frame's time alone, so that
-    // every move is seen starting from 0; the time carried joins after.
+    // every move is seen starting from 0; the later ones make the time
+    // carried up, at most half their own step each, so that no frame jumps.
     float step = angle_step;
     if (turn_frames++ > 0) {
-        step += carried;
-        carried = 0.0f;
+        const float extra = std::min(carried, angle_step * MOST_MADE_UP);
+        step += extra;
+        carried -= extra;
     }
     float past = 0.0f;
     std::atomic<float>* groups[] = {row_angle, column_angle, section_angle};
@@ -294,9 +298,28 @@ void GLCube::Update(int ms) {
             group[i] = a;
         }
     if (turn_done) {
-        carried = std::min(carried + past, QUARTER_TURN);
+        // What this move could not make up is dropped: only its own time
+        // past 90 goes on to the next.
+        carried = std::min(past, QUARTER_TURN);
         carrying = true;
     }
+}
+
+GLCube::FrameAngles GLCube::read_frame_angles() const {
+    FrameAngles a;
+    a.turned = animating;
+    for (int i = 0; i < 3; ++i) {
+        a.angles[i] = row_angle[i];
+        a.angles[3 + i] = column_angle[i];
+        a.angles[6 + i] = section_angle[i];
+    }
+    return a;
+}
+
+GLCube::FrameAngles GLCube::take_frame_angles() {
+    if (!box_angles_pending) return read_frame_angles();
+    box_angles_pending = false;
+    return box_angles;
 }
 
 void GLCube::Draw() {

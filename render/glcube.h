@@ -73,7 +73,9 @@ public:
     // goes on from move to move: what a move's last frame had past 90, and
     // the frames from there until the next move announces itself (the one
     // that shows the result among them), turn the next move further from
-    // its second frame on; an idle cube or a new action carries nothing.
+    // its second frame on, by at most half a frame's own step a frame; what
+    // that move cannot make up is dropped.  An idle cube or a new action
+    // carries nothing.
     // Render thread, once per frame.
     void Update(int ms);
     // One frame: takes draw_sem, runs the drawing step, hands the
@@ -91,10 +93,11 @@ public:
     void SetView(const view_geometry::FrameView& view);
     // The window box (render/cube_box.h) that the next frame's drawing
     // stays inside of, with the view set by SetView and the angles as they
-    // are now; false before a view is set or when none can be made.  Render
-    // thread, after Update.  An announcement that comes meanwhile moves the
-    // slices by a hundred-thousandth of a degree, far inside the margin.
-    bool FrameBox(view_geometry::ScreenBox& out) const;
+    // are now; false before a view is set or when none can be made.  The
+    // show's drawing that follows uses the same reading of the angles, so
+    // box and picture agree even when a move announces itself in between.
+    // Render thread, after Update.
+    bool FrameBox(view_geometry::ScreenBox& out);
 
     // The OpenGL drawing, with the GL context current on the calling thread.
     // The whole cube as the show draws it: the same picture as
@@ -176,6 +179,20 @@ private:
     void draw_small_cube(const int* colours, int sides);
     // draw_cube's drawing, with flat shading set.
     void draw_show_cube();
+    // One reading of the slices for a frame: whether they turn (animating)
+    // and the nine angles, rows, columns, sections.
+    struct FrameAngles {
+        bool turned;
+        float angles[9];
+    };
+    // Reads animating and the nine angles once.
+    FrameAngles read_frame_angles() const;
+    // The reading for the show's drawing: the one FrameBox made for this
+    // frame, else a new one; the next frame reads again.  Render thread.
+    FrameAngles take_frame_angles();
+    // FrameBox's reading, not yet drawn (render thread only).
+    FrameAngles box_angles{};
+    bool box_angles_pending = false;
     // draw_cube's decisions for one frame.
     struct ShowFrame;
     // draw_cube's drawing of rigid body `body`; with `cover`, also its black

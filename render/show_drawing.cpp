@@ -41,14 +41,11 @@ void GLCube::draw_cube() {
 
 void GLCube::draw_show_cube() {
 
-    // One reading of the flags and angles for the whole frame.
-    const bool turned = animating;
-    float angles[9];
-    for (int i = 0; i < 3; ++i) {
-        angles[i] = row_angle[i];
-        angles[3 + i] = column_angle[i];
-        angles[6 + i] = section_angle[i];
-    }
+    // One reading of the flags and angles for the whole frame, the one
+    // its box was made from.
+    const FrameAngles reading = take_frame_angles();
+    const bool turned = reading.turned;
+    const float* angles = reading.angles;
     // The modelview that glScalef has just made.
     const Matrix modelview = gl_matrix::scale<float>(view.modelview, scale, scale, scale);
     Bodies bodies;

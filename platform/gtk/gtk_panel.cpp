@@ -170,10 +170,10 @@ GtkPanelWindow::GtkPanelWindow(BRect frame, const char* title) : BWindow(frame, 
                                  auto* self = static_cast<GtkPanelWindow*>(data);
                                  if (self->relayout_source_) return;
                                  self->relayout_source_ = g_idle_add(
-                                     +[](void* data) -> gboolean {
-                                         auto* self = static_cast<GtkPanelWindow*>(data);
-                                         self->relayout_source_ = 0;
-                                         self->relayout();
+                                     +[](void* idle_data) -> gboolean {
+                                         auto* idle_self = static_cast<GtkPanelWindow*>(idle_data);
+                                         idle_self->relayout_source_ = 0;
+                                         idle_self->relayout();
                                          return G_SOURCE_REMOVE;
                                      },
                                      self);

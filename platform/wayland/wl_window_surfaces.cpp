@@ -120,14 +120,15 @@ struct WlWindowSurfaces::Impl {
 
     // The black picture for a window of the current size; mutex held.
     bool attach_black() {
-        const int scale = viewport ? kBlackScale : 1;
-        const int bw = (width + scale - 1) / scale, bh = (height + scale - 1) / scale;
+        const int black_scale = viewport ? kBlackScale : 1;
+        const int bw = (width + black_scale - 1) / black_scale, bh = (height + black_scale - 1) / black_scale;
         if (!black || black->width() != bw || black->height() != bh)
             black = WlShmBuffer::create(c.shm(), bw, bh, kBlack);
         if (viewport) {
-            // The source, width / scale by height / scale buffer pixels, is
-            // exact in wl_fixed's 8 fraction bits.
-            wp_viewport_set_source(viewport, 0, 0, wl_fixed_t(width * 256 / scale), wl_fixed_t(height * 256 / scale));
+            // The source, width / black_scale by height / black_scale buffer
+            // pixels, is exact in wl_fixed's 8 fraction bits.
+            wp_viewport_set_source(viewport, 0, 0, wl_fixed_t(width * 256 / black_scale),
+                                   wl_fixed_t(height * 256 / black_scale));
             wp_viewport_set_destination(viewport, width, height);
         }
         if (!black) return false;
@@ -518,15 +519,15 @@ void WlWindowSurfaces::set_overlay(const TextPicture& picture, int x, int y) {
             // On the scale's grid: the place moved up and left onto it, the
             // picture padded (transparent) to whole steps of it.
             const WlScale& s = p.scale;
-            const int g = s.grid_physical();
-            const int bw = (picture.width + g - 1) / g * g, bh = (picture.height + g - 1) / g * g;
+            const int grid = s.grid_physical();
+            const int bw = (picture.width + grid - 1) / grid * grid, bh = (picture.height + grid - 1) / grid * grid;
             std::unique_ptr<WlShmBuffer> b = WlShmBuffer::create(p.c.shm(), bw, bh, 0);
             if (!b) return;
             for (int row = 0; row < picture.height; ++row)
                 std::copy_n(picture.pixels.begin() + size_t(row) * size_t(picture.width), size_t(picture.width),
                             b->pixels() + size_t(row) * size_t(bw));
-            p.overlay_x = s.logical(std::max(0, x) / g * g);
-            p.overlay_y = s.logical(std::max(0, y) / g * g);
+            p.overlay_x = s.logical(std::max(0, x) / grid * grid);
+            p.overlay_y = s.logical(std::max(0, y) / grid * grid);
             p.place_overlay();
             if (p.ov_viewport)
                 wp_viewport_set_destination(p.ov_viewport, s.logical(bw), s.logical(bh));

@@ -240,7 +240,7 @@ TEST_P(UntrustedText, ReachesStandardErrorEscaped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, UntrustedText, testing::ValuesIn(kInto),
-                         [](const testing::TestParamInfo<IntoCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<IntoCase>& item) { return std::string(item.param.name); });
 
 // No display: status 1 and one line naming the display and where its name
 // came from, the same line in every mode (the settings panel's included).

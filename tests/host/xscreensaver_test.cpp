@@ -166,6 +166,6 @@ INSTANTIATE_TEST_SUITE_P(Dialog, XScreenSaverSpeed,
                          ::testing::Values(SpeedCase{"SliderAtItsDefault", "", "6"},
                                            SpeedCase{"Rots3", " --rots 3", "3"},
                                            SpeedCase{"Rots10OneDash", " -rots 10", "10"}),
-                         [](const ::testing::TestParamInfo<SpeedCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<SpeedCase>& item) { return item.param.name; });
 
 }  // namespace

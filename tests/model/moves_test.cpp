@@ -131,8 +131,8 @@ TEST_P(MoveGeometry, CarriesEveryFaceletWhereTheQuarterTurnTakesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMoves, MoveGeometry, testing::ValuesIn(move_geometry),
-                         [](const testing::TestParamInfo<Geometry>& info) {
-                             return "code" + std::to_string(info.param.code);
+                         [](const testing::TestParamInfo<Geometry>& item) {
+                             return "code" + std::to_string(item.param.code);
                          });
 
 // Each operation by its name makes the move of its code, with the same
@@ -276,8 +276,8 @@ TEST_P(MoveAlgebra, LayerTurnsUnsolveAndCountRotationsDoNeither) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OppositePairs, MoveAlgebra, testing::ValuesIn(opposite_pairs),
-                         [](const testing::TestParamInfo<Pair>& info) {
-                             return "code" + std::to_string(info.param.code);
+                         [](const testing::TestParamInfo<Pair>& item) {
+                             return "code" + std::to_string(item.param.code);
                          });
 
 // A single whole-cube rotation equals the three layer turns about its axis

@@ -81,8 +81,8 @@ TEST_P(Notification, SilentWhileNotifyIsNotOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMoves, Notification, testing::ValuesIn(all_moves),
-                         [](const testing::TestParamInfo<MoveCase>& info) {
-                             return "code" + std::to_string(info.param.code);
+                         [](const testing::TestParamInfo<MoveCase>& item) {
+                             return "code" + std::to_string(item.param.code);
                          });
 
 // The flag for the closing report is read after status(code) returns: an

@@ -84,7 +84,7 @@ TEST_P(Patterns, SilentWithNotifyOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Patterns, testing::ValuesIn(pattern_cases),
-                         [](const testing::TestParamInfo<PatternCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<PatternCase>& item) { return std::string(item.param.name); });
 
 // DoPattern2's clockwise turn of the whole cube reports as one 22.
 TEST(Pattern2, ReportSequence) {

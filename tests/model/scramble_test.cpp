@@ -112,7 +112,7 @@ TEST_P(ScrambleDraws, MakesThePickedMovesUpToTwentyTurns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScrambleDraws, testing::ValuesIn(draw_cases),
-                         [](const testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<DrawCase>& item) { return std::string(item.param.name); });
 
 // moves reads -1 while a move announces itself and during rotations, 0
 // after each counted turn, and 0 at the end whatever it held before.

@@ -152,8 +152,8 @@ TEST_P(HostileSettings, ComesUpOnTheDefaultsEndsOnSigtermAndLeavesThePathAlone) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HostileSettings, ::testing::ValuesIn(kModes),
-                         [](const ::testing::TestParamInfo<Mode>& info) {
-                             return std::string(info.param.flag + 2);  // "fullscreen", "root", "config"
+                         [](const ::testing::TestParamInfo<Mode>& item) {
+                             return std::string(item.param.flag + 2);  // "fullscreen", "root", "config"
                          });
 
 }  // namespace

@@ -179,7 +179,7 @@ std::string keep(const Image& a, const Image& b, const std::string& stem) {
     std::string pa = stem + "_turned.png", pb = stem + "_after.png";
     write_png(a, pa);
     write_png(b, pb);
-    return "see " + pa + " and " + pb;
+    return "see " + picture_path(pa) + " and " + picture_path(pb);
 }
 
 class Drawing : public ::testing::Test {

@@ -324,9 +324,9 @@ TEST_P(UpdateTable, GrowsAndClampsTheTurningAngles) {
     EXPECT_EQ(cube.is_turn_done(), c.turn_done);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, UpdateTable, ::testing::ValuesIn(update_cases),
-                         [](const auto& info) {
+                         [](const auto& item) {
                              std::string n;
-                             for (const char* p = info.param.name; *p; ++p)
+                             for (const char* p = item.param.name; *p; ++p)
                                  n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return n;
                          });

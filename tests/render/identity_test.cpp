@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,7 +184,7 @@ int compare_all(const Viewport& v, float tilt, float turn, const std::string& st
             const std::string base = stem + "_" + c.name;
             write_png(reference, base + "_reference.png");
             write_png(fast, base + "_fast.png");
-            where = "; see " + base + "_reference.png and " + base + "_fast.png";
+            where = "; see " + picture_path(base + "_reference.png") + " and " + picture_path(base + "_fast.png");
             ++written;
         }
         ADD_FAILURE() << c.name << ": " << different << " pixels differ" << where;
@@ -227,7 +228,7 @@ TEST_P(Identity, ShowCameraMatchesReference) {
 INSTANTIATE_TEST_SUITE_P(Viewports, Identity,
                          ::testing::Values(Viewport{64, 64}, Viewport{300, 200}, Viewport{1024, 768},
                                            Viewport{400, 1600}),
-                         [](const ::testing::TestParamInfo<Viewport>& info) { return viewport_name(info.param); });
+                         [](const ::testing::TestParamInfo<Viewport>& item) { return viewport_name(item.param); });
 
 TEST(IdentityViews, OtherCamerasMatchReference) {
     const Viewport v{300, 200};
@@ -300,9 +301,11 @@ void compare_parts(const Viewport& v, float tilt, float turn, int older, PartTal
         }
         const size_t different = count_different(part, whole, 0);
         if (different && failures++ < 4) {
-            write_png(part, "redraw_" + c.name + "_part.png");
-            write_png(whole, "redraw_" + c.name + "_whole.png");
-            ADD_FAILURE() << c.name << " after " << all[k - 1].name << ": " << different << " pixels differ";
+            const std::string base = "redraw_" + c.name;
+            write_png(part, base + "_part.png");
+            write_png(whole, base + "_whole.png");
+            ADD_FAILURE() << c.name << " after " << all[k - 1].name << ": " << different << " pixels differ; see "
+                          << picture_path(base + "_part.png") << " and " << picture_path(base + "_whole.png");
         }
     }
     for (size_t k = size_t(older); k < all.size(); k += 7) {
@@ -345,7 +348,7 @@ TEST_P(Redraw, PartsDrawnOnOlderFramesMatchWholeFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewports, Redraw, ::testing::Values(Viewport{64, 64}, Viewport{300, 200}, Viewport{400, 1600}),
-                         [](const ::testing::TestParamInfo<Viewport>& info) { return viewport_name(info.param); });
+                         [](const ::testing::TestParamInfo<Viewport>& item) { return viewport_name(item.param); });
 
 TEST(RedrawViews, OtherCamerasMatchWholeFrames) {
     const Viewport v{300, 200};
@@ -358,11 +361,26 @@ TEST(RedrawViews, OtherCamerasMatchWholeFrames) {
     }
 }
 
-// The box holds every pixel the reference lights, in every case and view.
-TEST(RedrawViews, CubeBoxHoldsEveryLitPixel) {
-    const Viewport v{300, 200};
-    OffscreenGL gl(v.width, v.height, 24);
-    ASSERT_TRUE(gl.ok()) << gl.error();
+class RedrawBox : public ::testing::TestWithParam<Viewport> {
+protected:
+    void SetUp() override { ASSERT_TRUE(gl.ok()) << gl.error(); }
+    OffscreenGL gl{GetParam().width, GetParam().height, 24};
+};
+
+// The depth buffer of the current GL context, bottom row first.
+std::vector<float> read_gl_depth(int width, int height) {
+    std::vector<float> depth(size_t(width) * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    return depth;
+}
+
+// The box, even less its margin, holds every pixel the reference draws
+// (stickers and the black body alike: the depth buffer tells them from
+// the background), in every case and view, on a small viewport and on
+// large ones, where a box a few pixels too small shows.
+TEST_P(RedrawBox, CubeBoxHoldsEveryLitPixel) {
+    const Viewport v = GetParam();
     std::vector<View> views{SHOW_VIEW};
     views.insert(views.end(), std::begin(OTHER_VIEWS), std::end(OTHER_VIEWS));
     ProbeCube cube;
@@ -370,23 +388,68 @@ TEST(RedrawViews, CubeBoxHoldsEveryLitPixel) {
     for (const View& view : views)
         for (const Case& c : cases()) {
             pose(cube, c);
-            const Image frame = reference_frame(cube, v, view.tilt, view.turn);
+            reference_frame(cube, v, view.tilt, view.turn);
+            const std::vector<float> depth = read_gl_depth(v.width, v.height);
             cube.SetView(cpu_view(v, view.tilt, view.turn));
             view_geometry::ScreenBox b{};
             ASSERT_TRUE(cube.FrameBox(b)) << camera_name(view) << " " << c.name;
-            const PixelRect box = pixels_of(b);
+            // Without its margin (kept for the rasteriser's rounding), the
+            // box is the cube's own extent and must still hold it all.
+            using view_geometry::BOX_MARGIN;
+            const PixelRect box =
+                pixels_of({b.x0 + BOX_MARGIN, b.y0 + BOX_MARGIN, b.x1 - BOX_MARGIN, b.y1 - BOX_MARGIN});
             int outside = 0;
             for (int y = 0; y < v.height; ++y)
                 for (int x = 0; x < v.width; ++x) {
-                    const auto& p = frame.pixels[size_t(y) * v.width + x];
-                    if (p.r == 0 && p.g == 0 && p.b == 0) continue;
+                    if (depth[size_t(y) * v.width + x] >= 1.0f) continue;  // the clear depth: not drawn
                     ++lit;
-                    const int gl_y = v.height - 1 - y;  // the image's rows run top down
-                    if (x < box.x0 || x >= box.x1 || gl_y < box.y0 || gl_y >= box.y1) ++outside;
+                    if (x < box.x0 || x >= box.x1 || y < box.y0 || y >= box.y1) ++outside;
                 }
-            EXPECT_EQ(outside, 0) << camera_name(view) << " " << c.name << ": lit pixels outside the box";
+            EXPECT_EQ(outside, 0) << camera_name(view) << " " << c.name
+                                  << ": drawn pixels outside the box less its margin";
         }
     EXPECT_GT(lit, size_t(1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewports, RedrawBox,
+                         ::testing::Values(Viewport{300, 200}, Viewport{1024, 768}, Viewport{400, 1600}),
+                         [](const ::testing::TestParamInfo<Viewport>& item) { return viewport_name(item.param); });
+
+// The show's frame as the window draws it, its box made first; `between`
+// runs after the box and before the drawing.
+Image boxed_frame(ProbeCube& cube, const Viewport& v, const std::function<void()>& between) {
+    set_fixed_state();
+    glDisable(GL_DEPTH_TEST);
+    glClear(GL_COLOR_BUFFER_BIT);
+    set_camera(v, SHOW_VIEW.tilt, SHOW_VIEW.turn);
+    cube.SetView(cpu_view(v, SHOW_VIEW.tilt, SHOW_VIEW.turn));
+    view_geometry::ScreenBox b{};
+    EXPECT_TRUE(cube.FrameBox(b));
+    between();
+    cube.draw_cube();
+    glFinish();
+    return read_gl_frame(v.width, v.height);
+}
+
+// A move that announces itself (on the action thread) after the frame's
+// box was made is not drawn until the next frame: box and drawing read the
+// slices once.  The turn is large here so that a second reading shows.
+TEST(RedrawViews, DrawingReadsTheAnglesItsBoxRead) {
+    const Viewport v{300, 200};
+    OffscreenGL gl(v.width, v.height, 24);
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    ProbeCube cube;
+    const Facelets state = scrambled(2024);
+    for (int code : {ACTION_TOP_LEFT, ACTION_RIGHT_UP, ACTION_FRONT_CLOCKWISE, ACTION_LEFT}) {
+        SCOPED_TRACE("move " + std::to_string(code));
+        pose(cube, {"rest", state, 0, 0});
+        const Image rest = fast_frame(cube, v, SHOW_VIEW.tilt, SHOW_VIEW.turn);
+        const Image announced = boxed_frame(cube, v, [&] { cube.turn_slices(code, 45); });
+        EXPECT_EQ(count_different(announced, rest, 0), 0u) << "the frame shows slices its box did not read";
+        // The next frame reads the slices again and shows them turned.
+        const Image next = boxed_frame(cube, v, [] {});
+        EXPECT_GT(count_different(next, rest, 0), size_t(100));
+    }
 }
 
 // ---------------------------------------------------------------------------

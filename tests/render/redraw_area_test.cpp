@@ -44,8 +44,9 @@ TEST(RedrawArea, UnionOfTheTwoFramesBoxesOrWhole) {
         if (c.forget_after) area.Forget();
         PixelRect got = NONE;
         EXPECT_EQ(area.Area(c.age, c.now_known, c.now, &got), c.in_part) << c.name;
-        if (c.in_part) EXPECT_TRUE(got == c.area) << c.name << ": " << got.x0 << "," << got.y0 << " " << got.x1 << ","
-                                                   << got.y1;
+        if (c.in_part) {
+            EXPECT_TRUE(got == c.area) << c.name << ": " << got.x0 << "," << got.y0 << " " << got.x1 << "," << got.y1;
+        }
     }
 }
 

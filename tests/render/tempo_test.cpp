@@ -4,9 +4,11 @@
 // waited for after every frame, so that every run is the same.  A pattern
 // of n moves takes n quarter turns of 0.5 / speed seconds within one frame,
 // each move's result still drawn unturned for a frame; the time carried
-// from move to move stays within its action.
+// from move to move stays within its action, and no frame turns a move by
+// more than half again its own time.
 #include "frame_check.h"
 #include "probe_cube.h"
+#include "smooth_tempo.h"
 #include "thread_state.h"
 #include "window/glcubewindow.h"
 
@@ -34,6 +36,14 @@ constexpr bigtime_t PAUSE_US = 2000000;
 // The speed factor for a Rots setting.
 float speed_of(int rots) {
     return float(rots) / 10 + 0.5f;
+}
+
+// How far a frame shows its move turned; 0 when it shows none turning.
+float turned_by(const Frame& f) {
+    float largest = 0;
+    if (f.animating)
+        for (float a : f.angles) largest = std::max(largest, std::fabs(a));
+    return largest;
 }
 
 // Where a cube's action thread is held, as a late one would be (a busy
@@ -97,6 +107,7 @@ public:
         now_ += us ? us : frame_us_;
         const int32 ms = GLCubeWindow::scaled_milliseconds(us ? us : frame_us_, speed_, &carry_us_);
         largest_ms_ = std::max(largest_ms_, ms);
+        own_step_ = float(ms * 180.0 / 1000.0);
         cube_.Update(ms);
         cube_.Draw();
         settle();
@@ -132,17 +143,17 @@ public:
             if (cube_.GetCurrentAction() == 0 && !cube_.is_frame_pending()) break;
         }
         for (size_t i = r.first; i < frames_.size(); ++i) {
-            const Frame& f = frames_[i];
-            float largest = 0;
-            for (float a : f.angles) largest = std::max(largest, std::fabs(a));
-            if (!f.animating || largest == 0) continue;
+            const float turned = turned_by(frames_[i]);
+            if (turned == 0) continue;
             ++r.turned_frames;
-            if (largest == 90) r.end = times_[i];
+            if (turned == 90) r.end = times_[i];
         }
         return r;
     }
 
     const std::vector<Frame>& frames() const { return frames_; }
+    // The angle each drawn frame's own time turns the slices by.
+    const std::vector<float>& own_steps() const { return own_steps_; }
     // The largest angle a frame's own time turned the slices by.
     float largest_step() const { return float(largest_ms_ * 180.0 / 1000.0); }
 
@@ -177,6 +188,7 @@ private:
         f.stable = cube_.state() == f.facelets;
         frames_.push_back(f);
         times_.push_back(now_);
+        own_steps_.push_back(own_step_);
     }
 
     HeldCube& cube_;
@@ -185,9 +197,11 @@ private:
     bigtime_t now_ = 0;
     double carry_us_ = 0;
     int32 largest_ms_ = 0;
+    float own_step_ = 0;
     bool stuck_ = false;
     std::vector<Frame> frames_;
     std::vector<bigtime_t> times_;
+    std::vector<float> own_steps_;
 };
 
 // The movement codes announced from the `from`-th on.
@@ -195,6 +209,13 @@ std::vector<int> announced_since(ProbeCube& cube, size_t from) {
     std::vector<int> codes = cube.announced();
     codes.erase(codes.begin(), codes.begin() + long(from));
     return codes;
+}
+
+// The least time pattern 1 can take when no frame turns more than
+// MOST_STEPS_A_FRAME times its own step.
+double smooth_pattern_us(bigtime_t frame_us, float speed) {
+    const double step = double(frame_us) * speed * 180 / 1e6;
+    return fewest_smooth_frames(PATTERN_MOVES, step) * double(frame_us);
 }
 
 struct TempoCase {
@@ -238,26 +259,78 @@ TEST_P(Tempo, PatternTakesItsQuarterTurnsWithinOneFrame) {
     std::printf("%2d fps, Rots %2d%s: %.3f s for %.3f s of quarter turns (%+.1f %%), %.1f frames a move\n", c.fps,
                 c.rots, c.held_frames ? ", action thread late" : "", took_us / 1e6, expected_us / 1e6,
                 100 * (took_us / expected_us - 1), double(frames.size()) / PATTERN_MOVES);
-    EXPECT_GT(took_us, expected_us - double(frame_us));
-    EXPECT_LT(took_us, expected_us + double(frame_us));
+    // Where frames are too few for the quarter turns, the smoothest tempo
+    // is the fastest one that turns no frame more than half again its own.
+    const double target_us = std::max(expected_us, smooth_pattern_us(frame_us, speed));
+    EXPECT_GT(took_us, target_us - double(frame_us));
+    EXPECT_LT(took_us, target_us + double(frame_us));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, Tempo, ::testing::ValuesIn(tempo_cases()),
-                         [](const ::testing::TestParamInfo<TempoCase>& info) {
-                             return std::to_string(info.param.fps) + "fps_rots" + std::to_string(info.param.rots) +
-                                    (info.param.hold == ANNOUNCEMENTS ? "_late_announcing"
-                                     : info.param.hold == COMPLETIONS ? "_late_going_on"
+                         [](const ::testing::TestParamInfo<TempoCase>& item) {
+                             return std::to_string(item.param.fps) + "fps_rots" + std::to_string(item.param.rots) +
+                                    (item.param.hold == ANNOUNCEMENTS ? "_late_announcing"
+                                     : item.param.hold == COMPLETIONS ? "_late_going_on"
                                                                       : "");
+                         });
+
+// The largest ratio of a frame's turn (from the move's frame before, or
+// from 0 for its first) to the turn of that frame's own time, over the
+// frames from `first` on.
+double largest_step_ratio(const std::vector<Frame>& frames, const std::vector<float>& own_steps, size_t first) {
+    double largest = 0;
+    float before = 0;
+    for (size_t i = first; i < frames.size(); ++i) {
+        const float turned = turned_by(frames[i]);
+        if (turned > 0 && own_steps[i] > 0) largest = std::max(largest, double(turned - before) / own_steps[i]);
+        before = turned;
+    }
+    return largest;
+}
+
+struct SmoothCase {
+    int fps;
+    int rots;
+};
+constexpr SmoothCase SMOOTH_CASES[] = {
+    {10, 1}, {10, 10}, {30, 1}, {30, 10}, {60, 1}, {60, 10},
+};
+
+class Smooth : public ::testing::TestWithParam<SmoothCase> {};
+
+TEST_P(Smooth, NoFrameTurnsHalfAgainMoreThanItsOwnTime) {
+    const SmoothCase& c = GetParam();
+    const bigtime_t frame_us = bigtime_t(std::lround(1e6 / c.fps));
+    const float speed = speed_of(c.rots);
+    HeldCube cube(NOWHERE);
+    PacedLoop loop(cube, frame_us, speed);
+    const Facelets start = cube.state();
+    const PacedLoop::Run r = loop.run(PATTERN);
+    if (HasFailure()) return;
+
+    const std::vector<Frame> frames(loop.frames().begin() + long(r.first), loop.frames().end());
+    EXPECT_EQ(check_frames(frames, announced_since(cube, 0), start, loop.largest_step() + 0.001f), "");
+    const double ratio = largest_step_ratio(loop.frames(), loop.own_steps(), r.first);
+    const double quarter_turns_us = PATTERN_MOVES * QUARTER_TURN_US / speed;
+    const double target_us = std::max(quarter_turns_us, smooth_pattern_us(frame_us, speed));
+    const double took_us = double(r.end - r.start);
+    std::printf("%2d fps, speed %.1f: largest step %.2f frames, %zu frames, %.3f s for %.3f s of quarter turns\n",
+                c.fps, double(speed), ratio, frames.size(), took_us / 1e6, quarter_turns_us / 1e6);
+    EXPECT_LE(ratio, MOST_STEPS_A_FRAME + 1e-4);
+    EXPECT_NEAR(took_us, target_us, 0.05 * target_us);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, Smooth, ::testing::ValuesIn(SMOOTH_CASES),
+                         [](const ::testing::TestParamInfo<SmoothCase>& item) {
+                             return std::to_string(item.param.fps) + "fps_rots" + std::to_string(item.param.rots);
                          });
 
 // The turned frames of one move: its angle magnitude frame by frame.
 std::vector<float> turn_of_move(const std::vector<Frame>& frames, size_t first) {
     std::vector<float> magnitudes;
     for (size_t i = first; i < frames.size(); ++i) {
-        if (!frames[i].animating) continue;
-        float largest = 0;
-        for (float a : frames[i].angles) largest = std::max(largest, std::fabs(a));
-        if (largest > 0) magnitudes.push_back(largest);
+        const float turned = turned_by(frames[i]);
+        if (turned > 0) magnitudes.push_back(turned);
     }
     return magnitudes;
 }

@@ -120,7 +120,9 @@ TEST_F(ForeignSettingsFolder, ALinkOrFolderOfAnotherUserIsRefusedAndNothingIsWri
         ASSERT_EQ(chmod(victim_dir.c_str(), 0755), 0);
         std::ofstream(victim) << kVictimText;
         ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
-        if (c.prepare) ASSERT_EQ(c.prepare(shared, victim_dir), 0);
+        if (c.prepare) {
+            ASSERT_EQ(c.prepare(shared, victim_dir), 0);
+        }
         const passwd* who = nobody_;
         const ChildRun planted = run_in_child([&] {
             if (setgroups(0, nullptr) != 0 || setgid(who->pw_gid) != 0 || setuid(who->pw_uid) != 0) return 2;

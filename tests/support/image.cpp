@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <png.h>
+#include <sys/stat.h>
 
 Image capture_window(Display* d, Window w) {
     Image img;
@@ -42,8 +43,14 @@ Image read_gl_frame(int width, int height) {
     return img;
 }
 
+std::string picture_path(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    return std::string(QUINDLE_TEST_PICTURES_DIR) + "/" + path;
+}
+
 bool write_png(const Image& img, const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    mkdir(QUINDLE_TEST_PICTURES_DIR, 0755);  // there already, as a rule
+    FILE* f = std::fopen(picture_path(path).c_str(), "wb");
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;

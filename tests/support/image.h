@@ -23,7 +23,12 @@ struct Image {
 Image capture_window(Display* d, Window w);
 // Reads the current GL context's colour buffer (glReadPixels), top row first.
 Image read_gl_frame(int width, int height);
-// Writes the image as an 8-bit RGB PNG; false on failure.
+// Where write_png puts `path`: a relative one under the build folder's
+// test-pictures/, so that a failing test never writes into the folder it
+// was run from; an absolute one as it is.
+std::string picture_path(const std::string& path);
+// Writes the image as an 8-bit RGB PNG at picture_path(path); false on
+// failure.
 bool write_png(const Image& img, const std::string& path);
 
 // Count of pixels within `tol` of (r, g, b) on every channel.

@@ -30,3 +30,13 @@ bool terminal_safe(const std::string& text, bool newlines, std::size_t* where) {
     }
     return true;
 }
+
+std::string one_clean_line(const std::string& text) {
+    if (text.empty() || text.back() != '\n') return "not one line ending in a newline";
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') return "more than one line";
+        if (c < 0x20 || c == 0x7f) return "a control byte at " + std::to_string(i);
+    }
+    return "";
+}

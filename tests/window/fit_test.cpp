@@ -65,8 +65,8 @@ TEST_F(Fit, WholeCubeWithAMarginInEveryShapeAndTodaysPictureWhereLandscape) {
         const double width_share = double(b.right - b.left + 1) / s.width;
         if (s.width == s.height && s.width > 1) square_width_share = width_share;
         const double aspect = s.height > 1 ? double(s.width - 1) / double(s.height - 1) : 1.0;
-        const bool plain = GLCubeWindow::vertical_field_of_view(aspect) == 40.0;
-        if (plain) {
+        const bool plain_view = GLCubeWindow::vertical_field_of_view(aspect) == 40.0;
+        if (plain_view) {
             const Image plain = reference(s);
             const EdgeDifference d = edge_difference(shown, plain);
             EXPECT_EQ(d.off_edge, 0u) << "pixels unlike the 40-degree vertical projection, first "

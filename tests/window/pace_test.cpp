@@ -1,12 +1,16 @@
 // The show's frame rate and its turning speed: frames come at the pace the
 // renderer and the frame delay set, a quarter turn takes 0.5 / speed
-// seconds of real time at any frame rate, and so does each move of a
-// pattern at the lowest frame rate.
+// seconds of real time at any frame rate, and a pattern at the lowest
+// frame rate takes its quarter turns, or where they are too few frames
+// long, the fewest frames in which no frame turns a move by more than
+// half again its own time.
 #include <gtest/gtest.h>  // before X11's macros
 
+#include "smooth_tempo.h"
 #include "window_fixture.h"
 #include "xvfb.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -83,7 +87,10 @@ TEST_F(Pace, QuarterTurnTakesTheSameRealTimeAt10_30And60FramesASecond) {
 
 TEST_F(Pace, PatternTakesItsQuarterTurnsAt10FramesASecond) {
     // Rots 10 at XScreenSaver's lowest frame rate: a quarter turn is 3.3
-    // frames, so a frame lost or added per move would show at once.
+    // frames, so a frame lost or added per move would show at once.  So
+    // few frames cannot make up the time carried between moves without
+    // turning one by more than half again its own time: the pattern takes
+    // the fewest frames that rule allows.
     constexpr float kSpeed = 1.5f;
     constexpr int kPatternMoves = 17;  // pattern 1
     constexpr double kSeconds = kPatternMoves * 0.5 / kSpeed;
@@ -99,12 +106,15 @@ TEST_F(Pace, PatternTakesItsQuarterTurnsAt10FramesASecond) {
     const bigtime_t t0 = system_time();
     ASSERT_TRUE(wait_until([&] { return w->Cube()->GetCurrentAction() == 0; }, kEventBudgetMs));
     const double seconds = double(system_time() - t0) / 1e6;
-    std::printf("10 fps: pattern 1's %.3f s of quarter turns took %.3f s\n", kSeconds, seconds);
+    const double smooth_seconds = fewest_smooth_frames(kPatternMoves, 180 * kSpeed / kFps) / kFps;
+    const double target = std::max(kSeconds, smooth_seconds);
+    std::printf("10 fps: pattern 1's %.3f s of quarter turns (%.3f s when smooth) took %.3f s\n", kSeconds, target,
+                seconds);
     // From the frame before its first turn to the frame at 90 degrees of
     // its last, within a frame; a busy machine may see either end late by
     // a little.
-    EXPECT_GT(seconds, kSeconds - 1 / kFps - 0.25);
-    EXPECT_LT(seconds, kSeconds + 1 / kFps + 0.25);
+    EXPECT_GT(seconds, target - 1 / kFps - 0.25);
+    EXPECT_LT(seconds, target + 1 / kFps + 0.25);
     w->Lock();
     w->Quit();
 }

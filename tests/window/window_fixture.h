@@ -24,9 +24,9 @@ class ProbeWindow : public GLCubeWindow {
 public:
     // The show's place is *state when given (the caller keeps it alive as
     // long as the window), else the window's own.
-    explicit ProbeWindow(BRect frame, ShowState* state = nullptr, ShowSeams seams = ShowSeams(),
+    explicit ProbeWindow(BRect frame, ShowState* state = nullptr, ShowSeams show_seams = ShowSeams(),
                          const GLWindowOptions& options = GLWindowOptions(), const char* title = "Quindle 2.0")
-        : GLCubeWindow(frame, title, options, state, std::move(seams)) {}
+        : GLCubeWindow(frame, title, options, state, std::move(show_seams)) {}
     GLCube* Cube() { return cube; }
     void ReplaceCube(GLCube* fresh) {
         delete cube;

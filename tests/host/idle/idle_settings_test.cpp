@@ -75,7 +75,9 @@ TEST_F(IdleSettingsFile, EachStoredTextGivesItsValues) {
         EXPECT_EQ(s.start_when_idle, c.start);
         EXPECT_EQ(s.minutes, c.minutes);
         EXPECT_EQ(!err.empty(), c.said) << err;
-        if (c.said) EXPECT_NE(err.find(path_), std::string::npos) << err;
+        if (c.said) {
+            EXPECT_NE(err.find(path_), std::string::npos) << err;
+        }
     }
 }
 

@@ -200,9 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Inhibitors, IdleX11Holds,
                          ::testing::Values(HoldCase{"XScreenSaverSuspend", HoldCase::Suspend},
                                            HoldCase{"Inhibit then UnInhibit", HoldCase::InhibitUnInhibit},
                                            HoldCase{"a caller that dies holding it", HoldCase::InhibitAndDie}),
-                         [](const ::testing::TestParamInfo<HoldCase>& info) {
-                             return std::string(info.param.how == HoldCase::Suspend            ? "Suspend"
-                                                : info.param.how == HoldCase::InhibitUnInhibit ? "UnInhibit"
+                         [](const ::testing::TestParamInfo<HoldCase>& item) {
+                             return std::string(item.param.how == HoldCase::Suspend            ? "Suspend"
+                                                : item.param.how == HoldCase::InhibitUnInhibit ? "UnInhibit"
                                                                                                : "CallerDies");
                          });
 
@@ -465,7 +465,7 @@ TEST_P(IdleX11Ends, WatcherAndShowEnd) {
 INSTANTIATE_TEST_SUITE_P(Endings, IdleX11Ends,
                          ::testing::Values(EndCase{"SIGTERM", SIGTERM}, EndCase{"SIGINT", SIGINT},
                                            EndCase{"SIGHUP", SIGHUP}, EndCase{"LostServer", 0}),
-                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<EndCase>& item) { return std::string(item.param.name); });
 
 // Where org.gnome.Mutter.IdleMonitor is on the bus, it is what the watcher
 // asks, before the X server: the show starts when its watch fires and

@@ -7,6 +7,7 @@
 
 #include "child.h"
 #include "fake_server.h"
+#include "terminal_text.h"
 #include "xvfb.h"
 
 #include <chrono>
@@ -62,17 +63,6 @@ private:
     int number_ = -1;
     std::string lock_;
 };
-
-// Why `text` is not one line without control bytes ("" when it is).
-std::string one_clean_line(const std::string& text) {
-    if (text.empty() || text.back() != '\n') return "not one line ending in a newline";
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n') return "more than one line";
-        if (c < 0x20 || c == 0x7f) return "a control byte at " + std::to_string(i);
-    }
-    return "";
-}
 
 // The head of a successful connection reply with `units` 4-byte units after it.
 std::string reply_head(uint16_t units) {

@@ -7,6 +7,7 @@
 
 #include "child.h"
 #include "fake_server.h"
+#include "terminal_text.h"
 
 #include <chrono>
 #include <cstdint>
@@ -25,17 +26,6 @@ using namespace std::chrono_literals;
 // The program gives up after 5 s; this is for a machine busy twice over.
 constexpr auto kEndBudget = 60s;
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
-
-// Why `text` is not one line without control bytes ("" when it is).
-std::string one_clean_line(const std::string& text) {
-    if (text.empty() || text.back() != '\n') return "not one line ending in a newline";
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n') return "more than one line";
-        if (c < 0x20 || c == 0x7f) return "a control byte at " + std::to_string(i);
-    }
-    return "";
-}
 
 // A folder of the test's own, removed with what it holds.
 class TempFolder {
@@ -249,7 +239,9 @@ TEST_F(WaylandConnect, AServerThatNeverAnswersIsGivenUpOn) {
         const Outcome out = run_show("wayland-fake", folder_.path(), config_);
         expect_failure_line(out, "did not answer within 5 seconds");
         EXPECT_GE(server.clients(), 1);
-        if (c.answer != FakeAnswer::Silent) EXPECT_GT(server.written(), 0);
+        if (c.answer != FakeAnswer::Silent) {
+            EXPECT_GT(server.written(), 0);
+        }
     }
 }
 

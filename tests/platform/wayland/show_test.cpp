@@ -148,8 +148,8 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandShow,
                          ::testing::Values(CompositorKind::Sway, CompositorKind::Weston, CompositorKind::KWin,
                                            CompositorKind::Mutter),
-                         [](const ::testing::TestParamInfo<CompositorKind>& info) {
-                             switch (info.param) {
+                         [](const ::testing::TestParamInfo<CompositorKind>& item) {
+                             switch (item.param) {
                              case CompositorKind::Sway: return "Sway";
                              case CompositorKind::Weston: return "Weston";
                              case CompositorKind::KWin: return "KWin";
@@ -224,9 +224,9 @@ class WaylandInput : public WaylandShow {};
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandInput,
                          ::testing::Values(CompositorKind::KWin, CompositorKind::Mutter, CompositorKind::GnomeShell),
-                         [](const ::testing::TestParamInfo<CompositorKind>& info) {
-                             return info.param == CompositorKind::KWin     ? "KWin"
-                                    : info.param == CompositorKind::Mutter ? "Mutter"
+                         [](const ::testing::TestParamInfo<CompositorKind>& item) {
+                             return item.param == CompositorKind::KWin     ? "KWin"
+                                    : item.param == CompositorKind::Mutter ? "Mutter"
                                                                            : "GnomeShell";
                          });
 
@@ -748,8 +748,8 @@ bool has_title_bar(const Image& shot, const Box& b) {
 class WindowFrame : public WaylandShow {};
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WindowFrame, ::testing::Values(CompositorKind::Weston, CompositorKind::Mutter),
-                         [](const ::testing::TestParamInfo<CompositorKind>& info) {
-                             return info.param == CompositorKind::Weston ? "Weston" : "Mutter";
+                         [](const ::testing::TestParamInfo<CompositorKind>& item) {
+                             return item.param == CompositorKind::Weston ? "Weston" : "Mutter";
                          });
 
 TEST_P(WindowFrame, WindowHasAFrameOfItsOwnAndNoneWithoutLibdecorsPlugins) {

@@ -3,6 +3,10 @@
 // and the frame callbacks that pace the drawing.
 #include <gtest/gtest.h>
 
+// Before Xlib (through the test support), whose global Window the window
+// role's enumerator would shadow.
+#include "platform/wayland/wl_window_surfaces.h"
+
 #include "compositor.h"
 #include "picture_files.h"
 
@@ -12,7 +16,6 @@
 #include "platform/wayland/wl_frame_clock.h"
 #include "platform/gl/overlay_layout.h"
 #include "platform/posix/wake_pipe.h"
-#include "platform/wayland/wl_window_surfaces.h"
 
 #include <GL/gl.h>
 #include <wayland-client.h>
@@ -405,8 +408,8 @@ TEST_P(ScaledSurfaces, AtScaleTwoTheDrawableLandsOnThePanelsPixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, Surfaces, ::testing::Values(CompositorKind::Sway, CompositorKind::Weston),
-                         [](const ::testing::TestParamInfo<CompositorKind>& info) {
-                             return info.param == CompositorKind::Sway ? "Sway" : "Weston";
+                         [](const ::testing::TestParamInfo<CompositorKind>& item) {
+                             return item.param == CompositorKind::Sway ? "Sway" : "Weston";
                          });
 
 }  // namespace
