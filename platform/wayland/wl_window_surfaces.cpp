@@ -219,7 +219,8 @@ struct WlWindowSurfaces::Impl {
 
     static void on_preferred_scale(void* data, wp_fractional_scale_v1*, uint32 per_120) {
         Impl* p = static_cast<Impl*>(data);
-        p->preferred_120 = int(per_120);
+        // Beyond INT_MAX is as far past the bound as INT_MAX.
+        p->preferred_120 = int(std::min<uint32>(per_120, INT_MAX));
         p->rescale();
     }
     static constexpr wp_fractional_scale_v1_listener kFractionalListener = {on_preferred_scale};
