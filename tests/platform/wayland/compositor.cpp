@@ -870,7 +870,9 @@ std::string HeadlessCompositor::kwin_windows() const {
     // print() goes to KWin's log, between the marker's lines.
     if (!write_file(script, "print('" + marker + "-begin');\n"
                             "workspace.clientList().forEach(function (c) {\n"
-                            "    print('window:' + c.caption + '|' + c.resourceClass + '|' + c.desktopFileName);\n"
+                            "    var f = c.frameGeometry;\n"
+                            "    print('window:' + c.caption + '|' + c.resourceClass + '|' + c.desktopFileName +\n"
+                            "          '|' + f.x + ',' + f.y + ' ' + f.width + 'x' + f.height);\n"
                             "});\n"
                             "print('" + marker + "-end');\n"))
         return std::string();

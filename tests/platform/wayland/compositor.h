@@ -85,7 +85,8 @@ public:
     bool input_button();
 
     // KWin: one line per window, "caption|resource class|desktop file
-    // name", from a script run in KWin; "" when it cannot be run.
+    // name|X,Y WxH" (its frame's place and size in logical pixels), from
+    // a script run in KWin; "" when it cannot be run.
     std::string kwin_windows() const;
 
     // gnome-shell: whether its Overview is open; false when it cannot be

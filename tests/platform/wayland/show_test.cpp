@@ -302,6 +302,59 @@ TEST_F(KWinShow, WindowIsTitledAndNamedForTheCompositor) {
     EXPECT_EQ(q->status(), 0) << q->err();
 }
 
+// The frame of the show's window as KWin has it (logical pixels); false
+// when KWin does not list it.
+bool kwin_show_frame(const HeadlessCompositor& kwin, int* x, int* y, int* width, int* height) {
+    std::istringstream lines(kwin.kwin_windows());
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("Quindle 2.0|quindle|quindle|");
+        if (at == std::string::npos) continue;
+        return std::sscanf(line.c_str() + at + 28, "%d,%d %dx%d", x, y, width, height) == 4;
+    }
+    return false;
+}
+
+// Where 1024x768 does not fit (a 1920x1080 panel at 150 % is 1280x720
+// logical pixels), the window opens at the largest 4:3 size in 90 % of
+// the output, its whole frame on the output; --geometry is taken as given.
+TEST_F(KWinShow, WindowAndItsFrameFitTheOutputAtOneAndAHalf) {
+    constexpr int kMaxFrame = 80;  // a title bar and borders, logical pixels
+    CompositorSetup setup{1280, 720};
+    setup.scale = 1.5;
+    ASSERT_NO_FATAL_FAILURE(start(CompositorKind::KWin, setup));
+    if (IsSkipped()) return;
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int width, height;  // the window's content, logical pixels
+    };
+    const Case cases[] = {
+        {"no geometry", {"--window"}, 864, 648},
+        {"--geometry", {"--window", "--geometry", "400x300"}, 400, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto q = run(c.args);
+        Image shot;
+        ASSERT_TRUE(wait_for_cube(*q, "", &shot, "kwin_fit")) << q->err();
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_TRUE(wait_until([&] { return kwin_show_frame(*compositor_, &x, &y, &width, &height); }, kStartBudget,
+                               100ms))
+            << compositor_->kwin_windows();
+        // The content's size, and a frame around it no wider than a frame.
+        EXPECT_GE(width, c.width);
+        EXPECT_GE(height, c.height);
+        EXPECT_LE(width, c.width + kMaxFrame) << x << "," << y << " " << width << "x" << height;
+        EXPECT_LE(height, c.height + kMaxFrame) << x << "," << y << " " << width << "x" << height;
+        EXPECT_GE(x, 0) << x << "," << y << " " << width << "x" << height;
+        EXPECT_GE(y, 0) << x << "," << y << " " << width << "x" << height;
+        EXPECT_LE(x + width, 1280) << x << "," << y << " " << width << "x" << height;
+        EXPECT_LE(y + height, 720) << x << "," << y << " " << width << "x" << height;
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        EXPECT_EQ(q->status(), 0) << q->err();
+    }
+}
+
 // At 150 % the buffers are at the panel's physical pixels: the picture on
 // the 1920x1080 panel is the one at 100 %, pixel for pixel (KWin would
 // otherwise scale a 1280x720 picture up, blurred).
