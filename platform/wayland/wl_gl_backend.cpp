@@ -273,18 +273,17 @@ BRect WlGLBackend::drawable_rect() const {
 
 
 BRect WlGLBackend::SetDrawableFrame(BRect frame) {
-    BRect d;
-    {
-        std::lock_guard<std::mutex> g(geom_mutex_);
-        limited_ = true;
-        limit_ = frame;
-        d = drawable_rect();
-        resize_pending_ = false;
-    }
+    // Placed and sized under the lock: a size change of the event thread's
+    // (a new scale) placing the drawable at the same time cannot be undone
+    // by a place computed before it.
+    std::lock_guard<std::mutex> g(geom_mutex_);
+    limited_ = true;
+    limit_ = frame;
+    const BRect d = drawable_rect();
+    resize_pending_ = false;
     if (!surfaces_ || lost_.load()) return d;
     surfaces_->place_drawable(pixel_rect(d));
-    // The caller holds the context (or nobody does yet): GL finds the
-    // drawable at its new size when it draws next.
+    // GL finds the drawable at its new size when it draws next.
     if (egl_) egl_->Resize(int(d.Width()) + 1, int(d.Height()) + 1);
     return d;
 }
