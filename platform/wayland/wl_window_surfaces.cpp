@@ -3,6 +3,7 @@
 #include "platform/wayland/wl_overlay_picture.h"
 #include "platform/wayland/wl_connection.h"
 #include "platform/wayland/wl_decor_frame.h"
+#include "platform/wayland/wl_scale_tracker.h"
 #include "platform/wayland/wl_shm_buffer.h"
 
 #include "fractional-scale-v1-client-protocol.h"
@@ -69,36 +70,28 @@ struct WlWindowSurfaces::Impl {
     std::unique_ptr<WlShmBuffer> black;     // an eighth of the window's size, or all of it without viewporter
     std::unique_ptr<WlShmBuffer> overlay;   // the overlay's picture
     int overlay_x = 0, overlay_y = 0;   // logical
-    // The scale the sizes given out are in, and the size the handler was
-    // last told (the one asked for at first) (mutex).
-    WlScale scale, told_scale;
-    int told_width = 1, told_height = 1;
-    // The event thread's own: the outputs the window is on and the
-    // compositor's preferred fractional scale (0 before it said one).
-    std::vector<wl_output*> entered;
-    int preferred_120 = 0;
+    // The window's scale: the outputs it is on, the compositor's
+    // preferred scale, the scale the sizes given out are in and the size
+    // the handler was last told (the one asked for at first) (mutex).
+    WlScaleTracker scales;
 
     Impl(WlConnection& conn, WlSurfaceOptions o, Handlers h)
-        : c(conn), options(std::move(o)), handlers(std::move(h)) {
+        : c(conn), options(std::move(o)), handlers(std::move(h)),
+          scales(c.viewporter() && c.fractional_scale_manager(),
+                 [&conn](const void* output) {
+                     return conn.output_scale(static_cast<wl_output*>(const_cast<void*>(output)));
+                 },
+                 options.output ? c.output(options.output) : nullptr, std::max(options.width, 1),
+                 std::max(options.height, 1)) {
         width = options.width > 0 ? options.width : 1;
         height = options.height > 0 ? options.height : 1;
-        told_width = width;
-        told_height = height;
     }
 
     // The window's size in physical pixels when it or the scale is not
     // what the handler was last told (which it then becomes): at a new
     // scale the drawable is placed again in logical pixels even where
     // the physical size stays; mutex held.
-    bool new_physical_size(int* w, int* h) {
-        *w = scale.physical(width);
-        *h = scale.physical(height);
-        if (*w == told_width && *h == told_height && scale == told_scale) return false;
-        told_width = *w;
-        told_height = *h;
-        told_scale = scale;
-        return true;
-    }
+    bool new_physical_size(int* w, int* h) { return scales.tell(width, height, w, h); }
 
     // A surface that takes no input (events then all come to the window's
     // own surface, in its coordinates).
@@ -159,7 +152,7 @@ struct WlWindowSurfaces::Impl {
             // An output's new scale may come just before the configure it
             // brings (sway sends the scale, the configure, then the
             // output's done): one new size, at the new scale.
-            scale = wanted_scale();
+            scales.rescale();
             if (w > 0 && h > 0) {
                 width = w;
                 height = h;
@@ -179,49 +172,29 @@ struct WlWindowSurfaces::Impl {
         if (now_mapped && handlers.mapped) handlers.mapped(true);
     }
 
-    // The scale the window should have now: the compositor's preferred
-    // fractional one, else the highest of the outputs it is on (before it
-    // is on any, the one it is to cover's).  Event thread, or before it
-    // runs.
-    WlScale wanted_scale() const {
-        if (preferred_120 > 0 && gl_viewport) return WlScale::fractional(preferred_120);
-        int factor = 1;
-        for (wl_output* o : entered) factor = std::max(factor, c.output_scale(o));
-        if (entered.empty() && options.output) factor = c.output_scale(c.output(options.output));
-        return WlScale::integer(factor);
-    }
-
-    // Takes the wanted scale; a change is a new size in physical pixels.
-    void rescale() {
-        const WlScale wanted = wanted_scale();
+    // Takes the wanted scale, after `change` (null: none) to what it
+    // follows; a change is a new size in physical pixels.  Event thread,
+    // or before it runs.
+    void rescale(const std::function<void(WlScaleTracker&)>& change = nullptr) {
         int nw, nh;
         {
             std::lock_guard<std::mutex> g(mutex);
-            if (wanted == scale) return;
-            scale = wanted;
-            if (!configured || !new_physical_size(&nw, &nh)) return;
+            if (change) change(scales);
+            if (!scales.rescale() || !configured || !new_physical_size(&nw, &nh)) return;
         }
         if (handlers.resized) handlers.resized(nw, nh);
     }
 
     static void on_enter(void* data, wl_surface*, wl_output* output) {
-        Impl* p = static_cast<Impl*>(data);
-        if (std::find(p->entered.begin(), p->entered.end(), output) == p->entered.end())
-            p->entered.push_back(output);
-        p->rescale();
+        static_cast<Impl*>(data)->rescale([output](WlScaleTracker& t) { t.enter(output); });
     }
     static void on_leave(void* data, wl_surface*, wl_output* output) {
-        Impl* p = static_cast<Impl*>(data);
-        p->entered.erase(std::remove(p->entered.begin(), p->entered.end(), output), p->entered.end());
-        p->rescale();
+        static_cast<Impl*>(data)->rescale([output](WlScaleTracker& t) { t.leave(output); });
     }
     static constexpr wl_surface_listener kSurfaceListener = {on_enter, on_leave};
 
     static void on_preferred_scale(void* data, wp_fractional_scale_v1*, uint32 per_120) {
-        Impl* p = static_cast<Impl*>(data);
-        // Beyond INT_MAX is as far past the bound as INT_MAX.
-        p->preferred_120 = int(std::min<uint32>(per_120, INT_MAX));
-        p->rescale();
+        static_cast<Impl*>(data)->rescale([per_120](WlScaleTracker& t) { t.prefer(per_120); });
     }
     static constexpr wp_fractional_scale_v1_listener kFractionalListener = {on_preferred_scale};
 
@@ -374,10 +347,6 @@ bool WlWindowSurfaces::create(std::string* error) {
         p.fractional = wp_fractional_scale_manager_v1_get_fractional_scale(p.c.fractional_scale_manager(), p.base);
         wp_fractional_scale_v1_add_listener(p.fractional, &Impl::kFractionalListener, &p);
     }
-    {
-        std::lock_guard<std::mutex> g(p.mutex);
-        p.scale = p.told_scale = p.wanted_scale();
-    }
     p.scale_watch = p.c.watch_scales([&p] { p.rescale(); });
     // On a layer surface a synchronised subsurface: each frame shows with
     // the window's commit that follows it (present()), since sway 1.7 does
@@ -440,25 +409,25 @@ void WlWindowSurfaces::hide() {
 
 void WlWindowSurfaces::size(int* width, int* height) const {
     std::lock_guard<std::mutex> g(p_->mutex);
-    *width = p_->scale.physical(p_->width);
-    *height = p_->scale.physical(p_->height);
+    *width = p_->scales.scale().physical(p_->width);
+    *height = p_->scales.scale().physical(p_->height);
 }
 
 WlScale WlWindowSurfaces::scale() const {
     std::lock_guard<std::mutex> g(p_->mutex);
-    return p_->scale;
+    return p_->scales.scale();
 }
 
 WlPixelRect WlWindowSurfaces::snap_drawable(const WlPixelRect& r) const {
     std::lock_guard<std::mutex> g(p_->mutex);
-    return p_->scale.snap_out(r, p_->scale.physical(p_->width), p_->scale.physical(p_->height));
+    return p_->scales.scale().snap_out(r, p_->scales.scale().physical(p_->width), p_->scales.scale().physical(p_->height));
 }
 
 void WlWindowSurfaces::place_drawable(const WlPixelRect& r) {
     Impl& p = *p_;
     {
         std::lock_guard<std::mutex> g(p.mutex);
-        const WlScale& s = p.scale;
+        const WlScale s = p.scales.scale();
         const int x = s.logical(r.x), y = s.logical(r.y);
         // A side at the window's edge ends where the window does.
         const int w = r.x + r.width >= s.physical(p.width) ? p.width - x : s.logical(r.width);
@@ -505,7 +474,7 @@ void WlWindowSurfaces::set_overlay(const TextPicture& picture, int x, int y) {
             }
             // On the scale's grid: the place moved up and left onto it, the
             // picture padded (transparent) to whole steps of it.
-            const WlScale& s = p.scale;
+            const WlScale s = p.scales.scale();
             const int g = s.grid_physical();
             const int bw = (picture.width + g - 1) / g * g, bh = (picture.height + g - 1) / g * g;
             std::unique_ptr<WlShmBuffer> b = WlShmBuffer::create(p.c.shm(), bw, bh, 0);
