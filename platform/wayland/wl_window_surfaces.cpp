@@ -54,9 +54,16 @@ struct WlWindowSurfaces::Impl {
     xdg_surface* xdg = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
+    // The compositor said it draws the frame (before the first configure).
+    bool server_side = false;
+    // The first configure came without that: the window is to be framed
+    // through libdecor instead (create() does it, before any other thread
+    // dispatches).
+    bool frame_here = false;
     zwlr_layer_surface_v1* layer = nullptr;
     // A window's frame drawn here where the compositor draws none.
     std::unique_ptr<WlDecorFrame> decor;
+    bool decor_tried = false;  // libdecor asked for a frame once
     std::atomic<bool> configuring{false};  // a configure is being answered
 
     // Under mutex: the state the compositor's events and the callers share.
@@ -213,6 +220,12 @@ struct WlWindowSurfaces::Impl {
         int w, h;
         {
             std::lock_guard<std::mutex> g(p->mutex);
+            // Server-side decorations asked for and not given: this role
+            // is left unacknowledged for a frame of libdecor's.
+            if (p->decoration && !p->server_side && !p->configured && !p->decor_tried && WlDecorFrame::available()) {
+                p->frame_here = true;
+                return;
+            }
             w = p->pending_width;
             h = p->pending_height;
         }
@@ -234,6 +247,13 @@ struct WlWindowSurfaces::Impl {
     static void on_toplevel_capabilities(void*, xdg_toplevel*, wl_array*) {}
     static constexpr xdg_toplevel_listener kToplevelListener = {on_toplevel_configure, on_toplevel_close,
                                                                 on_toplevel_bounds, on_toplevel_capabilities};
+
+    static void on_decoration_configure(void* data, zxdg_toplevel_decoration_v1*, uint32 mode) {
+        Impl* p = static_cast<Impl*>(data);
+        std::lock_guard<std::mutex> g(p->mutex);
+        p->server_side = mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+    }
+    static constexpr zxdg_toplevel_decoration_v1_listener kDecorationListener = {on_decoration_configure};
 
     // --- layer surface ---
     static void on_layer_configure(void* data, zwlr_layer_surface_v1*, uint32 serial, uint32 w, uint32 h) {
@@ -258,6 +278,54 @@ struct WlWindowSurfaces::Impl {
         c.flush();
     }
 
+    // Frames the window through libdecor (which gives it its toplevel
+    // role); false where libdecor cannot.
+    bool make_decor_frame() {
+        decor_tried = true;
+        if (!WlDecorFrame::available()) return false;
+        decor = WlDecorFrame::create(c.display(), base, options.title, options.app_id,
+                                     WlDecorFrame::Handlers{
+                                         [this](libdecor_configuration* config, int w, int h) {
+                                             configure(0, w, h, config);
+                                         },
+                                         [this] {
+                                             if (handlers.closed) handlers.closed();
+                                         },
+                                         [this] { commit_for_frame(); }});
+        if (!decor) return false;
+        decor->map();
+        return true;
+    }
+
+    // The compositor did not say it draws the window's frame: the toplevel
+    // it has not seen acknowledged goes, and libdecor frames the window
+    // (the surface has no buffer yet, so it may take the role again).
+    // False when the compositor goes meanwhile.
+    bool frame_through_libdecor(std::string* error) {
+        zxdg_toplevel_decoration_v1_destroy(decoration);
+        decoration = nullptr;
+        xdg_toplevel_destroy(toplevel);
+        toplevel = nullptr;
+        xdg_surface_destroy(xdg);
+        xdg = nullptr;
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            frame_here = false;
+            configured = false;
+        }
+        if (!make_decor_frame()) {
+            // libdecor refused after all: the window goes undecorated.
+            if (!make_role(error)) return false;
+            std::lock_guard<std::mutex> g(mutex);
+            initial_commit();
+        }
+        if (!c.roundtrip()) {
+            *error = c.failure();
+            return false;
+        }
+        return true;
+    }
+
     // Gives the base surface its role.
     bool make_role(std::string* error) {
         wl_output* output = options.output ? c.output(options.output) : nullptr;
@@ -272,20 +340,7 @@ struct WlWindowSurfaces::Impl {
                                                              ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
             return true;
         }
-        if (options.role == WlRole::Window && !c.decoration_manager() && WlDecorFrame::available()) {
-            decor = WlDecorFrame::create(
-                c.display(), base, options.title, options.app_id,
-                WlDecorFrame::Handlers{
-                    [this](libdecor_configuration* config, int w, int h) { configure(0, w, h, config); },
-                    [this] {
-                        if (handlers.closed) handlers.closed();
-                    },
-                    [this] { commit_for_frame(); }});
-            if (decor) {
-                decor->map();
-                return true;
-            }
-        }
+        if (options.role == WlRole::Window && !c.decoration_manager() && make_decor_frame()) return true;
         xdg = xdg_wm_base_get_xdg_surface(c.wm_base(), base);
         xdg_surface_add_listener(xdg, &kXdgSurfaceListener, this);
         toplevel = xdg_surface_get_toplevel(xdg);
@@ -296,6 +351,7 @@ struct WlWindowSurfaces::Impl {
             xdg_toplevel_set_fullscreen(toplevel, output);
         } else if (c.decoration_manager()) {
             decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(c.decoration_manager(), toplevel);
+            zxdg_toplevel_decoration_v1_add_listener(decoration, &kDecorationListener, this);
             zxdg_toplevel_decoration_v1_set_mode(decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
         }
         (void)error;
@@ -328,6 +384,7 @@ constexpr xdg_toplevel_listener WlWindowSurfaces::Impl::kToplevelListener;
 constexpr zwlr_layer_surface_v1_listener WlWindowSurfaces::Impl::kLayerListener;
 constexpr wl_surface_listener WlWindowSurfaces::Impl::kSurfaceListener;
 constexpr wp_fractional_scale_v1_listener WlWindowSurfaces::Impl::kFractionalListener;
+constexpr zxdg_toplevel_decoration_v1_listener WlWindowSurfaces::Impl::kDecorationListener;
 
 WlWindowSurfaces::WlWindowSurfaces(WlConnection& connection, WlSurfaceOptions options, Handlers handlers)
     : p_(new Impl(connection, std::move(options), std::move(handlers))) {}
@@ -365,7 +422,7 @@ bool WlWindowSurfaces::create(std::string* error) {
         *error = p.c.failure();
         return false;
     }
-    return true;
+    return !p.frame_here || p.frame_through_libdecor(error);
 }
 
 bool WlWindowSurfaces::uses_layer_shell() const { return p_->layer != nullptr; }

@@ -64,6 +64,18 @@ bool copy_executable(const std::string& from, const std::string& to) {
     return in && out && chmod(to.c_str(), 0755) == 0;
 }
 
+// Qt's folders on this system, where a qt.conf beside a program moves them.
+constexpr const char* kQtPlugins = "/usr/lib/x86_64-linux-gnu/qt5/plugins";
+constexpr const char* kQtPaths = "Prefix=/usr\n"
+                                 "Libraries=/usr/lib/x86_64-linux-gnu\n"
+                                 "LibraryExecutables=/usr/lib/qt5/libexec\n"
+                                 "ArchData=/usr/lib/x86_64-linux-gnu/qt5\n"
+                                 "Qml2Imports=/usr/lib/x86_64-linux-gnu/qt5/qml\n"
+                                 "Data=/usr/share/qt5\n"
+                                 "Translations=/usr/share/qt5/translations\n";
+// The window decorations' plug-in folder (Breeze's and the others').
+constexpr const char* kDecorationPlugins = "org.kde.kdecoration2";
+
 // Writes `text` to a new file at `path`, making its folders.
 bool write_file(const std::string& path, const std::string& text) {
     for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
@@ -244,6 +256,25 @@ bool HeadlessCompositor::start_bus(bool as_user, uid_t uid, gid_t gid, bool syst
     return daemon > 0;
 }
 
+// Gives the Qt program in `folder` Qt's plug-ins but the window
+// decorations': a folder of links to all the others, which a qt.conf
+// beside the program names.  False when it cannot be made.
+bool hide_decoration_plugins(const std::string& folder) {
+    const std::string plugins = folder + "/qt-plugins";
+    if (mkdir(plugins.c_str(), 0755) != 0 || mkdir((plugins + "/" + kDecorationPlugins).c_str(), 0755) != 0)
+        return false;
+    DIR* d = opendir(kQtPlugins);
+    if (!d) return false;
+    bool ok = true;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || name == kDecorationPlugins) continue;
+        ok = ok && symlink((std::string(kQtPlugins) + "/" + name).c_str(), (plugins + "/" + name).c_str()) == 0;
+    }
+    closedir(d);
+    return ok && write_file(folder + "/qt.conf", "[Paths]\nPlugins=" + plugins + "\n" + kQtPaths);
+}
+
 HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setup) : kind_(kind), setup_(setup) {
     char templ[] = "/tmp/quindle-wl-XXXXXX";
     if (!mkdtemp(templ)) return;
@@ -280,6 +311,7 @@ HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setu
         if (!copy_executable("/usr/bin/kwin_wayland", binary) ||
             !write_file(home + "/.config/kscreenlockerrc", "[Daemon]\nAutolock=false\n") || !start_bus(false, 0, 0))
             return;
+        if (setup.no_decoration_plugin && !hide_decoration_plugins(runtime_dir_)) return;
         char scale[32];
         std::snprintf(scale, sizeof scale, "%g", setup.scale);
         argv = {binary, "--virtual", "--width", std::to_string(setup.width), "--height", std::to_string(setup.height),

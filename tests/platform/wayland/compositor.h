@@ -23,6 +23,7 @@ struct CompositorSetup {
     double scale = 1;                 // KWin: the outputs' scale (1.5: fractional)
     bool second_output = false;       // mutter, gnome-shell: a 1280x1024 monitor right of the first;
                                       // KWin: a second output of the first's size
+    bool no_decoration_plugin = false;  // KWin: its decoration plug-ins (Breeze's) hidden from it
 };
 
 class HeadlessCompositor {

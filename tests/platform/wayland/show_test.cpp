@@ -34,6 +34,8 @@ namespace {
 constexpr auto kStartBudget = 60s;
 // The outputs' size.
 constexpr int kWidth = 1920, kHeight = 1080;
+// A window's title bar is at least this tall (logical pixels).
+constexpr int kTitleBar = 16;
 // Pixels that must differ between two pictures of a moving cube.
 constexpr size_t kMoved = 500;
 // A window nobody sees may use at most this much processor time a second.
@@ -352,6 +354,33 @@ TEST_F(KWinShow, WindowAndItsFrameFitTheOutputAtOneAndAHalf) {
         EXPECT_LE(y + height, 720) << x << "," << y << " " << width << "x" << height;
         EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
         EXPECT_EQ(q->status(), 0) << q->err();
+    }
+}
+
+// KWin offers server-side decorations; with Breeze's plug-in it draws the
+// window's frame, without one it draws none and the window then has a
+// frame of its own through libdecor: a title bar above the content
+// either way.
+TEST_F(KWinShow, WindowHasAFrameWithAndWithoutADecorationPlugin) {
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "without a decoration plug-in" : "with Breeze's");
+        CompositorSetup setup{kWidth, kHeight};
+        setup.no_decoration_plugin = hidden;
+        ASSERT_NO_FATAL_FAILURE(start(CompositorKind::KWin, setup));
+        if (IsSkipped()) return;
+        auto q = run({"--window", "--geometry", "640x480"});
+        Image shot;
+        ASSERT_TRUE(wait_for_cube(*q, "", &shot, "kwin_frame")) << q->err();
+        int x = 0, y = 0, width = 0, height = 0;
+        const bool framed = wait_until(
+            [&] { return kwin_show_frame(*compositor_, &x, &y, &width, &height) && height >= 480 + kTitleBar; },
+            kStartBudget, 100ms);
+        EXPECT_TRUE(framed) << compositor_->kwin_windows() << keep_shot(shot, "kwin_frame");
+        EXPECT_GE(width, 640);
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        EXPECT_EQ(q->status(), 0) << q->err();
+        EXPECT_EQ(q->err(), "");
+        compositor_.reset();
     }
 }
 
