@@ -169,6 +169,14 @@ status_t WlGLBackend::CreateContext(bool preferred, int samples) {
         if (options_.report) options_.report->RecordNoGL(error);
         return B_ERROR;
     }
+    {
+        // A new size or scale placed meanwhile (the event thread runs) found
+        // no EGL window to resize: the drawable takes it now, or its
+        // buffers would keep the size read above for good.
+        std::lock_guard<std::mutex> g(geom_mutex_);
+        const BRect now = drawable_rect();
+        if (now != d) egl_->Resize(int(now.Width()) + 1, int(now.Height()) + 1);
+    }
     if (!clock_) clock_ = std::make_unique<WlFrameClock>(conn_->display(), surfaces_->drawable());
     return B_OK;
 }
@@ -225,6 +233,11 @@ bool WlGLBackend::SwapBuffers() {
         return false;
     }
     surfaces_->present();
+    // A frame drawn while the drawable changed size (the event thread
+    // resizes it at a new scale) may have been drawn at the size before:
+    // one more frame, drawn at the new size, replaces it, or a picture
+    // that holds still would keep it for good.
+    if (egl_->LastSwapAfterResize()) client_.BackendDamaged();
     return true;
 }
 
