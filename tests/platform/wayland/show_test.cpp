@@ -1,8 +1,9 @@
 // The quindle program on headless Wayland compositors, with the native back
 // end: the full-screen show on each output (the layer shell of sway and
 // KWin, the full-screen toplevels of weston, mutter and gnome-shell), what
-// ends it, a window nobody sees, its frame where the compositor draws
-// none, GNOME's Overview, the picture against the X11 back end's and at
+// ends it, a window nobody sees, its size and frame at 150 % and 200 %,
+// its frame where the compositor draws none, GNOME's Overview, the
+// picture against the X11 back end's and at
 // scales 2 and 1.5 against scale 1's, and the faults.  $DISPLAY is unset
 // for every Wayland run, so that nothing can fall back to X11.
 #include <gtest/gtest.h>
@@ -460,6 +461,68 @@ TEST(GnomeShellShow, FullScreenStartedInTheOverviewCoversEveryMonitor) {
     EXPECT_LE(q.signal_and_wait(SIGTERM, 10s), kSignalBound);
     EXPECT_EQ(q.status(), 0) << q.err();
     EXPECT_EQ(q.err(), "");
+}
+
+// The rows of a title bar across the middle of a shot: the first band of
+// rows that are one colour (not black) from 300 to 200 pixels left of
+// the centre, where neither the title nor the buttons are; {-1, -1}
+// when there is none.
+std::pair<int, int> title_band(const Image& shot) {
+    const int from = shot.width / 2 - 300, to = shot.width / 2 - 200;
+    auto band_row = [&](int y) {
+        const Rgb& c = shot.at(from, y);
+        if ((c.r | c.g | c.b) == 0) return false;
+        for (int x = from; x < to; ++x) {
+            const Rgb& p = shot.at(x, y);
+            if (p.r != c.r || p.g != c.g || p.b != c.b) return false;
+        }
+        return true;
+    };
+    for (int y = 0; y < shot.height; ++y) {
+        if (!band_row(y)) continue;
+        int end = y;
+        while (end + 1 < shot.height && band_row(end + 1)) ++end;
+        if (end - y + 1 >= 2 * kTitleBar) return {y, end};
+        y = end;
+    }
+    return {-1, -1};
+}
+
+// At 200 % (a 1920x1080 monitor is 960x540 logical pixels) 1024x768
+// cannot fit: the window opens at 648x486 (GNOME Shell may maximise a
+// window that large), and its frame's title bar is whole on the monitor,
+// with the turning cube below it.
+TEST(GnomeShellShow, WindowAndItsFrameFitTheMonitorAtScaleTwo) {
+    if (!HeadlessCompositor::installed(CompositorKind::GnomeShell))
+        GTEST_SKIP() << HeadlessCompositor::name(CompositorKind::GnomeShell) << " is not installed";
+    CompositorSetup setup{kWidth, kHeight};
+    setup.scale = 2;
+    HeadlessCompositor shell(CompositorKind::GnomeShell, setup);
+    ASSERT_TRUE(shell.ok()) << shell.log();
+    Child q(quindle_program(), {"--window"}, shell.client_env());
+    Image shot;
+    std::pair<int, int> band;
+    const bool shown = wait_until(
+        [&] {
+            // In the Overview (the Shell opens it once started, before or
+            // after the scale is set) the window is a thumbnail: closed.
+            if (shell.overview_active()) {
+                shell.close_overview();
+                return false;
+            }
+            shot = shell.screenshot("Meta-0");
+            if (q.wait(0ms) || shot.width == 0) return q.wait(0ms);
+            band = title_band(shot);
+            return band.first > 0 && shows_cube(census(shot, 0, band.second + 1, shot.width - 1, shot.height - 1));
+        },
+        kStartBudget, 50ms);
+    ASSERT_TRUE(shown && !q.wait(0ms)) << q.err() << keep_shot(shot, "shell_fit");
+    // Whole: a row that is not the bar's above it, and the bar no taller
+    // than a title bar at 200 %.
+    EXPECT_GT(band.first, 0) << keep_shot(shot, "shell_fit");
+    EXPECT_LE(band.second - band.first + 1, 2 * 48) << keep_shot(shot, "shell_fit");
+    EXPECT_LE(q.signal_and_wait(SIGTERM, 10s), kSignalBound);
+    EXPECT_EQ(q.status(), 0) << q.err();
 }
 
 // What ends a show on sway, which has a seat: keys typed on a virtual
