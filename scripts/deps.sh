@@ -28,9 +28,9 @@ quindle_test_packages="$quindle_test_packages sway weston grim wtype xwayland sw
 # Client-side window frames where the compositor draws none (the header to
 # build with; the library and its cairo plug-in are loaded at run time).
 quindle_build_packages="$quindle_build_packages libdecor-0-dev libdecor-0-plugin-1-cairo"
-# GNOME's and KDE Plasma's compositors for the Wayland tests and
+# GNOME's and KDE Plasma's compositors (KWin with Breeze's window frames) for the Wayland tests and
 # bench/wayland, with what their screenshots need.
-quindle_test_packages="$quindle_test_packages kwin-wayland plasma-wayland-protocols mutter gnome-shell pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
+quindle_test_packages="$quindle_test_packages kwin-wayland kwin-style-breeze plasma-wayland-protocols mutter gnome-shell pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
 # KDE's power manager, which holds the inhibits KWin's locker hands on,
 # with the Wayland platform plug-ins it needs and UPower for its system bus.
 quindle_test_packages="$quindle_test_packages powerdevil qtwayland5 kwayland-integration upower"

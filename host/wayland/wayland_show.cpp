@@ -7,6 +7,7 @@
 #include "platform/kits/screensaver.h"
 #include "platform/kits/text.h"
 #include "platform/kits/translation.h"
+#include "platform/gl/window_fit.h"
 
 #if QUINDLE_HAS_WAYLAND
 #include "host/wayland/gnome_overview.h"
@@ -25,8 +26,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 // The message that wakes the loop when a GL window records why it ends.
 constexpr uint32 kReportRecorded = 0x72707274;  // 'rprt'
-// The --window size when --geometry gives none.
-constexpr int kWindowWidth = 1024, kWindowHeight = 768;
 // How long GNOME Shell may take to close its Overview before the show.
 constexpr int kOverviewTimeoutMs = 2000;
 
@@ -44,6 +43,15 @@ ShowEnd run_wayland_show(BApplication&, const SaverMaker&, const Options&, const
 #else
 
 namespace {
+
+// The --window size where --geometry gives none: one that fits the
+// smallest output (logical pixels), on whichever the compositor opens it.
+WindowSize fitting_size(const std::vector<WlOutputInfo>& outputs) {
+    const WlOutputInfo* room = nullptr;
+    for (const WlOutputInfo& o : outputs)
+        if (!room || (long long)o.width * o.height < (long long)room->width * room->height) room = &o;
+    return room ? fitting_window_size(room->width, room->height) : kUsualWindowSize;
+}
 
 // One show: on an output (full screen) or in the window, with the report
 // through which its GL window says why it asked to quit.
@@ -183,9 +191,9 @@ ShowEnd WaylandShow::run(const std::function<bool()>& signalled) {
             return end;
         }
     } else {
-        const int width = options_.has_geometry ? options_.geometry.width : kWindowWidth;
-        const int height = options_.has_geometry ? options_.geometry.height : kWindowHeight;
-        if (!start("", width, height, error)) return end;
+        const WindowSize size = options_.has_geometry ? WindowSize{options_.geometry.width, options_.geometry.height}
+                                                      : fitting_size(conn_.outputs());
+        if (!start("", size.width, size.height, error)) return end;
     }
     // Sleeps until the compositor's events, an application message (a
     // signal's, a GL window's) or the next Draw.

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kWindowWidth = 1024;
-constexpr int kWindowHeight = 768;
 constexpr const char* kWindowTitle = "Quindle " QUINDLE_VERSION;
 // How long we wait for our window to be mapped before going on anyway.
 constexpr auto kMapWait = std::chrono::seconds(2);
@@ -196,8 +194,9 @@ bool XTarget::open(const Options& options, std::string* error, int* status) {
 bool XTarget::make_window(bool fullscreen, const Geometry* geometry) {
     const int screen = DefaultScreen(display_);
     fullscreen_ = fullscreen;
-    width_ = fullscreen ? DisplayWidth(display_, screen) : kWindowWidth;
-    height_ = fullscreen ? DisplayHeight(display_, screen) : kWindowHeight;
+    const WindowSize usual = fullscreen ? WindowSize() : fitting_size();
+    width_ = fullscreen ? DisplayWidth(display_, screen) : usual.width;
+    height_ = fullscreen ? DisplayHeight(display_, screen) : usual.height;
     // --geometry places the --window window: WxH, and X and Y from the
     // screen's left and top (or right and bottom) edges.
     int x = 0, y = 0;
@@ -243,6 +242,22 @@ bool XTarget::make_window(bool fullscreen, const Geometry* geometry) {
     if (fullscreen) grab_input();
     XSync(display_, False);
     return true;
+}
+
+WindowSize XTarget::fitting_size() {
+    const std::vector<MonitorRect> monitors = find_monitors(display_);
+    if (monitors.empty()) return kUsualWindowSize;
+    Window root, child;
+    int x = 0, y = 0, wx, wy;
+    unsigned int mask;
+    const bool pointer = XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &wx, &wy, &mask);
+    const MonitorRect* room = &monitors.front();
+    for (const MonitorRect& m : monitors)
+        if (pointer && x >= m.x && x < m.x + m.width && y >= m.y && y < m.y + m.height) {
+            room = &m;
+            break;
+        }
+    return fitting_window_size(room->width, room->height);
 }
 
 // Takes keyboard and pointer for the full-screen window, as a screen saver

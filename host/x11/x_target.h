@@ -5,6 +5,7 @@
 #define QUINDLE_HOST_X11_X_TARGET_H
 
 #include "host/options.h"
+#include "platform/gl/window_fit.h"
 
 #include <string>
 
@@ -80,6 +81,9 @@ private:
     bool make_window(bool fullscreen, const Geometry* geometry);
     // Takes keyboard and pointer for the full-screen window.
     void grab_input();
+    // The --window size where --geometry gives none: one that fits the
+    // monitor under the pointer (else the first).
+    WindowSize fitting_size();
 
     Display* display_ = nullptr;
     unsigned long window_ = 0;

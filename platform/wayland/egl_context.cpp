@@ -154,8 +154,7 @@ bool EglContext::Swap() {
     }
     if (eglSwapBuffers(display_, surface_) != EGL_TRUE) return false;
     // After a resize the next frame gets a buffer of the new size.
-    swapped_ = !resized_;
-    resized_ = false;
+    swapped_ = !resized_.exchange(false);
     return true;
 }
 

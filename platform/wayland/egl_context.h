@@ -8,6 +8,7 @@
 #ifndef QUINDLE_PLATFORM_WAYLAND_EGL_CONTEXT_H
 #define QUINDLE_PLATFORM_WAYLAND_EGL_CONTEXT_H
 
+#include <atomic>
 #include <string>
 
 struct wl_display;
@@ -44,8 +45,13 @@ public:
     // Shows the frame drawn.  Never waits for the compositor (swap interval
     // 0, set on the first swap): pacing is the caller's.
     bool Swap();
-    // The drawable's new size, for the next frame.
+    // The drawable's new size, for the next frame.  Any thread.
     void Resize(int width, int height);
+    // True when a Resize came between the frame before the last swap and
+    // that swap: the frame shown may have been drawn in a buffer of the
+    // size before (EGL takes a new size at a buffer of its choosing) and
+    // is to be drawn again.
+    bool LastSwapAfterResize() const { return !swapped_.load(); }
     // The age of the back buffer the next frame is drawn on (GLBackend's
     // BufferAge): EGL_EXT_buffer_age's where EGL offers it, else 1 after a
     // swap on a surface that keeps its back buffer; 0 after Resize.
@@ -58,8 +64,8 @@ private:
     wl_egl_window* window_ = nullptr;
     bool interval_set_ = false;
     int age_extension_ = -1;  // EGL_EXT_buffer_age: -1 not yet asked
-    bool swapped_ = false;    // a swap since create or Resize
-    bool resized_ = false;    // a Resize since the last swap
+    std::atomic<bool> swapped_{false};  // a swap since create or Resize
+    std::atomic<bool> resized_{false};  // a Resize since the last swap
 };
 
 #endif

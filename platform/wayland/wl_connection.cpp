@@ -4,6 +4,7 @@
 #include "platform/kits/text.h"
 #include "platform/kits/translation.h"
 #include "platform/wayland/wl_events.h"
+#include "platform/wayland/wl_scale.h"
 #include "platform/wayland/wl_socket_problem.h"
 
 #include "fractional-scale-v1-client-protocol.h"
@@ -125,9 +126,8 @@ struct WlConnection::Impl {
     void output_updated(Output& o) {
         WlOutputInfo before = o.info;
         if (!o.has_xdg_place) {
-            const int scale = o.scale > 0 ? o.scale : 1;
-            o.info.width = o.mode_width / scale;
-            o.info.height = o.mode_height / scale;
+            o.info.width = o.mode_width / o.scale;
+            o.info.height = o.mode_height / o.scale;
         }
         o.info.name = !o.xdg_name.empty() ? o.xdg_name
                       : !o.wl_name.empty() ? o.wl_name
@@ -244,7 +244,10 @@ struct WlConnection::Impl {
         o->done = true;
         o->owner->output_updated(*o);
     }
-    static void on_output_scale(void* data, wl_output*, int32 factor) { static_cast<Output*>(data)->scale = factor; }
+    // A scale no real output has is taken as the nearest one that can be.
+    static void on_output_scale(void* data, wl_output*, int32 factor) {
+        static_cast<Output*>(data)->scale = WlScale::integer(factor).integer_factor();
+    }
     static void on_output_name(void* data, wl_output*, const char* name) {
         static_cast<Output*>(data)->wl_name = name ? name : "";
     }

@@ -1,5 +1,6 @@
 // Client-side decorations for a toplevel through libdecor, for
-// compositors that offer no server-side ones (GNOME's mutter, weston): a
+// compositors that offer no server-side ones (GNOME's mutter, weston) or
+// do not draw them (KWin without a decoration plug-in): a
 // title bar with the title, close, maximise and minimise buttons, and
 // borders to move and resize the window by.  libdecor is loaded at run
 // time; where it or a plug-in to draw with is missing the window stays

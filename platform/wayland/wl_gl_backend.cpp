@@ -174,6 +174,14 @@ status_t WlGLBackend::CreateContext(bool preferred, int samples) {
         if (options_.report) options_.report->RecordNoGL(error);
         return B_ERROR;
     }
+    {
+        // A new size or scale placed meanwhile (the event thread runs) found
+        // no EGL window to resize: the drawable takes it now, or its
+        // buffers would keep the size read above for good.
+        std::lock_guard<std::mutex> g(geom_mutex_);
+        const BRect now = drawable_rect();
+        if (now != d) egl_->Resize(int(now.Width()) + 1, int(now.Height()) + 1);
+    }
     if (!clock_) clock_ = std::make_unique<WlFrameClock>(conn_->display(), surfaces_->drawable());
     return B_OK;
 }
@@ -234,6 +242,11 @@ bool WlGLBackend::SwapBuffers() {
         return false;
     }
     surfaces_->present();
+    // A frame drawn while the drawable changed size (the event thread
+    // resizes it at a new scale) may have been drawn at the size before:
+    // one more frame, drawn at the new size, replaces it, or a picture
+    // that holds still would keep it for good.
+    if (egl_->LastSwapAfterResize()) client_.BackendDamaged();
     return true;
 }
 
@@ -288,18 +301,17 @@ BRect WlGLBackend::drawable_rect() const {
 
 
 BRect WlGLBackend::SetDrawableFrame(BRect frame) {
-    BRect d;
-    {
-        std::lock_guard<std::mutex> g(geom_mutex_);
-        limited_ = true;
-        limit_ = frame;
-        d = drawable_rect();
-        resize_pending_ = false;
-    }
+    // Placed and sized under the lock: a size change of the event thread's
+    // (a new scale) placing the drawable at the same time cannot be undone
+    // by a place computed before it.
+    std::lock_guard<std::mutex> g(geom_mutex_);
+    limited_ = true;
+    limit_ = frame;
+    const BRect d = drawable_rect();
+    resize_pending_ = false;
     if (!surfaces_ || lost_.load()) return d;
     surfaces_->place_drawable(pixel_rect(d));
-    // The caller holds the context (or nobody does yet): GL finds the
-    // drawable at its new size when it draws next.
+    // GL finds the drawable at its new size when it draws next.
     if (egl_) egl_->Resize(int(d.Width()) + 1, int(d.Height()) + 1);
     return d;
 }

@@ -1,14 +1,16 @@
 #include "platform/wayland/wl_scale.h"
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 
-WlScale WlScale::fractional(int per_120) { return WlScale(std::max(per_120, kUnit)); }
+WlScale WlScale::fractional(int per_120) { return WlScale(std::clamp(per_120, kUnit, kMaxFactor * kUnit)); }
 
-WlScale WlScale::integer(int factor) { return WlScale(std::max(factor, 1) * kUnit); }
+WlScale WlScale::integer(int factor) { return WlScale(std::clamp(factor, 1, kMaxFactor) * kUnit); }
 
 int WlScale::physical(int logical) const {
-    return int(((long long)logical * per_120_ + kUnit / 2) / kUnit);
+    const long long p = ((long long)logical * per_120_ + kUnit / 2) / kUnit;
+    return int(std::clamp<long long>(p, INT_MIN, INT_MAX));
 }
 
 int WlScale::grid_physical() const { return per_120_ / std::gcd(per_120_, kUnit); }
@@ -18,18 +20,22 @@ int WlScale::grid_logical() const { return kUnit / std::gcd(per_120_, kUnit); }
 int WlScale::logical(int physical_on_grid) const { return physical_on_grid / grid_physical() * grid_logical(); }
 
 WlPixelRect WlScale::snap_out(const WlPixelRect& r, int width, int height) const {
-    const int g = grid_physical();
-    // One axis: [start, end) grown out to the grid, then kept inside [0, size).
-    auto snap = [g](int start, int end, int size, int* out_start, int* out_end) {
-        int s = std::max(0, start) / g * g;
-        int e = (std::max(end, s + 1) + g - 1) / g * g;
-        if (e > size) e = size % g == 0 ? size : std::max(g, size / g * g);
-        if (s >= e) s = std::max(0, e - g);
-        *out_start = s;
-        *out_end = e;
+    const long long g = grid_physical();
+    // One axis: [start, start + length) grown out to the grid, then kept
+    // inside [0, size).  In 64 bits: a far corner cannot overflow.
+    auto snap = [g](int start, int length, int size, int* out_start, int* out_length) {
+        const long long edge = std::max(size, 1);
+        // The last grid line inside the window; its edge when none but 0 is.
+        const long long last = edge >= g ? edge / g * g : edge;
+        const long long end = (long long)start + std::max(length, 0);
+        long long s = std::max(0, start) / g * g;
+        long long e = std::min(last, (std::max(end, s + 1) + g - 1) / g * g);
+        if (s >= e) s = std::max(0LL, e - g);
+        *out_start = int(s);
+        *out_length = int(e - s);
     };
-    int x0, x1, y0, y1;
-    snap(r.x, r.x + r.width, width, &x0, &x1);
-    snap(r.y, r.y + r.height, height, &y0, &y1);
-    return WlPixelRect{x0, y0, x1 - x0, y1 - y0};
+    WlPixelRect out;
+    snap(r.x, r.width, width, &out.x, &out.width);
+    snap(r.y, r.height, height, &out.y, &out.height);
+    return out;
 }

@@ -19,13 +19,16 @@ struct WlPixelRect {
 class WlScale {
 public:
     static constexpr int kUnit = 120;
+    // The largest scale a real output has; a compositor's larger one (or
+    // one below 1) is taken as the nearest of 1 and this.
+    static constexpr int kMaxFactor = 16;
 
     // Scale 1.
     WlScale() = default;
-    // `per_120` 120ths; values below 120 (not meant for a screen saver's
-    // panels, and 0 from a confused compositor) count as 120.
+    // `per_120` 120ths, bounded to 120 ... 120 kMaxFactor (below 120: not
+    // meant for a screen saver's panels, or 0 from a confused compositor).
     static WlScale fractional(int per_120);
-    // An integer wl_output scale; below 1 counts as 1.
+    // An integer wl_output scale, bounded to 1 ... kMaxFactor.
     static WlScale integer(int factor);
 
     int per_120() const { return per_120_; }
@@ -34,7 +37,8 @@ public:
     int integer_factor() const { return per_120_ / kUnit; }
 
     // The physical pixels a logical length covers (rounded to nearest, as
-    // compositors size a fractionally scaled surface's buffer).
+    // compositors size a fractionally scaled surface's buffer), at most
+    // INT_MAX.
     int physical(int logical) const;
     // The grid's step: grid_physical() physical pixels are exactly
     // grid_logical() logical ones (1.5: 3 and 2; 2: 2 and 1; 1.25: 5 and 4).
@@ -43,10 +47,12 @@ public:
     // A physical length on the grid in logical pixels.
     int logical(int physical_on_grid) const;
 
-    // The smallest rectangle on the grid that holds `r`, kept inside a
-    // window of width x height physical pixels (a side that would cross
+    // The smallest rectangle on the grid that holds `r` (at least one grid
+    // step, or the whole side of a window smaller than one), kept inside a
+    // window of width x height physical pixels: a side that would cross
     // the window's edge ends on the last grid line inside it, or at the
-    // edge itself when the edge is on the grid).
+    // edge itself when the edge is on the grid or no grid line but 0 is
+    // inside; a rectangle wholly past an edge becomes the last step inside.
     WlPixelRect snap_out(const WlPixelRect& r, int width, int height) const;
 
     bool operator==(const WlScale& o) const { return per_120_ == o.per_120_; }

@@ -3,6 +3,7 @@
 #include "platform/wayland/wl_overlay_picture.h"
 #include "platform/wayland/wl_connection.h"
 #include "platform/wayland/wl_decor_frame.h"
+#include "platform/wayland/wl_scale_tracker.h"
 #include "platform/wayland/wl_shm_buffer.h"
 
 #include "fractional-scale-v1-client-protocol.h"
@@ -53,9 +54,16 @@ struct WlWindowSurfaces::Impl {
     xdg_surface* xdg = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
+    // The compositor said it draws the frame (before the first configure).
+    bool server_side = false;
+    // The first configure came without that: the window is to be framed
+    // through libdecor instead (create() does it, before any other thread
+    // dispatches).
+    bool frame_here = false;
     zwlr_layer_surface_v1* layer = nullptr;
     // A window's frame drawn here where the compositor draws none.
     std::unique_ptr<WlDecorFrame> decor;
+    bool decor_tried = false;  // libdecor asked for a frame once
     std::atomic<bool> configuring{false};  // a configure is being answered
 
     // Under mutex: the state the compositor's events and the callers share.
@@ -69,36 +77,28 @@ struct WlWindowSurfaces::Impl {
     std::unique_ptr<WlShmBuffer> black;     // an eighth of the window's size, or all of it without viewporter
     std::unique_ptr<WlShmBuffer> overlay;   // the overlay's picture
     int overlay_x = 0, overlay_y = 0;   // logical
-    // The scale the sizes given out are in, and the size the handler was
-    // last told (the one asked for at first) (mutex).
-    WlScale scale, told_scale;
-    int told_width = 1, told_height = 1;
-    // The event thread's own: the outputs the window is on and the
-    // compositor's preferred fractional scale (0 before it said one).
-    std::vector<wl_output*> entered;
-    int preferred_120 = 0;
+    // The window's scale: the outputs it is on, the compositor's
+    // preferred scale, the scale the sizes given out are in and the size
+    // the handler was last told (the one asked for at first) (mutex).
+    WlScaleTracker scales;
 
     Impl(WlConnection& conn, WlSurfaceOptions o, Handlers h)
-        : c(conn), options(std::move(o)), handlers(std::move(h)) {
+        : c(conn), options(std::move(o)), handlers(std::move(h)),
+          scales(c.viewporter() && c.fractional_scale_manager(),
+                 [&conn](const void* output) {
+                     return conn.output_scale(static_cast<wl_output*>(const_cast<void*>(output)));
+                 },
+                 options.output ? c.output(options.output) : nullptr, std::max(options.width, 1),
+                 std::max(options.height, 1)) {
         width = options.width > 0 ? options.width : 1;
         height = options.height > 0 ? options.height : 1;
-        told_width = width;
-        told_height = height;
     }
 
     // The window's size in physical pixels when it or the scale is not
     // what the handler was last told (which it then becomes): at a new
     // scale the drawable is placed again in logical pixels even where
     // the physical size stays; mutex held.
-    bool new_physical_size(int* w, int* h) {
-        *w = scale.physical(width);
-        *h = scale.physical(height);
-        if (*w == told_width && *h == told_height && scale == told_scale) return false;
-        told_width = *w;
-        told_height = *h;
-        told_scale = scale;
-        return true;
-    }
+    bool new_physical_size(int* w, int* h) { return scales.tell(width, height, w, h); }
 
     // A surface that takes no input (events then all come to the window's
     // own surface, in its coordinates).
@@ -160,7 +160,7 @@ struct WlWindowSurfaces::Impl {
             // An output's new scale may come just before the configure it
             // brings (sway sends the scale, the configure, then the
             // output's done): one new size, at the new scale.
-            scale = wanted_scale();
+            scales.rescale();
             if (w > 0 && h > 0) {
                 width = w;
                 height = h;
@@ -180,48 +180,29 @@ struct WlWindowSurfaces::Impl {
         if (now_mapped && handlers.mapped) handlers.mapped(true);
     }
 
-    // The scale the window should have now: the compositor's preferred
-    // fractional one, else the highest of the outputs it is on (before it
-    // is on any, the one it is to cover's).  Event thread, or before it
-    // runs.
-    WlScale wanted_scale() const {
-        if (preferred_120 > 0 && gl_viewport) return WlScale::fractional(preferred_120);
-        int factor = 1;
-        for (wl_output* o : entered) factor = std::max(factor, c.output_scale(o));
-        if (entered.empty() && options.output) factor = c.output_scale(c.output(options.output));
-        return WlScale::integer(factor);
-    }
-
-    // Takes the wanted scale; a change is a new size in physical pixels.
-    void rescale() {
-        const WlScale wanted = wanted_scale();
+    // Takes the wanted scale, after `change` (null: none) to what it
+    // follows; a change is a new size in physical pixels.  Event thread,
+    // or before it runs.
+    void rescale(const std::function<void(WlScaleTracker&)>& change = nullptr) {
         int nw, nh;
         {
             std::lock_guard<std::mutex> g(mutex);
-            if (wanted == scale) return;
-            scale = wanted;
-            if (!configured || !new_physical_size(&nw, &nh)) return;
+            if (change) change(scales);
+            if (!scales.rescale() || !configured || !new_physical_size(&nw, &nh)) return;
         }
         if (handlers.resized) handlers.resized(nw, nh);
     }
 
     static void on_enter(void* data, wl_surface*, wl_output* output) {
-        Impl* p = static_cast<Impl*>(data);
-        if (std::find(p->entered.begin(), p->entered.end(), output) == p->entered.end())
-            p->entered.push_back(output);
-        p->rescale();
+        static_cast<Impl*>(data)->rescale([output](WlScaleTracker& t) { t.enter(output); });
     }
     static void on_leave(void* data, wl_surface*, wl_output* output) {
-        Impl* p = static_cast<Impl*>(data);
-        p->entered.erase(std::remove(p->entered.begin(), p->entered.end(), output), p->entered.end());
-        p->rescale();
+        static_cast<Impl*>(data)->rescale([output](WlScaleTracker& t) { t.leave(output); });
     }
     static constexpr wl_surface_listener kSurfaceListener = {on_enter, on_leave};
 
     static void on_preferred_scale(void* data, wp_fractional_scale_v1*, uint32 per_120) {
-        Impl* p = static_cast<Impl*>(data);
-        p->preferred_120 = int(per_120);
-        p->rescale();
+        static_cast<Impl*>(data)->rescale([per_120](WlScaleTracker& t) { t.prefer(per_120); });
     }
     static constexpr wp_fractional_scale_v1_listener kFractionalListener = {on_preferred_scale};
 
@@ -240,6 +221,12 @@ struct WlWindowSurfaces::Impl {
         int w, h;
         {
             std::lock_guard<std::mutex> g(p->mutex);
+            // Server-side decorations asked for and not given: this role
+            // is left unacknowledged for a frame of libdecor's.
+            if (p->decoration && !p->server_side && !p->configured && !p->decor_tried && WlDecorFrame::available()) {
+                p->frame_here = true;
+                return;
+            }
             w = p->pending_width;
             h = p->pending_height;
         }
@@ -261,6 +248,13 @@ struct WlWindowSurfaces::Impl {
     static void on_toplevel_capabilities(void*, xdg_toplevel*, wl_array*) {}
     static constexpr xdg_toplevel_listener kToplevelListener = {on_toplevel_configure, on_toplevel_close,
                                                                 on_toplevel_bounds, on_toplevel_capabilities};
+
+    static void on_decoration_configure(void* data, zxdg_toplevel_decoration_v1*, uint32 mode) {
+        Impl* p = static_cast<Impl*>(data);
+        std::lock_guard<std::mutex> g(p->mutex);
+        p->server_side = mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+    }
+    static constexpr zxdg_toplevel_decoration_v1_listener kDecorationListener = {on_decoration_configure};
 
     // --- layer surface ---
     static void on_layer_configure(void* data, zwlr_layer_surface_v1*, uint32 serial, uint32 w, uint32 h) {
@@ -285,6 +279,54 @@ struct WlWindowSurfaces::Impl {
         c.flush();
     }
 
+    // Frames the window through libdecor (which gives it its toplevel
+    // role); false where libdecor cannot.
+    bool make_decor_frame() {
+        decor_tried = true;
+        if (!WlDecorFrame::available()) return false;
+        decor = WlDecorFrame::create(c.display(), base, options.title, options.app_id,
+                                     WlDecorFrame::Handlers{
+                                         [this](libdecor_configuration* config, int w, int h) {
+                                             configure(0, w, h, config);
+                                         },
+                                         [this] {
+                                             if (handlers.closed) handlers.closed();
+                                         },
+                                         [this] { commit_for_frame(); }});
+        if (!decor) return false;
+        decor->map();
+        return true;
+    }
+
+    // The compositor did not say it draws the window's frame: the toplevel
+    // it has not seen acknowledged goes, and libdecor frames the window
+    // (the surface has no buffer yet, so it may take the role again).
+    // False when the compositor goes meanwhile.
+    bool frame_through_libdecor(std::string* error) {
+        zxdg_toplevel_decoration_v1_destroy(decoration);
+        decoration = nullptr;
+        xdg_toplevel_destroy(toplevel);
+        toplevel = nullptr;
+        xdg_surface_destroy(xdg);
+        xdg = nullptr;
+        {
+            std::lock_guard<std::mutex> g(mutex);
+            frame_here = false;
+            configured = false;
+        }
+        if (!make_decor_frame()) {
+            // libdecor refused after all: the window goes undecorated.
+            if (!make_role(error)) return false;
+            std::lock_guard<std::mutex> g(mutex);
+            initial_commit();
+        }
+        if (!c.roundtrip()) {
+            *error = c.failure();
+            return false;
+        }
+        return true;
+    }
+
     // Gives the base surface its role.
     bool make_role(std::string* error) {
         wl_output* output = options.output ? c.output(options.output) : nullptr;
@@ -300,20 +342,7 @@ struct WlWindowSurfaces::Impl {
                                         : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
             return true;
         }
-        if (options.role == WlRole::Window && !c.decoration_manager() && WlDecorFrame::available()) {
-            decor = WlDecorFrame::create(
-                c.display(), base, options.title, options.app_id,
-                WlDecorFrame::Handlers{
-                    [this](libdecor_configuration* config, int w, int h) { configure(0, w, h, config); },
-                    [this] {
-                        if (handlers.closed) handlers.closed();
-                    },
-                    [this] { commit_for_frame(); }});
-            if (decor) {
-                decor->map();
-                return true;
-            }
-        }
+        if (options.role == WlRole::Window && !c.decoration_manager() && make_decor_frame()) return true;
         xdg = xdg_wm_base_get_xdg_surface(c.wm_base(), base);
         xdg_surface_add_listener(xdg, &kXdgSurfaceListener, this);
         toplevel = xdg_surface_get_toplevel(xdg);
@@ -324,6 +353,7 @@ struct WlWindowSurfaces::Impl {
             xdg_toplevel_set_fullscreen(toplevel, output);
         } else if (c.decoration_manager()) {
             decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(c.decoration_manager(), toplevel);
+            zxdg_toplevel_decoration_v1_add_listener(decoration, &kDecorationListener, this);
             zxdg_toplevel_decoration_v1_set_mode(decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
         }
         (void)error;
@@ -356,6 +386,7 @@ constexpr xdg_toplevel_listener WlWindowSurfaces::Impl::kToplevelListener;
 constexpr zwlr_layer_surface_v1_listener WlWindowSurfaces::Impl::kLayerListener;
 constexpr wl_surface_listener WlWindowSurfaces::Impl::kSurfaceListener;
 constexpr wp_fractional_scale_v1_listener WlWindowSurfaces::Impl::kFractionalListener;
+constexpr zxdg_toplevel_decoration_v1_listener WlWindowSurfaces::Impl::kDecorationListener;
 
 WlWindowSurfaces::WlWindowSurfaces(WlConnection& connection, WlSurfaceOptions options, Handlers handlers)
     : p_(new Impl(connection, std::move(options), std::move(handlers))) {}
@@ -375,10 +406,6 @@ bool WlWindowSurfaces::create(std::string* error) {
         p.fractional = wp_fractional_scale_manager_v1_get_fractional_scale(p.c.fractional_scale_manager(), p.base);
         wp_fractional_scale_v1_add_listener(p.fractional, &Impl::kFractionalListener, &p);
     }
-    {
-        std::lock_guard<std::mutex> g(p.mutex);
-        p.scale = p.told_scale = p.wanted_scale();
-    }
     p.scale_watch = p.c.watch_scales([&p] { p.rescale(); });
     // On a layer surface a synchronised subsurface: each frame shows with
     // the window's commit that follows it (present()), since sway 1.7 does
@@ -397,7 +424,7 @@ bool WlWindowSurfaces::create(std::string* error) {
         *error = p.c.failure();
         return false;
     }
-    return true;
+    return !p.frame_here || p.frame_through_libdecor(error);
 }
 
 bool WlWindowSurfaces::uses_layer_shell() const { return p_->layer != nullptr; }
@@ -453,25 +480,25 @@ void WlWindowSurfaces::hide() {
 
 void WlWindowSurfaces::size(int* width, int* height) const {
     std::lock_guard<std::mutex> g(p_->mutex);
-    *width = p_->scale.physical(p_->width);
-    *height = p_->scale.physical(p_->height);
+    *width = p_->scales.scale().physical(p_->width);
+    *height = p_->scales.scale().physical(p_->height);
 }
 
 WlScale WlWindowSurfaces::scale() const {
     std::lock_guard<std::mutex> g(p_->mutex);
-    return p_->scale;
+    return p_->scales.scale();
 }
 
 WlPixelRect WlWindowSurfaces::snap_drawable(const WlPixelRect& r) const {
     std::lock_guard<std::mutex> g(p_->mutex);
-    return p_->scale.snap_out(r, p_->scale.physical(p_->width), p_->scale.physical(p_->height));
+    return p_->scales.scale().snap_out(r, p_->scales.scale().physical(p_->width), p_->scales.scale().physical(p_->height));
 }
 
 void WlWindowSurfaces::place_drawable(const WlPixelRect& r) {
     Impl& p = *p_;
     {
         std::lock_guard<std::mutex> g(p.mutex);
-        const WlScale& s = p.scale;
+        const WlScale s = p.scales.scale();
         const int x = s.logical(r.x), y = s.logical(r.y);
         // A side at the window's edge ends where the window does.
         const int w = r.x + r.width >= s.physical(p.width) ? p.width - x : s.logical(r.width);
@@ -518,7 +545,7 @@ void WlWindowSurfaces::set_overlay(const TextPicture& picture, int x, int y) {
             }
             // On the scale's grid: the place moved up and left onto it, the
             // picture padded (transparent) to whole steps of it.
-            const WlScale& s = p.scale;
+            const WlScale s = p.scales.scale();
             const int grid = s.grid_physical();
             const int bw = (picture.width + grid - 1) / grid * grid, bh = (picture.height + grid - 1) / grid * grid;
             std::unique_ptr<WlShmBuffer> b = WlShmBuffer::create(p.c.shm(), bw, bh, 0);

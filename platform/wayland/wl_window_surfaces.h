@@ -2,7 +2,9 @@
 // black buffer scaled to the window's size with wp_viewporter) in the role
 // of an overlay-layer surface (full screen where the layer shell is
 // offered), a full-screen or ordinary xdg_toplevel (an ordinary one framed
-// through libdecor where the compositor draws no frames); above it the GL
+// through libdecor where the compositor draws no frames: it offers no
+// server-side decorations, or does not say server_side to the window's
+// ask before the first configure); above it the GL
 // drawable as a subsurface of the cube's square, and the frame-rate
 // overlay as a second subsurface in the bottom-left corner.  The overlay
 // is synchronised: what it is given shows with the window's next commit;

@@ -70,6 +70,35 @@ TEST(ShowTest, WindowShowsTheCubeMovingAndEndsOnSigterm) {
     EXPECT_EQ(q->status(), 0) << q->err();
 }
 
+// On a screen where 1024x768 does not fit in 90 %, the window is the
+// largest 4:3 size that does; --geometry is taken as given.
+TEST(ShowTest, WindowFitsASmallScreenAndGeometryIsTakenAsGiven) {
+    Session s(1024, 768);
+    ASSERT_TRUE(s.ok());
+    struct Case {
+        std::vector<std::string> args;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{"--window"}, 920, 690},
+        {{"--window", "--geometry", "1000x700"}, 1000, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        auto q = s.run(c.args);
+        Window w = show_window(s);
+        ASSERT_NE(w, 0u) << q->err();
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(s.display(), w, &a));
+        EXPECT_EQ(a.width, c.width);
+        EXPECT_EQ(a.height, c.height);
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        EXPECT_EQ(q->status(), 0) << q->err();
+        // The next run finds its own window.
+        ASSERT_TRUE(wait_until([&] { return s.find_named("Quindle " QUINDLE_VERSION) == 0; }, 10s, 50ms));
+    }
+}
+
 // A show whose window is covered draws nothing, and no thread of the
 // process wakes at all (not for a poll, a timer or a watcher) until
 // something happens: uncovered, it moves again, and a signal still ends it.

@@ -64,6 +64,18 @@ bool copy_executable(const std::string& from, const std::string& to) {
     return in && out && chmod(to.c_str(), 0755) == 0;
 }
 
+// Qt's folders on this system, where a qt.conf beside a program moves them.
+constexpr const char* kQtPlugins = "/usr/lib/x86_64-linux-gnu/qt5/plugins";
+constexpr const char* kQtPaths = "Prefix=/usr\n"
+                                 "Libraries=/usr/lib/x86_64-linux-gnu\n"
+                                 "LibraryExecutables=/usr/lib/qt5/libexec\n"
+                                 "ArchData=/usr/lib/x86_64-linux-gnu/qt5\n"
+                                 "Qml2Imports=/usr/lib/x86_64-linux-gnu/qt5/qml\n"
+                                 "Data=/usr/share/qt5\n"
+                                 "Translations=/usr/share/qt5/translations\n";
+// The window decorations' plug-in folder (Breeze's and the others').
+constexpr const char* kDecorationPlugins = "org.kde.kdecoration2";
+
 // Writes `text` to a new file at `path`, making its folders.
 bool write_file(const std::string& path, const std::string& text) {
     for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
@@ -244,6 +256,25 @@ bool HeadlessCompositor::start_bus(bool as_user, uid_t uid, gid_t gid, bool syst
     return daemon > 0;
 }
 
+// Gives the Qt program in `folder` Qt's plug-ins but the window
+// decorations': a folder of links to all the others, which a qt.conf
+// beside the program names.  False when it cannot be made.
+bool hide_decoration_plugins(const std::string& folder) {
+    const std::string plugins = folder + "/qt-plugins";
+    if (mkdir(plugins.c_str(), 0755) != 0 || mkdir((plugins + "/" + kDecorationPlugins).c_str(), 0755) != 0)
+        return false;
+    DIR* d = opendir(kQtPlugins);
+    if (!d) return false;
+    bool ok = true;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || name == kDecorationPlugins) continue;
+        ok = ok && symlink((std::string(kQtPlugins) + "/" + name).c_str(), (plugins + "/" + name).c_str()) == 0;
+    }
+    closedir(d);
+    return ok && write_file(folder + "/qt.conf", "[Paths]\nPlugins=" + plugins + "\n" + kQtPaths);
+}
+
 HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setup) : kind_(kind), setup_(setup) {
     char templ[] = "/tmp/quindle-wl-XXXXXX";
     if (!mkdtemp(templ)) return;
@@ -280,6 +311,7 @@ HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setu
         if (!copy_executable("/usr/bin/kwin_wayland", binary) ||
             !write_file(home + "/.config/kscreenlockerrc", "[Daemon]\nAutolock=false\n") || !start_bus(false, 0, 0))
             return;
+        if (setup.no_decoration_plugin && !hide_decoration_plugins(runtime_dir_)) return;
         char scale[32];
         std::snprintf(scale, sizeof scale, "%g", setup.scale);
         argv = {binary, "--virtual", "--width", std::to_string(setup.width), "--height", std::to_string(setup.height),
@@ -331,6 +363,8 @@ HeadlessCompositor::HeadlessCompositor(CompositorKind kind, CompositorSetup setu
     }
     pid_ = start_process(argv, env, log_path, as_user, uid, gid);
     if (pid_ > 0) ready_ = wait_ready();
+    if (ready_ && setup.scale != 1 && (kind == CompositorKind::Mutter || kind == CompositorKind::GnomeShell))
+        ready_ = mutter_scale(setup.scale);
 }
 
 pid_t HeadlessCompositor::start_process(std::vector<std::string> argv, std::vector<std::string> env,
@@ -616,6 +650,66 @@ bool wait_for_name(GDBusConnection* bus, const char* name) {
 
 }  // namespace
 
+bool HeadlessCompositor::mutter_scale(double scale) const {
+    GDBusConnection* bus = open_bus(bus_address_);
+    if (!bus) return false;
+    constexpr const char* kName = "org.gnome.Mutter.DisplayConfig";
+    constexpr const char* kPath = "/org/gnome/Mutter/DisplayConfig";
+    GVariant* state = wait_for_name(bus, kName) ? call(bus, kName, kPath, kName, "GetCurrentState", nullptr,
+                                                       "(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})")
+                                                : nullptr;
+    bool ok = false;
+    if (state) {
+        guint32 serial = 0;
+        GVariantIter* monitors = nullptr;
+        g_variant_get(state, "(ua((ssss)a(siiddada{sv})a{sv})@a(iiduba(ssss)a{sv})@a{sv})", &serial, &monitors,
+                      nullptr, nullptr);
+        // Each monitor at its current mode and the scale, side by side in
+        // the layout's (physical) pixels.
+        GVariantBuilder logical;
+        g_variant_builder_init(&logical, G_VARIANT_TYPE("a(iiduba(ssa{sv}))"));
+        int x = 0;
+        const gchar* connector = nullptr;
+        GVariantIter* modes = nullptr;
+        while (g_variant_iter_next(monitors, "((&ssss)a(siiddada{sv})@a{sv})", &connector, nullptr, nullptr, nullptr,
+                                   &modes, nullptr)) {
+            const gchar* id = nullptr;
+            gint32 width = 0, current_width = 0;
+            std::string current;
+            GVariant* props = nullptr;
+            while (g_variant_iter_next(modes, "(&siiddad@a{sv})", &id, &width, nullptr, nullptr, nullptr, nullptr,
+                                       &props)) {
+                gboolean is_current = FALSE;
+                if (g_variant_lookup(props, "is-current", "b", &is_current) && is_current) {
+                    current = id;
+                    current_width = width;
+                }
+                g_variant_unref(props);
+            }
+            g_variant_iter_free(modes);
+            if (current.empty()) continue;
+            GVariantBuilder one;
+            g_variant_builder_init(&one, G_VARIANT_TYPE("a(ssa{sv})"));
+            g_variant_builder_add(&one, "(ss@a{sv})", connector, current.c_str(),
+                                  g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0));
+            g_variant_builder_add(&logical, "(iidub@a(ssa{sv}))", x, 0, scale, 0u, x == 0, g_variant_builder_end(&one));
+            x += current_width;
+        }
+        g_variant_iter_free(monitors);
+        GVariant* applied = call(bus, kName, kPath, kName, "ApplyMonitorsConfig",
+                                 g_variant_new("(uu@a(iiduba(ssa{sv}))@a{sv})", serial, 1u,
+                                               g_variant_builder_end(&logical),
+                                               g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
+                                 nullptr);
+        ok = applied != nullptr;
+        if (applied) g_variant_unref(applied);
+        g_variant_unref(state);
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return ok;
+}
+
 Image HeadlessCompositor::mutter_screenshot(const std::string& monitor) const {
     // The screen cast lives as long as the connection that made it: one
     // connection for the whole shot, its signals on a context of its own.
@@ -729,6 +823,23 @@ bool HeadlessCompositor::overview_active() const {
     g_dbus_connection_close_sync(bus, nullptr, nullptr);
     g_object_unref(bus);
     return active;
+}
+
+bool HeadlessCompositor::close_overview() const {
+    GDBusConnection* bus = open_bus(bus_address_);
+    if (!bus) return false;
+    GVariant* reply = call(bus, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Set",
+                           g_variant_new("(ssv)", "org.gnome.Shell", "OverviewActive", g_variant_new_boolean(FALSE)),
+                           nullptr);
+    if (reply) g_variant_unref(reply);
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    const auto deadline = std::chrono::steady_clock::now() + kStartBudget;
+    while (overview_active()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return reply != nullptr;
 }
 
 bool HeadlessCompositor::remote_desktop(const char* method, void* args) const {
@@ -870,7 +981,9 @@ std::string HeadlessCompositor::kwin_windows() const {
     // print() goes to KWin's log, between the marker's lines.
     if (!write_file(script, "print('" + marker + "-begin');\n"
                             "workspace.clientList().forEach(function (c) {\n"
-                            "    print('window:' + c.caption + '|' + c.resourceClass + '|' + c.desktopFileName);\n"
+                            "    var f = c.frameGeometry;\n"
+                            "    print('window:' + c.caption + '|' + c.resourceClass + '|' + c.desktopFileName +\n"
+                            "          '|' + f.x + ',' + f.y + ' ' + f.width + 'x' + f.height);\n"
                             "});\n"
                             "print('" + marker + "-end');\n"))
         return std::string();

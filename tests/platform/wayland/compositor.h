@@ -20,9 +20,11 @@ enum class CompositorKind { Sway, Weston, KWin, Mutter, GnomeShell };
 struct CompositorSetup {
     int width = 1920, height = 1080;  // the first output's size (KWin: logical, physical / scale)
     bool xwayland = false;            // sway: start XWayland for X clients
-    double scale = 1;                 // KWin: the outputs' scale (1.5: fractional)
+    double scale = 1;                 // KWin: the outputs' scale (1.5: fractional); mutter,
+                                      // gnome-shell: every monitor's (an integer)
     bool second_output = false;       // mutter, gnome-shell: a 1280x1024 monitor right of the first;
                                       // KWin: a second output of the first's size
+    bool no_decoration_plugin = false;  // KWin: its decoration plug-ins (Breeze's) hidden from it
 };
 
 class HeadlessCompositor {
@@ -85,12 +87,16 @@ public:
     bool input_button();
 
     // KWin: one line per window, "caption|resource class|desktop file
-    // name", from a script run in KWin; "" when it cannot be run.
+    // name|X,Y WxH" (its frame's place and size in logical pixels), from
+    // a script run in KWin; "" when it cannot be run.
     std::string kwin_windows() const;
 
     // gnome-shell: whether its Overview is open; false when it cannot be
     // asked.
     bool overview_active() const;
+    // gnome-shell: closes its Overview and waits until it has; false when
+    // it cannot be asked or stays open.
+    bool close_overview() const;
 
     // Ends the compositor at once, as a crash would.
     void kill_now();
@@ -116,6 +122,9 @@ private:
     // mutter, gnome-shell: a monitor's picture ("Meta-0", "Meta-1")
     // through a screen cast of it.
     Image mutter_screenshot(const std::string& monitor) const;
+    // mutter, gnome-shell: gives every monitor `scale` through its
+    // display configuration; false when it refuses.
+    bool mutter_scale(double scale) const;
     // KWin: an output's picture ("" the active one) through its
     // ScreenShot2 interface.
     Image kwin_screenshot(const std::string& output) const;

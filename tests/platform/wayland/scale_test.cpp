@@ -4,7 +4,46 @@
 
 #include "platform/wayland/wl_scale.h"
 
+#include <climits>
+
 namespace {
+
+// A compositor's scale is taken within what a real output has, 1 to 16
+// (in 120ths 120 to 1920), the nearest bound for one outside.
+TEST(WlScale, CompositorsScalesAreBoundedToTheNearestRealOne) {
+    struct Case {
+        const char* what;
+        WlScale scale;
+        int per_120;
+    };
+    const Case cases[] = {
+        {"integer 0", WlScale::integer(0), 120},
+        {"integer -7", WlScale::integer(-7), 120},
+        {"integer -2^31", WlScale::integer(INT_MIN), 120},
+        {"integer 1", WlScale::integer(1), 120},
+        {"integer 16", WlScale::integer(16), 1920},
+        {"integer 17", WlScale::integer(17), 1920},
+        {"integer 1000", WlScale::integer(1000), 1920},
+        {"integer 65536", WlScale::integer(65536), 1920},
+        {"integer 2^31-1", WlScale::integer(INT_MAX), 1920},
+        {"fractional 0", WlScale::fractional(0), 120},
+        {"fractional 60", WlScale::fractional(60), 120},
+        {"fractional 119", WlScale::fractional(119), 120},
+        {"fractional -2^31", WlScale::fractional(INT_MIN), 120},
+        {"fractional 1920", WlScale::fractional(1920), 1920},
+        {"fractional 1921", WlScale::fractional(1921), 1920},
+        {"fractional 2^31-1", WlScale::fractional(INT_MAX), 1920},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.scale.per_120(), c.per_120);
+        // Sizes at the bound stay in range: the largest logical length
+        // covers at most INT_MAX physical pixels, never a negative count.
+        EXPECT_GT(c.scale.physical(INT_MAX / 16), 0);
+        EXPECT_EQ(c.scale.physical(INT_MAX), INT_MAX);
+        EXPECT_GE(c.scale.grid_physical(), 1);
+    }
+}
 
 TEST(WlScale, PhysicalSizesAndGridsOfCommonScales) {
     struct Case {
@@ -56,6 +95,19 @@ TEST(WlScale, SnappedRectanglesHoldTheOriginalOnTheGridInsideTheWindow) {
         {WlScale::fractional(180), {0, 0, 1001, 1001}, 1001, 1001, {0, 0, 999, 999}},
         // Outside the window on the left and top: clamped to it.
         {WlScale::integer(2), {-5, -3, 11, 9}, 100, 100, {0, 0, 6, 6}},
+        // Empty: one grid step where it starts.
+        {WlScale::integer(2), {6, 8, 0, 0}, 100, 100, {6, 8, 2, 2}},
+        {WlScale::fractional(180), {7, 7, 0, 0}, 100, 100, {6, 6, 3, 3}},
+        // Wholly past the right and bottom edges: the last step inside.
+        {WlScale::fractional(180), {2000, 1200, 10, 10}, 1920, 1080, {1917, 1077, 3, 3}},
+        {WlScale::integer(2), {150, 150, 20, 20}, 101, 99, {98, 96, 2, 2}},
+        // Crossing the edge off the grid: the last grid line inside.
+        {WlScale::integer(2), {90, 90, 20, 20}, 101, 99, {90, 90, 10, 8}},
+        // A window smaller than one grid step: all of it, never past it.
+        {WlScale::fractional(180), {0, 0, 1, 1}, 2, 1, {0, 0, 2, 1}},
+        {WlScale::fractional(210), {1, 1, 3, 3}, 5, 6, {0, 0, 5, 6}},
+        // A far corner that would overflow: kept inside.
+        {WlScale::integer(2), {10, 10, INT_MAX, INT_MAX}, 100, 100, {10, 10, 90, 90}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.scale.per_120() << ": " << c.r.x << "," << c.r.y << " " << c.r.width

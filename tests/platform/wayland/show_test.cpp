@@ -1,8 +1,9 @@
 // The quindle program on headless Wayland compositors, with the native back
 // end: the full-screen show on each output (the layer shell of sway and
 // KWin, the full-screen toplevels of weston, mutter and gnome-shell), what
-// ends it, a window nobody sees, its frame where the compositor draws
-// none, GNOME's Overview, the picture against the X11 back end's and at
+// ends it, a window nobody sees, its size and frame at 150 % and 200 %,
+// its frame where the compositor draws none, GNOME's Overview, the
+// picture against the X11 back end's and at
 // scales 2 and 1.5 against scale 1's, and the faults.  $DISPLAY is unset
 // for every Wayland run, so that nothing can fall back to X11.
 #include <gtest/gtest.h>
@@ -34,6 +35,8 @@ namespace {
 constexpr auto kStartBudget = 60s;
 // The outputs' size.
 constexpr int kWidth = 1920, kHeight = 1080;
+// A window's title bar is at least this tall (logical pixels).
+constexpr int kTitleBar = 16;
 // Pixels that must differ between two pictures of a moving cube.
 constexpr size_t kMoved = 500;
 // A window nobody sees may use at most this much processor time a second.
@@ -302,6 +305,86 @@ TEST_F(KWinShow, WindowIsTitledAndNamedForTheCompositor) {
     EXPECT_EQ(q->status(), 0) << q->err();
 }
 
+// The frame of the show's window as KWin has it (logical pixels); false
+// when KWin does not list it.
+bool kwin_show_frame(const HeadlessCompositor& kwin, int* x, int* y, int* width, int* height) {
+    std::istringstream lines(kwin.kwin_windows());
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("Quindle 2.0|quindle|quindle|");
+        if (at == std::string::npos) continue;
+        return std::sscanf(line.c_str() + at + 28, "%d,%d %dx%d", x, y, width, height) == 4;
+    }
+    return false;
+}
+
+// Where 1024x768 does not fit (a 1920x1080 panel at 150 % is 1280x720
+// logical pixels), the window opens at the largest 4:3 size in 90 % of
+// the output, its whole frame on the output; --geometry is taken as given.
+TEST_F(KWinShow, WindowAndItsFrameFitTheOutputAtOneAndAHalf) {
+    constexpr int kMaxFrame = 80;  // a title bar and borders, logical pixels
+    CompositorSetup setup{1280, 720};
+    setup.scale = 1.5;
+    ASSERT_NO_FATAL_FAILURE(start(CompositorKind::KWin, setup));
+    if (IsSkipped()) return;
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int width, height;  // the window's content, logical pixels
+    };
+    const Case cases[] = {
+        {"no geometry", {"--window"}, 864, 648},
+        {"--geometry", {"--window", "--geometry", "400x300"}, 400, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto q = run(c.args);
+        Image shot;
+        ASSERT_TRUE(wait_for_cube(*q, "", &shot, "kwin_fit")) << q->err();
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_TRUE(wait_until([&] { return kwin_show_frame(*compositor_, &x, &y, &width, &height); }, kStartBudget,
+                               100ms))
+            << compositor_->kwin_windows();
+        // The content's size, and a frame around it no wider than a frame.
+        EXPECT_GE(width, c.width);
+        EXPECT_GE(height, c.height);
+        EXPECT_LE(width, c.width + kMaxFrame) << x << "," << y << " " << width << "x" << height;
+        EXPECT_LE(height, c.height + kMaxFrame) << x << "," << y << " " << width << "x" << height;
+        EXPECT_GE(x, 0) << x << "," << y << " " << width << "x" << height;
+        EXPECT_GE(y, 0) << x << "," << y << " " << width << "x" << height;
+        EXPECT_LE(x + width, 1280) << x << "," << y << " " << width << "x" << height;
+        EXPECT_LE(y + height, 720) << x << "," << y << " " << width << "x" << height;
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        EXPECT_EQ(q->status(), 0) << q->err();
+    }
+}
+
+// KWin offers server-side decorations; with Breeze's plug-in it draws the
+// window's frame, without one it draws none and the window then has a
+// frame of its own through libdecor: a title bar above the content
+// either way.
+TEST_F(KWinShow, WindowHasAFrameWithAndWithoutADecorationPlugin) {
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "without a decoration plug-in" : "with Breeze's");
+        CompositorSetup setup{kWidth, kHeight};
+        setup.no_decoration_plugin = hidden;
+        ASSERT_NO_FATAL_FAILURE(start(CompositorKind::KWin, setup));
+        if (IsSkipped()) return;
+        auto q = run({"--window", "--geometry", "640x480"});
+        Image shot;
+        ASSERT_TRUE(wait_for_cube(*q, "", &shot, "kwin_frame")) << q->err();
+        int x = 0, y = 0, width = 0, height = 0;
+        const bool framed = wait_until(
+            [&] { return kwin_show_frame(*compositor_, &x, &y, &width, &height) && height >= 480 + kTitleBar; },
+            kStartBudget, 100ms);
+        EXPECT_TRUE(framed) << compositor_->kwin_windows() << keep_shot(shot, "kwin_frame");
+        EXPECT_GE(width, 640);
+        EXPECT_LE(q->signal_and_wait(SIGTERM, 10s), kSignalBound);
+        EXPECT_EQ(q->status(), 0) << q->err();
+        EXPECT_EQ(q->err(), "");
+        compositor_.reset();
+    }
+}
+
 // At 150 % the buffers are at the panel's physical pixels: the picture on
 // the 1920x1080 panel is the one at 100 %, pixel for pixel (KWin would
 // otherwise scale a 1280x720 picture up, blurred).
@@ -378,6 +461,68 @@ TEST(GnomeShellShow, FullScreenStartedInTheOverviewCoversEveryMonitor) {
     EXPECT_LE(q.signal_and_wait(SIGTERM, 10s), kSignalBound);
     EXPECT_EQ(q.status(), 0) << q.err();
     EXPECT_EQ(q.err(), "");
+}
+
+// The rows of a title bar across the middle of a shot: the first band of
+// rows that are one colour (not black) from 300 to 200 pixels left of
+// the centre, where neither the title nor the buttons are; {-1, -1}
+// when there is none.
+std::pair<int, int> title_band(const Image& shot) {
+    const int from = shot.width / 2 - 300, to = shot.width / 2 - 200;
+    auto band_row = [&](int y) {
+        const Rgb& c = shot.at(from, y);
+        if ((c.r | c.g | c.b) == 0) return false;
+        for (int x = from; x < to; ++x) {
+            const Rgb& p = shot.at(x, y);
+            if (p.r != c.r || p.g != c.g || p.b != c.b) return false;
+        }
+        return true;
+    };
+    for (int y = 0; y < shot.height; ++y) {
+        if (!band_row(y)) continue;
+        int end = y;
+        while (end + 1 < shot.height && band_row(end + 1)) ++end;
+        if (end - y + 1 >= 2 * kTitleBar) return {y, end};
+        y = end;
+    }
+    return {-1, -1};
+}
+
+// At 200 % (a 1920x1080 monitor is 960x540 logical pixels) 1024x768
+// cannot fit: the window opens at 648x486 (GNOME Shell may maximise a
+// window that large), and its frame's title bar is whole on the monitor,
+// with the turning cube below it.
+TEST(GnomeShellShow, WindowAndItsFrameFitTheMonitorAtScaleTwo) {
+    if (!HeadlessCompositor::installed(CompositorKind::GnomeShell))
+        GTEST_SKIP() << HeadlessCompositor::name(CompositorKind::GnomeShell) << " is not installed";
+    CompositorSetup setup{kWidth, kHeight};
+    setup.scale = 2;
+    HeadlessCompositor shell(CompositorKind::GnomeShell, setup);
+    ASSERT_TRUE(shell.ok()) << shell.log();
+    Child q(quindle_program(), {"--window"}, shell.client_env());
+    Image shot;
+    std::pair<int, int> band;
+    const bool shown = wait_until(
+        [&] {
+            // In the Overview (the Shell opens it once started, before or
+            // after the scale is set) the window is a thumbnail: closed.
+            if (shell.overview_active()) {
+                shell.close_overview();
+                return false;
+            }
+            shot = shell.screenshot("Meta-0");
+            if (q.wait(0ms) || shot.width == 0) return q.wait(0ms);
+            band = title_band(shot);
+            return band.first > 0 && shows_cube(census(shot, 0, band.second + 1, shot.width - 1, shot.height - 1));
+        },
+        kStartBudget, 50ms);
+    ASSERT_TRUE(shown && !q.wait(0ms)) << q.err() << keep_shot(shot, "shell_fit");
+    // Whole: a row that is not the bar's above it, and the bar no taller
+    // than a title bar at 200 %.
+    EXPECT_GT(band.first, 0) << keep_shot(shot, "shell_fit");
+    EXPECT_LE(band.second - band.first + 1, 2 * 48) << keep_shot(shot, "shell_fit");
+    EXPECT_LE(q.signal_and_wait(SIGTERM, 10s), kSignalBound);
+    EXPECT_EQ(q.status(), 0) << q.err();
 }
 
 // What ends a show on sway, which has a seat: keys typed on a virtual
