@@ -140,6 +140,14 @@ private:
             maybe_start();
         };
         events.active = [this] { idle_ = false; };
+        // The desktop's own saver started (a locker follows it): the show
+        // makes way, and none starts until the saver is off again.
+        events.locked = [this](bool on) {
+            locked_ = on;
+            if (!on || !show_.running()) return;
+            show_.stop();
+            if (service_) service_->set_active(false);
+        };
         // The desktop is gone, and with it what the show would draw on:
         // the show is ended, and the watcher with it, at once (the X
         // connection's exit handler must not return).
@@ -186,7 +194,7 @@ private:
 
     // Starts the show when the user is idle and nothing inhibits it.
     void maybe_start() {
-        if (!idle_ || show_.running() || (service_ && service_->inhibited())) return;
+        if (!idle_ || locked_ || show_.running() || (service_ && service_->inhibited())) return;
         std::string error;
         if (!show_.start(&error)) {
             std::fprintf(stderr, "quindle: %s\n", error.c_str());
@@ -237,6 +245,7 @@ private:
     std::unique_ptr<ScreenSaverService> service_;
     ChildShow show_;
     bool idle_ = false;
+    bool locked_ = false;  // the desktop's own saver is on
     int status_ = kExitOk;
 };
 

@@ -142,24 +142,29 @@ TEST_F(IdleX11, ShowStartsAfterTheDelayCoversTheScreenEndsOnInputAndStartsAgain)
         << "the second show started before the delay after the input";
 }
 
-// What holds idleness off, and how it is let go.
+// What holds idleness off, and how it is let go: another client's
+// XScreenSaverSuspend (released, or ended with the client), or an
+// org.freedesktop.ScreenSaver caller's inhibit.
 struct HoldCase {
     const char* name;
-    enum { Suspend, InhibitUnInhibit, InhibitAndDie } how;
+    enum { Suspend, SuspenderLeaves, InhibitUnInhibit, InhibitAndDie } how;
 };
 class IdleX11Holds : public IdleX11, public ::testing::WithParamInterface<HoldCase> {};
 
 TEST_P(IdleX11Holds, NoShowWhileHeldAndAShowOnceLetGo) {
     const HoldCase c = GetParam();
+    const bool suspends = c.how == HoldCase::Suspend || c.how == HoldCase::SuspenderLeaves;
     std::unique_ptr<Child> caller;
-    if (c.how == HoldCase::Suspend) {
-        XScreenSaverSuspend(session.display(), True);
-        XSync(session.display(), False);
-        start_watcher(1);
+    Display* suspender = nullptr;
+    start_watcher(1);
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget))
+        << "the watcher never took org.freedesktop.ScreenSaver: " << watcher->err();
+    if (suspends) {
+        suspender = XOpenDisplay(session.display_name().c_str());
+        ASSERT_NE(suspender, nullptr);
+        XScreenSaverSuspend(suspender, True);
+        XSync(suspender, False);
     } else {
-        start_watcher(1);
-        ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget))
-            << "the watcher never took org.freedesktop.ScreenSaver: " << watcher->err();
         caller = start_caller({}, "inhibited");
         ASSERT_TRUE(caller);
     }
@@ -173,27 +178,27 @@ TEST_P(IdleX11Holds, NoShowWhileHeldAndAShowOnceLetGo) {
     }
     switch (c.how) {
         case HoldCase::Suspend:
-            XScreenSaverSuspend(session.display(), False);
-            XSync(session.display(), False);
+            XScreenSaverSuspend(suspender, False);
+            XCloseDisplay(suspender);
             break;
+        case HoldCase::SuspenderLeaves: XCloseDisplay(suspender); break;
         case HoldCase::InhibitUnInhibit:
             caller->signal_and_wait(SIGTERM, kEventBudget);
             EXPECT_NE(caller->out().find("released"), std::string::npos) << caller->err();
             break;
         case HoldCase::InhibitAndDie: caller->signal_and_wait(SIGKILL, kEventBudget); break;
     }
+    const auto let_go = Clock::now();
     EXPECT_GT(wait_for_show(), 0) << c.name << ": no show after the inhibit ended: " << watcher->err();
+    EXPECT_GE(Clock::now() - let_go, 1s - kClockSlack) << c.name << ": the delay did not count from the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Inhibitors, IdleX11Holds,
-                         ::testing::Values(HoldCase{"XScreenSaverSuspend", HoldCase::Suspend},
-                                           HoldCase{"Inhibit then UnInhibit", HoldCase::InhibitUnInhibit},
-                                           HoldCase{"a caller that dies holding it", HoldCase::InhibitAndDie}),
-                         [](const ::testing::TestParamInfo<HoldCase>& info) {
-                             return std::string(info.param.how == HoldCase::Suspend            ? "Suspend"
-                                                : info.param.how == HoldCase::InhibitUnInhibit ? "UnInhibit"
-                                                                                               : "CallerDies");
-                         });
+                         ::testing::Values(HoldCase{"Suspend", HoldCase::Suspend},
+                                           HoldCase{"SuspenderLeaves", HoldCase::SuspenderLeaves},
+                                           HoldCase{"UnInhibit", HoldCase::InhibitUnInhibit},
+                                           HoldCase{"CallerDies", HoldCase::InhibitAndDie}),
+                         [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IdleX11, ServiceTellsActivityAndRefusesLock) {
     start_watcher();
