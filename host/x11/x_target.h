@@ -75,11 +75,11 @@ public:
     void fit_screen();
 
 private:
-    // Makes, maps and (full screen) grabs our own window, of `geometry`
+    // Makes, maps and (full screen) focuses our own window, of `geometry`
     // (when given) in the windowed mode.
     bool make_window(bool fullscreen, const Geometry* geometry);
-    // Takes keyboard and pointer for the full-screen window.
-    void grab_input();
+    // Takes the keyboard focus for the full-screen window.
+    void take_input();
 
     Display* display_ = nullptr;
     unsigned long window_ = 0;
