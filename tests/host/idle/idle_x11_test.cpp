@@ -10,6 +10,7 @@
 #include "session_bus.h"
 
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/scrnsaver.h>
 #include <algorithm>
@@ -24,6 +25,11 @@ using Clock = std::chrono::steady_clock;
 
 // Budgets for events a busy machine may delay (a show's start, its end).
 constexpr auto kEventBudget = 60s;
+// The X server's settings as the user reads them (x11-xserver-utils).
+constexpr const char* kXset = "/usr/bin/xset";
+// A locker that rides the server's own saver, and the locker it runs.
+constexpr const char* kXssLock = "/usr/bin/xss-lock";
+constexpr const char* kI3lock = "/usr/bin/i3lock";
 // The session bus's own monitor (dbus-daemon's package).
 constexpr const char* kDbusMonitor = "/usr/bin/dbus-monitor";
 // GLib's D-Bus tool (libglib2.0-bin).
@@ -61,6 +67,51 @@ protected:
         XTestFakeMotionEvent(session.display(), -1, 100 + x, 100 + x, CurrentTime);
         XSync(session.display(), False);
         return at;
+    }
+    // What `xset q` says of the server (its saver settings among them).
+    std::string xset_q() {
+        const Ran r = run_to_end(kXset, {"q"}, {{"DISPLAY", session.display_name()}}, 30s);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+    // Whether a client of its own may take the server's external-saver
+    // slot now (and gives it back), as xss-lock and light-locker do.
+    bool can_take_saver_slot() {
+        Display* other = XOpenDisplay(session.display_name().c_str());
+        if (!other) return false;
+        static int error = 0;
+        error = 0;
+        XSync(other, False);
+        auto* previous = XSetErrorHandler([](Display*, XErrorEvent* e) {
+            error = e->error_code;
+            return 0;
+        });
+        XSetWindowAttributes attributes{};
+        XScreenSaverSetAttributes(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0,
+                                  &attributes);
+        XSync(other, False);
+        const bool taken = error == 0;
+        XScreenSaverUnsetAttributes(other, DefaultRootWindow(other));
+        XSync(other, False);
+        XSetErrorHandler(previous);
+        XCloseDisplay(other);
+        return taken;
+    }
+    // Whether some client holds the server's external-saver slot.
+    bool saver_slot_taken() {
+        XScreenSaverInfo* info = XScreenSaverAllocInfo();
+        const bool taken = XScreenSaverQueryInfo(session.display(), DefaultRootWindow(session.display()), info) &&
+                           info->kind == ScreenSaverExternal;
+        XFree(info);
+        return taken;
+    }
+    // Presses and lets go a key through XTest, as a user would.
+    void user_key() {
+        Display* d = session.display();
+        const KeyCode key = XKeysymToKeycode(d, XK_space);
+        XTestFakeKeyEvent(d, key, True, CurrentTime);
+        XTestFakeKeyEvent(d, key, False, CurrentTime);
+        XSync(d, False);
     }
     // Waits for the watcher's show; -1 when none came within the budget.
     pid_t wait_for_show() {
@@ -143,17 +194,19 @@ TEST_F(IdleX11, ShowStartsAfterTheDelayCoversTheScreenEndsOnInputAndStartsAgain)
 }
 
 // What holds idleness off, and how it is let go: another client's
-// XScreenSaverSuspend (released, or ended with the client), or an
+// XScreenSaverSuspend (released, or ended with the client), its
+// XResetScreenSaver calls (a video player's heartbeat, stopped), or an
 // org.freedesktop.ScreenSaver caller's inhibit.
 struct HoldCase {
     const char* name;
-    enum { Suspend, SuspenderLeaves, InhibitUnInhibit, InhibitAndDie } how;
+    enum { Suspend, SuspenderLeaves, ResetHeartbeat, InhibitUnInhibit, InhibitAndDie } how;
 };
 class IdleX11Holds : public IdleX11, public ::testing::WithParamInterface<HoldCase> {};
 
 TEST_P(IdleX11Holds, NoShowWhileHeldAndAShowOnceLetGo) {
     const HoldCase c = GetParam();
     const bool suspends = c.how == HoldCase::Suspend || c.how == HoldCase::SuspenderLeaves;
+    const bool beats = c.how == HoldCase::ResetHeartbeat;
     std::unique_ptr<Child> caller;
     Display* suspender = nullptr;
     start_watcher(1);
@@ -164,19 +217,26 @@ TEST_P(IdleX11Holds, NoShowWhileHeldAndAShowOnceLetGo) {
         ASSERT_NE(suspender, nullptr);
         XScreenSaverSuspend(suspender, True);
         XSync(suspender, False);
-    } else {
+    } else if (!beats) {
         caller = start_caller({}, "inhibited");
         ASSERT_TRUE(caller);
     }
     // Three times the delay without input: held, no show may start.
     user_input();
     const auto held_until = Clock::now() + 3s;
+    auto beat = Clock::now();
     while (Clock::now() < held_until) {
         ASSERT_EQ(show_of(watcher->pid()), -1) << c.name << ": a show started while idleness was inhibited";
         ASSERT_TRUE(watcher->running()) << watcher->err();
+        if (beats && Clock::now() - beat > 250ms) {
+            XResetScreenSaver(session.display());
+            XSync(session.display(), False);
+            beat = Clock::now();
+        }
         std::this_thread::sleep_for(20ms);
     }
     switch (c.how) {
+        case HoldCase::ResetHeartbeat: break;
         case HoldCase::Suspend:
             XScreenSaverSuspend(suspender, False);
             XCloseDisplay(suspender);
@@ -188,7 +248,8 @@ TEST_P(IdleX11Holds, NoShowWhileHeldAndAShowOnceLetGo) {
             break;
         case HoldCase::InhibitAndDie: caller->signal_and_wait(SIGKILL, kEventBudget); break;
     }
-    const auto let_go = Clock::now();
+    // A heartbeat ends with its last beat.
+    const auto let_go = beats ? beat : Clock::now();
     EXPECT_GT(wait_for_show(), 0) << c.name << ": no show after the inhibit ended: " << watcher->err();
     EXPECT_GE(Clock::now() - let_go, 1s - kClockSlack) << c.name << ": the delay did not count from the end";
 }
@@ -196,9 +257,135 @@ TEST_P(IdleX11Holds, NoShowWhileHeldAndAShowOnceLetGo) {
 INSTANTIATE_TEST_SUITE_P(Inhibitors, IdleX11Holds,
                          ::testing::Values(HoldCase{"Suspend", HoldCase::Suspend},
                                            HoldCase{"SuspenderLeaves", HoldCase::SuspenderLeaves},
+                                           HoldCase{"ResetHeartbeat", HoldCase::ResetHeartbeat},
                                            HoldCase{"UnInhibit", HoldCase::InhibitUnInhibit},
                                            HoldCase{"CallerDies", HoldCase::InhibitAndDie}),
                          [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
+
+// The server's saver settings are the user's: the watcher changes none of
+// them while it waits, while its show runs, nor by being killed, and it
+// leaves the external-saver slot to others.  The show holds no grab a
+// locker would need, yet a key ends it.
+TEST_F(IdleX11, TheServersSaverSettingsAndSlotStayTheUsers) {
+    XSetScreenSaver(session.display(), 1234, 77, DontPreferBlanking, DontAllowExposures);
+    XSync(session.display(), False);
+    const std::string before = xset_q();
+    ASSERT_NE(before.find("1234"), std::string::npos) << before;
+    start_watcher(1);
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
+    EXPECT_EQ(xset_q(), before) << "the waiting watcher changed the server's settings";
+    EXPECT_TRUE(can_take_saver_slot()) << "the watcher holds the external-saver slot";
+
+    const pid_t show = wait_for_show();
+    ASSERT_GT(show, 0) << watcher->err();
+    ASSERT_TRUE(wait_for_cube(session, 0, "idle_x11_settings_show"));
+    EXPECT_EQ(xset_q(), before) << "the showing watcher changed the server's settings";
+    EXPECT_TRUE(can_take_saver_slot()) << "the showing watcher holds the external-saver slot";
+    EXPECT_TRUE(session.can_grab()) << "the show holds a grab a screen locker would need";
+    user_key();
+    EXPECT_TRUE(wait_until([&] { return !process_alive(show); }, kEventBudget)) << "a key did not end the show";
+
+    watcher->signal_and_wait(SIGKILL, kEventBudget);
+    ASSERT_FALSE(watcher->running());
+    EXPECT_EQ(xset_q(), before) << "the killed watcher left the server's settings changed";
+}
+
+// Delays beyond the 16 bits of the server's own saver timeout.
+class IdleX11LongDelays : public IdleX11, public ::testing::WithParamInterface<int> {};
+
+TEST_P(IdleX11LongDelays, AreAcceptedAndChangeNothing) {
+    const std::string before = xset_q();
+    start_watcher(GetParam());
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
+    // A round trip through the watcher's main loop, which has read
+    // whatever the server answered it by then.
+    const Ran active = call_service("GetActive");
+    EXPECT_EQ(active.status, 0) << active.err;
+    EXPECT_TRUE(watcher->running()) << watcher->err();
+    EXPECT_EQ(watcher->err(), "");
+    EXPECT_EQ(xset_q(), before);
+    EXPECT_EQ(show_of(watcher->pid()), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, IdleX11LongDelays, ::testing::Values(32768, 40000, 65536, 86400));
+
+// xss-lock (running i3lock) beside the watcher, started before or after
+// it: it locks at the server's saver timeout, the user's, not at the
+// watcher's delay; the show makes way when the server's saver starts, and
+// none starts while the lock is on.
+class IdleX11Lockers : public IdleX11, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(IdleX11Lockers, XssLockLocksAtItsOwnTimeAndTheShowMakesWay) {
+    const bool watcher_first = GetParam();
+    // The user's saver time, well after the watcher's delay of 1 s.
+    constexpr int kSaverSeconds = 5;
+    XSetScreenSaver(session.display(), kSaverSeconds, 0, PreferBlanking, AllowExposures);
+    XSync(session.display(), False);
+    PrivateSessionBus system_bus{session.display_name()};
+    ASSERT_TRUE(system_bus.ok());
+    auto locker_env = env();
+    locker_env["DISPLAY"] = session.display_name();
+    locker_env["DBUS_SYSTEM_BUS_ADDRESS"] = system_bus.address();
+    Child logind(QUINDLE_LOGIND_STANDIN, {}, locker_env);
+    ASSERT_TRUE(wait_until([&] { return logind.out().find("ready") != std::string::npos || !logind.running(); },
+                           kEventBudget))
+        << logind.err();
+    std::unique_ptr<Child> xss_lock;
+    const auto start_xss_lock = [&] {
+        xss_lock = std::make_unique<Child>(kXssLock, std::vector<std::string>{"--ignore-sleep", "--", kI3lock, "-n"},
+                                           locker_env);
+        ASSERT_TRUE(wait_until([&] { return saver_slot_taken() || !xss_lock->running(); }, kEventBudget))
+            << xss_lock->err();
+        ASSERT_TRUE(xss_lock->running()) << xss_lock->err();
+    };
+    const auto start_watching = [&] {
+        start_watcher(1);
+        ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget))
+            << watcher->err();
+        ASSERT_TRUE(watcher->running()) << watcher->err();
+    };
+    if (watcher_first) {
+        ASSERT_NO_FATAL_FAILURE(start_watching());
+        ASSERT_NO_FATAL_FAILURE(start_xss_lock());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(start_xss_lock());
+        ASSERT_NO_FATAL_FAILURE(start_watching());
+    }
+
+    const auto quiet_since = user_input();
+    const pid_t show = wait_for_show();
+    ASSERT_GT(show, 0) << watcher->err();
+    pid_t lock = -1;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto children = children_of(xss_lock->pid());
+            lock = children.empty() ? -1 : children.front();
+            return lock > 0 || !xss_lock->running();
+        },
+        kEventBudget))
+        << "xss-lock never locked: " << xss_lock->err();
+    ASSERT_GT(lock, 0) << xss_lock->err();
+    EXPECT_GE(Clock::now() - quiet_since, std::chrono::seconds(kSaverSeconds) - kClockSlack)
+        << "the lock came before the server's saver time";
+    EXPECT_TRUE(wait_until([&] { return !process_alive(show); }, kEventBudget)) << "the show stayed under the lock";
+    // i3lock took keyboard and pointer: the lock holds.
+    EXPECT_TRUE(wait_until([&] { return !session.can_grab() || !process_alive(lock); }, kEventBudget, 100ms));
+    EXPECT_TRUE(process_alive(lock)) << "i3lock gave up: " << xss_lock->err();
+    // Three times the watcher's delay under the lock: no show.
+    const auto held_until = Clock::now() + 3s;
+    while (Clock::now() < held_until) {
+        ASSERT_EQ(show_of(watcher->pid()), -1) << "a show started under the lock";
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(watcher->running()) << watcher->err();
+    EXPECT_TRUE(xss_lock->running()) << xss_lock->err();
+    kill(lock, SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, IdleX11Lockers, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WatcherFirst" : "LockerFirst");
+                         });
 
 TEST_F(IdleX11, ServiceTellsActivityAndRefusesLock) {
     start_watcher();
