@@ -3,20 +3,15 @@
  * looks at the screen every 2 ms until something not black shows there
  * (the show's first frame), and prints the milliseconds between the two.
  * Exits 1 when nothing shows within 60 s. */
+#include "now_ms.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/sync.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 #include <unistd.h>
-
-static double now_ms(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 int main(int argc, char** argv) {
     Display* d = XOpenDisplay(NULL);

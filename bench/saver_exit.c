@@ -4,18 +4,13 @@
  * standard input once "ready" is printed) runs, and prints the
  * milliseconds until it is gone.  Exits 1 when there is no show then, or
  * when it is still there after 60 s. */
+#include "now_ms.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <time.h>
 #include <unistd.h>
-
-static double now_ms(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 int main(int argc, char** argv) {
     Display* d = XOpenDisplay(NULL);
