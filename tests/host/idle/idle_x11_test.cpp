@@ -309,6 +309,23 @@ TEST_P(IdleX11LongDelays, AreAcceptedAndChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Delays, IdleX11LongDelays, ::testing::Values(32768, 40000, 65536, 86400));
 
+// The server's own saver is on (a locker's time) when the watcher starts:
+// no show until input turns it off, then one after the delay.
+TEST_F(IdleX11, NoShowWhileTheServersSaverIsOn) {
+    XForceScreenSaver(session.display(), ScreenSaverActive);
+    XSync(session.display(), False);
+    start_watcher(1);
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
+    const auto held_until = Clock::now() + 3s;
+    while (Clock::now() < held_until) {
+        ASSERT_EQ(show_of(watcher->pid()), -1) << "a show started while the server's saver was on";
+        std::this_thread::sleep_for(20ms);
+    }
+    const auto input = user_input();
+    EXPECT_GT(wait_for_show(), 0) << "no show after the saver went off: " << watcher->err();
+    EXPECT_GE(Clock::now() - input, 1s - kClockSlack);
+}
+
 // xss-lock (running i3lock) beside the watcher, started before or after
 // it: it locks at the server's saver timeout, the user's, not at the
 // watcher's delay; the show makes way when the server's saver starts, and
