@@ -30,6 +30,8 @@ constexpr const char* kXset = "/usr/bin/xset";
 // A locker that rides the server's own saver, and the locker it runs.
 constexpr const char* kXssLock = "/usr/bin/xss-lock";
 constexpr const char* kI3lock = "/usr/bin/i3lock";
+// A locker that rides the server's own saver for LightDM.
+constexpr const char* kLightLocker = "/usr/bin/light-locker";
 // The session bus's own monitor (dbus-daemon's package).
 constexpr const char* kDbusMonitor = "/usr/bin/dbus-monitor";
 // GLib's D-Bus tool (libglib2.0-bin).
@@ -326,14 +328,23 @@ TEST_F(IdleX11, NoShowWhileTheServersSaverIsOn) {
     EXPECT_GE(Clock::now() - input, 1s - kClockSlack);
 }
 
-// xss-lock (running i3lock) beside the watcher, started before or after
-// it: it locks at the server's saver timeout, the user's, not at the
-// watcher's delay; the show makes way when the server's saver starts, and
-// none starts while the lock is on.
-class IdleX11Lockers : public IdleX11, public ::testing::WithParamInterface<bool> {};
+// The lockers that ride the server's own saver beside the watcher: xss-lock,
+// started before or after it, which runs i3lock when the saver starts, and
+// light-locker, started before it (it wants org.freedesktop.ScreenSaver for
+// itself), which grabs keyboard and pointer a few seconds after the saver
+// starts (then asks LightDM for its greeter, which is not here).  Each
+// locks at the server's saver time, the user's, not at the watcher's
+// delay; the show makes way when the saver starts, the locker's grab
+// succeeds, and no show starts while the lock is on.
+struct LockerCase {
+    const char* name;
+    bool light_locker;
+    bool watcher_first;
+};
+class IdleX11Lockers : public IdleX11, public ::testing::WithParamInterface<LockerCase> {};
 
-TEST_P(IdleX11Lockers, XssLockLocksAtItsOwnTimeAndTheShowMakesWay) {
-    const bool watcher_first = GetParam();
+TEST_P(IdleX11Lockers, LockAtTheirOwnTimeAndTheShowMakesWay) {
+    const LockerCase c = GetParam();
     // The user's saver time, well after the watcher's delay of 1 s.
     constexpr int kSaverSeconds = 5;
     XSetScreenSaver(session.display(), kSaverSeconds, 0, PreferBlanking, AllowExposures);
@@ -343,17 +354,33 @@ TEST_P(IdleX11Lockers, XssLockLocksAtItsOwnTimeAndTheShowMakesWay) {
     auto locker_env = env();
     locker_env["DISPLAY"] = session.display_name();
     locker_env["DBUS_SYSTEM_BUS_ADDRESS"] = system_bus.address();
+    // light-locker's session as LightDM would name it, and its settings'
+    // defaults.
+    locker_env["XDG_SESSION_ID"] = "c1";
+    locker_env["XDG_SESSION_PATH"] = "/org/freedesktop/DisplayManager/Session0";
+    locker_env["GSETTINGS_BACKEND"] = "memory";
     Child logind(QUINDLE_LOGIND_STANDIN, {}, locker_env);
     ASSERT_TRUE(wait_until([&] { return logind.out().find("ready") != std::string::npos || !logind.running(); },
                            kEventBudget))
         << logind.err();
-    std::unique_ptr<Child> xss_lock;
-    const auto start_xss_lock = [&] {
-        xss_lock = std::make_unique<Child>(kXssLock, std::vector<std::string>{"--ignore-sleep", "--", kI3lock, "-n"},
-                                           locker_env);
-        ASSERT_TRUE(wait_until([&] { return saver_slot_taken() || !xss_lock->running(); }, kEventBudget))
-            << xss_lock->err();
-        ASSERT_TRUE(xss_lock->running()) << xss_lock->err();
+    std::unique_ptr<Child> locker;
+    const auto start_locker = [&] {
+        if (c.light_locker)
+            locker = std::make_unique<Child>(kLightLocker, std::vector<std::string>{"--debug"}, locker_env);
+        else
+            locker = std::make_unique<Child>(kXssLock, std::vector<std::string>{"--ignore-sleep", "--", kI3lock, "-n"},
+                                             locker_env);
+        // xss-lock takes the external-saver slot; light-locker says when
+        // it listens to the saver.
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return (c.light_locker ? locker->err().find("ScreenSaver Registered") != std::string::npos
+                                       : saver_slot_taken()) ||
+                       !locker->running();
+            },
+            kEventBudget))
+            << locker->err();
+        ASSERT_TRUE(locker->running()) << locker->err();
     };
     const auto start_watching = [&] {
         start_watcher(1);
@@ -361,48 +388,55 @@ TEST_P(IdleX11Lockers, XssLockLocksAtItsOwnTimeAndTheShowMakesWay) {
             << watcher->err();
         ASSERT_TRUE(watcher->running()) << watcher->err();
     };
-    if (watcher_first) {
+    if (c.watcher_first) {
         ASSERT_NO_FATAL_FAILURE(start_watching());
-        ASSERT_NO_FATAL_FAILURE(start_xss_lock());
+        ASSERT_NO_FATAL_FAILURE(start_locker());
     } else {
-        ASSERT_NO_FATAL_FAILURE(start_xss_lock());
+        ASSERT_NO_FATAL_FAILURE(start_locker());
         ASSERT_NO_FATAL_FAILURE(start_watching());
     }
 
     const auto quiet_since = user_input();
     const pid_t show = wait_for_show();
     ASSERT_GT(show, 0) << watcher->err();
-    pid_t lock = -1;
+    // The show makes way when the server's saver starts, not before.
+    ASSERT_TRUE(wait_until([&] { return !process_alive(show); }, kEventBudget)) << "the show stayed under the saver";
+    EXPECT_GE(Clock::now() - quiet_since, std::chrono::seconds(kSaverSeconds) - kClockSlack)
+        << "the show ended before the server's saver time";
+    // Locked: the locker (xss-lock's i3lock) holds keyboard and pointer.
+    pid_t i3lock = -1;
     ASSERT_TRUE(wait_until(
         [&] {
-            const auto children = children_of(xss_lock->pid());
-            lock = children.empty() ? -1 : children.front();
-            return lock > 0 || !xss_lock->running();
+            if (!locker->running()) return true;
+            if (!c.light_locker) {
+                const auto children = children_of(locker->pid());
+                i3lock = children.empty() ? -1 : children.front();
+                if (i3lock < 0) return false;
+            }
+            return !session.can_grab();
         },
-        kEventBudget))
-        << "xss-lock never locked: " << xss_lock->err();
-    ASSERT_GT(lock, 0) << xss_lock->err();
+        kEventBudget, 100ms))
+        << c.name << " never locked: " << locker->err();
+    ASSERT_TRUE(locker->running()) << locker->err();
     EXPECT_GE(Clock::now() - quiet_since, std::chrono::seconds(kSaverSeconds) - kClockSlack)
         << "the lock came before the server's saver time";
-    EXPECT_TRUE(wait_until([&] { return !process_alive(show); }, kEventBudget)) << "the show stayed under the lock";
-    // i3lock took keyboard and pointer: the lock holds.
-    EXPECT_TRUE(wait_until([&] { return !session.can_grab() || !process_alive(lock); }, kEventBudget, 100ms));
-    EXPECT_TRUE(process_alive(lock)) << "i3lock gave up: " << xss_lock->err();
     // Three times the watcher's delay under the lock: no show.
     const auto held_until = Clock::now() + 3s;
     while (Clock::now() < held_until) {
         ASSERT_EQ(show_of(watcher->pid()), -1) << "a show started under the lock";
         std::this_thread::sleep_for(20ms);
     }
+    EXPECT_FALSE(session.can_grab()) << c.name << " let go of its grab";
     EXPECT_TRUE(watcher->running()) << watcher->err();
-    EXPECT_TRUE(xss_lock->running()) << xss_lock->err();
-    kill(lock, SIGKILL);
+    EXPECT_TRUE(locker->running()) << locker->err();
+    if (i3lock > 0) kill(i3lock, SIGKILL);
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, IdleX11Lockers, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "WatcherFirst" : "LockerFirst");
-                         });
+INSTANTIATE_TEST_SUITE_P(Lockers, IdleX11Lockers,
+                         ::testing::Values(LockerCase{"XssLockAfterTheWatcher", false, true},
+                                           LockerCase{"XssLockBeforeTheWatcher", false, false},
+                                           LockerCase{"LightLockerBeforeTheWatcher", true, false}),
+                         [](const ::testing::TestParamInfo<LockerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IdleX11, ServiceTellsActivityAndRefusesLock) {
     start_watcher();
