@@ -1,10 +1,13 @@
 #include "host/idle/x11_suspensions.h"
 
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/record.h>
 #include <chrono>
 #include <glib-unix.h>
 #include <glib.h>
+#include <iterator>
 #include <poll.h>
+#include <set>
 
 namespace {
 
@@ -27,7 +30,11 @@ X11Suspensions::X11Suspensions(const std::string& display_name, int saver_opcode
     if (!range) return;
     range->ext_requests.ext_major.first = range->ext_requests.ext_major.last = (unsigned char)saver_opcode;
     range->ext_requests.ext_minor.first = range->ext_requests.ext_minor.last = kSuspendMinor;
-    range->client_died = True;
+    // Without X-Resource to ask which clients are left, their ends are
+    // recorded too.
+    int event_base = 0, error_base = 0;
+    clients_known_ = XResQueryExtension(control_, &event_base, &error_base);
+    range->client_died = clients_known_ ? False : True;
     XRecordClientSpec clients = XRecordAllClients;
     context_ = XRecordCreateContext(control_, 0, &clients, 1, &range, 1);
     XFree(range);
@@ -76,6 +83,19 @@ X11Suspensions::~X11Suspensions() {
     }
     if (data_) XCloseDisplay(data_);
     if (control_) XCloseDisplay(control_);
+}
+
+bool X11Suspensions::any() {
+    if (held_.empty() || !clients_known_) return !held_.empty();
+    int count = 0;
+    XResClient* clients = nullptr;
+    if (!XResQueryClients(control_, &count, &clients)) return !held_.empty();
+    std::set<unsigned long> alive;
+    for (int i = 0; i < count; ++i) alive.insert(clients[i].resource_base);
+    if (clients) XFree(clients);
+    for (auto it = held_.begin(); it != held_.end();)
+        it = alive.count(it->first) ? std::next(it) : held_.erase(it);
+    return !held_.empty();
 }
 
 void X11Suspensions::read() {

@@ -3,7 +3,9 @@
 // question about it, so the suspend requests of every client are followed
 // through the RECORD extension, on a connection of their own, from the
 // start on: a suspension made before is not seen.  A client's suspensions
-// end with it, as the server ends them.
+// end with it, as the server ends them: the holders still there are asked
+// for (X-Resource) only when it matters, so that clients coming and going
+// wake nobody.
 #ifndef QUINDLE_HOST_IDLE_X11_SUSPENSIONS_H
 #define QUINDLE_HOST_IDLE_X11_SUSPENSIONS_H
 
@@ -25,7 +27,7 @@ public:
 
     bool ok() const { return data_ != nullptr; }
     // Whether some client holds the saver suspended now.
-    bool any() const { return !held_.empty(); }
+    bool any();
 
     // For the recording's callback: one recorded request or client's end.
     void on_record(int category, unsigned long client, const unsigned char* data, unsigned long length);
@@ -40,6 +42,7 @@ private:
     int saver_opcode_ = 0;
     std::function<void()> lost_;
     bool started_ = false;               // the server records
+    bool clients_known_ = false;         // X-Resource lists the clients
     std::map<unsigned long, int> held_;  // client id base -> suspensions
     unsigned watch_ = 0;                 // the GLib watch of data_
 };

@@ -480,6 +480,16 @@ TEST_F(IdleX11, WaitingWakesNoThreadAndMapsNoGL) {
         kEventBudget));
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(context_switches(watcher->pid()), before) << "a thread of the waiting watcher woke";
+    // Nor do input and X clients that come and go (each moves the pointer).
+    for (int i = 0; i < 20; ++i) {
+        Display* client = XOpenDisplay(session.display_name().c_str());
+        ASSERT_NE(client, nullptr);
+        XTestFakeMotionEvent(client, -1, 10 + i, 10 + i, CurrentTime);
+        XCloseDisplay(client);
+    }
+    XSync(session.display(), False);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(context_switches(watcher->pid()), before) << "input or clients coming and going woke the watcher";
     std::ifstream maps("/proc/" + std::to_string(watcher->pid()) + "/maps");
     const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
     for (const char* library : {"libGL", "libEGL", "libOpenGL", "libGLX", "quindle.so"})
