@@ -18,12 +18,16 @@ constexpr unsigned long kSuspendFieldAt = 4;
 // How long the server may take to start the recording.
 constexpr auto kStartBudget = std::chrono::seconds(10);
 
+// Either connection broke: the server is gone.
+void on_lost(Display*, void* self) { static_cast<X11Suspensions*>(self)->lost(); }
+
 }  // namespace
 
 X11Suspensions::X11Suspensions(const std::string& display_name, int saver_opcode, std::function<void()> lost)
     : saver_opcode_(saver_opcode), lost_(std::move(lost)) {
     control_ = XOpenDisplay(display_name.c_str());
     if (!control_) return;
+    XSetIOErrorExitHandler(control_, on_lost, this);
     int major = 0, minor = 0;
     if (!XRecordQueryVersion(control_, &major, &minor)) return;
     XRecordRange* range = XRecordAllocRange();
@@ -42,8 +46,7 @@ X11Suspensions::X11Suspensions(const std::string& display_name, int saver_opcode
     if (!context_) return;
     data_ = XOpenDisplay(display_name.c_str());
     if (!data_) return;
-    XSetIOErrorExitHandler(
-        data_, [](Display*, void* self) { static_cast<X11Suspensions*>(self)->lost_(); }, this);
+    XSetIOErrorExitHandler(data_, on_lost, this);
     const auto intercepted = [](XPointer self, XRecordInterceptData* d) {
         static_cast<X11Suspensions*>(static_cast<void*>(self))
             ->on_record(d->category, d->id_base, d->data, d->data_len * 4ul);

@@ -19,7 +19,7 @@ public:
     // Follows the suspend requests on the server `display_name` names,
     // whose MIT-SCREEN-SAVER requests have the major opcode `saver_opcode`;
     // ok() tells whether the server lets it.  `lost` is called, and must
-    // not return, when the recording's connection breaks.
+    // not return, when one of its connections breaks.
     X11Suspensions(const std::string& display_name, int saver_opcode, std::function<void()> lost);
     ~X11Suspensions();
     X11Suspensions(const X11Suspensions&) = delete;
@@ -29,6 +29,8 @@ public:
     // Whether some client holds the saver suspended now.
     bool any();
 
+    // For the connections' exit handlers: calls `lost`.
+    void lost() { lost_(); }
     // For the recording's callback: one recorded request or client's end.
     void on_record(int category, unsigned long client, const unsigned char* data, unsigned long length);
 
