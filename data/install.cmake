@@ -6,7 +6,9 @@
 #    can move as a whole), when quindle_link is on;
 #  - the desktop screen savers' entry, whose Exec is that link (MATE's
 #    screen saver runs hacks only from its hack folders) or the program;
-#  - the launcher, whose Exec is the program;
+#  - the launcher, whose Exec is the program, and the settings panel's
+#    entry (hidden from menus: the launcher's Settings action opens it),
+#    which names the panel's app id for docks and window rules;
 # and says which hosts will not look where this install puts things.
 
 cmake_policy(VERSION 3.25)
@@ -34,15 +36,16 @@ else()
   set(quindle_hack "${quindle_program}")
 endif()
 
-# template in quindle_source -> folder under the data folder
+# template in quindle_source -> file under the data folder
 set(quindle_entries
-  "quindle-screensaver.desktop.in|applications/screensavers"
-  "quindle.desktop.in|applications")
+  "quindle-screensaver.desktop.in|applications/screensavers/quindle.desktop"
+  "quindle.desktop.in|applications/quindle.desktop"
+  "quindle-settings.desktop.in|applications/quindle-settings.desktop")
 foreach(entry IN LISTS quindle_entries)
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 quindle_template)
-  list(GET entry 1 quindle_folder)
-  set(quindle_file "$ENV{DESTDIR}${quindle_datadir}/${quindle_folder}/quindle.desktop")
+  list(GET entry 1 quindle_entry)
+  set(quindle_file "$ENV{DESTDIR}${quindle_datadir}/${quindle_entry}")
   message(STATUS "Installing: ${quindle_file}")
   file(READ "${quindle_source}/${quindle_template}" quindle_text)
   string(REPLACE "@QUINDLE_HACK@" "${quindle_hack}" quindle_text "${quindle_text}")

@@ -7,8 +7,9 @@
 #include "platform/gl/gl_input.h"
 
 // True when `input` ends the show: on the whole screen (`fullscreen`) any
-// key, button, pointer motion or touch; in a window q, Q or Escape; and
-// always a close of the show's own top-level window.
+// key, button, pointer motion or touch, and the loss of the keyboard it
+// had taken; in a window q, Q or Escape; and always a close of the show's
+// own top-level window.
 bool input_ends_show(const GLInput& input, bool fullscreen);
 
 #endif

@@ -25,6 +25,11 @@
 namespace {
 
 constexpr const char* kPanelTitle = N_("Quindle settings");
+// The panel's own app id and window class, those of its desktop entry
+// (quindle-settings.desktop), so that docks and window rules tell it from
+// the show (quindle).
+constexpr const char* kPanelAppId = "quindle-settings";
+constexpr const char* kPanelWindowClass = "Quindle-settings";
 constexpr const char* kCloseLabel = N_("_Close");
 constexpr const char* kPreviewLabel = N_("_Preview");
 // How long the speed must stay unchanged before a running preview is
@@ -108,7 +113,7 @@ int run_config_panel(BScreenSaver* saver, const std::string& settings_path) {
     // The signals that end the show end the panel too, between two saves,
     // never in the middle of one.
     GtkPanelSignals signals({SIGTERM, SIGINT, SIGHUP});
-    if (!gtk_panel_open()) {
+    if (!gtk_panel_open(kPanelAppId, kPanelWindowClass)) {
         // The program chose the back end (GDK_BACKEND) from the session.
         const char* backend = std::getenv("GDK_BACKEND");
         const bool wayland = backend && std::string(backend) == "wayland";

@@ -21,14 +21,21 @@ quindle_build_packages="$quindle_build_packages libxss-dev libxtst-dev libxres-d
 # Its tests: XTest input, swayidle as the locker beside it, xset, and the
 # X lockers that ride the server's own saver.
 quindle_test_packages="$quindle_test_packages libxtst-dev swayidle dbus-bin x11-xserver-utils xss-lock i3lock light-locker cinnamon-screensaver"
-# Headless compositors and their tools for the Wayland tests and bench/wayland.
-quindle_test_packages="$quindle_test_packages sway weston grim wtype xwayland"
+# What a screen reader reads of the settings panel, for its tests: the
+# accessibility bus and AT-SPI's Python bindings.
+quindle_test_packages="$quindle_test_packages at-spi2-core gir1.2-atspi-2.0 python3-gi"
+# Headless compositors and their tools for the Wayland tests and bench/wayland,
+# and sway's locker, which a show must make way for.
+quindle_test_packages="$quindle_test_packages sway weston grim wtype xwayland swaylock"
 # Client-side window frames where the compositor draws none (the header to
 # build with; the library and its cairo plug-in are loaded at run time).
 quindle_build_packages="$quindle_build_packages libdecor-0-dev libdecor-0-plugin-1-cairo"
 # GNOME's and KDE Plasma's compositors for the Wayland tests and
 # bench/wayland, with what their screenshots need.
 quindle_test_packages="$quindle_test_packages kwin-wayland plasma-wayland-protocols mutter gnome-shell pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
+# KDE's power manager, which holds the inhibits KWin's locker hands on,
+# with the Wayland platform plug-ins it needs and UPower for its system bus.
+quindle_test_packages="$quindle_test_packages powerdevil qtwayland5 kwayland-integration upower"
 
 quindle_install_deps() {
   local missing=() p

@@ -202,6 +202,51 @@ bool follow_links(const std::string& path, std::string* target, int* err, Foreig
     return false;
 }
 
+OwnFolder::~OwnFolder() {
+    if (fd >= 0) ::close(fd);
+}
+
+bool open_own_folder(const std::string& path, OwnFolder* out, FileFailure* failure) {
+    auto foreign = [&](const std::string& what, const std::string& owner) {
+        *failure = {what, with_values(_("it belongs to {1}, expected you or root; nothing was written"), {owner})};
+        return false;
+    };
+    std::string target;
+    int err = 0;
+    ForeignLink link;
+    if (!follow_links(path, &target, &err, &link)) {
+        if (err == EPERM) return foreign(with_values(_("will not follow the link {1}"), {printable(link.link)}), link.owner);
+        *failure = {_("cannot follow its links"), std::strerror(err)};
+        return false;
+    }
+    std::string dir;
+    if (!follow_links(folder_of(target), &dir, &err, &link)) {
+        if (err == EPERM) return foreign(with_values(_("will not follow the link {1}"), {printable(link.link)}), link.owner);
+        *failure = {_("cannot follow its folder's links"), std::strerror(err)};
+        return false;
+    }
+    if (!make_folders(dir, &err)) {
+        *failure = {with_values(_("cannot make the folder {1}"), {printable(dir)}), std::strerror(err)};
+        return false;
+    }
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat folder;
+    if (fd < 0 || ::fstat(fd, &folder) != 0) {
+        const std::string why = std::strerror(errno);  // before the catalogue is read
+        if (fd >= 0) ::close(fd);
+        *failure = {with_values(_("cannot open the folder {1}"), {printable(dir)}), why};
+        return false;
+    }
+    if (out->fd >= 0) ::close(out->fd);
+    out->fd = fd;
+    out->dir = dir;
+    out->base = base_of(target);
+    std::string owner;
+    if (owned_by_another_user(folder, &owner))
+        return foreign(with_values(_("will not write into the folder {1}"), {printable(dir)}), owner);
+    return true;
+}
+
 bool make_folders(const std::string& dir, int* err) {
     struct stat st;
     if (::stat(dir.c_str(), &st) == 0) {

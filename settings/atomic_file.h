@@ -45,6 +45,17 @@ struct ForeignLink {
 // followed: false with *err = EPERM and *foreign naming it.
 bool follow_links(const std::string& path, std::string* target, int* err, ForeignLink* foreign = nullptr);
 
+// The folder a file is written into, opened once (see open_own_folder).
+struct OwnFolder {
+    OwnFolder() = default;
+    ~OwnFolder();
+    OwnFolder(const OwnFolder&) = delete;
+    OwnFolder& operator=(const OwnFolder&) = delete;
+    int fd = -1;       // the folder, open (O_DIRECTORY, O_NOFOLLOW)
+    std::string dir;   // its path, for messages
+    std::string base;  // the file's name in it
+};
+
 // Makes `dir` and its missing parents (mode 0700, as for a config folder);
 // false with *err set.
 bool make_folders(const std::string& dir, int* err);
@@ -53,6 +64,16 @@ bool make_folders(const std::string& dir, int* err);
 struct FileFailure {
     std::string what, why;
 };
+
+// Opens the folder that a write of the file at `path` goes into, in a
+// folder that others may share ($XDG_CONFIG_HOME): symbolic links in the
+// file's last part and then in its folder's are followed (follow_links),
+// but not a link that another user (not root) owns; the folder is made
+// when missing, opened without following a link put there meanwhile, and
+// refused when another user owns it.  Every later step relative to
+// out->fd stays in that folder.  False with *failure set (the step, and
+// for a foreign link or folder "it belongs to <owner>, ..." as the reason).
+bool open_own_folder(const std::string& path, OwnFolder* out, FileFailure* failure);
 
 // Replaces the file `target` by one holding `text`: a temporary file in the
 // target's folder, named "." + the target's name + "." + six letters or

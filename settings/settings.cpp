@@ -57,9 +57,12 @@ void clamp_rots(BMessage* msg, const std::string& path, const std::string& text)
                      std::to_string(rots_setting::kMin), std::to_string(rots_setting::kMax), std::to_string(clamped)}));
 }
 
-// Reports a failed save of `path` and returns false.
-bool save_failed(const std::string& path, const std::string& what, const std::string& why) {
-    say(with_values(_("cannot save the settings to {1}: {2}: {3}"), {printable(path), what, why}));
+// Reports a failed save of `path` (into *error when given, else on
+// standard error) and returns false.
+bool save_failed(const std::string& path, const std::string& what, const std::string& why, std::string* error) {
+    const std::string line = with_values(_("cannot save the settings to {1}: {2}: {3}"), {printable(path), what, why});
+    if (error) *error = line;
+    else say(line);
     return false;
 }
 
@@ -136,44 +139,22 @@ bool load_module_settings(const std::string& path, BMessage* out) {
     return true;
 }
 
-bool save_settings(const std::string& path, const BMessage& msg) {
+bool save_settings(const std::string& path, const BMessage& msg, std::string* error) {
     // Links that someone else planted are not followed, and nothing is
     // written into someone else's folder (a shared $XDG_CONFIG_HOME).
-    auto foreign = [&](const std::string& what, const std::string& owner) {
-        return save_failed(path, what, with_values(_("it belongs to {1}, expected you or root; nothing was written"), {owner}));
-    };
-    std::string target;
-    int err = 0;
-    ForeignLink link;
-    if (!follow_links(path, &target, &err, &link)) {
-        if (err == EPERM) return foreign(with_values(_("will not follow the link {1}"), {printable(link.link)}), link.owner);
-        return save_failed(path, _("cannot follow its links"), std::strerror(err));
-    }
-    std::string dir;
-    if (!follow_links(folder_of(target), &dir, &err, &link)) {
-        if (err == EPERM) return foreign(with_values(_("will not follow the link {1}"), {printable(link.link)}), link.owner);
-        return save_failed(path, _("cannot follow its folder's links"), std::strerror(err));
-    }
-    const std::string base = target.substr(target.find_last_of('/') + 1);
-    if (!make_folders(dir, &err))
-        return save_failed(path, with_values(_("cannot make the folder {1}"), {printable(dir)}), std::strerror(err));
+    OwnFolder folder;
+    FileFailure refused;
+    if (!open_own_folder(path, &folder, &refused)) return save_failed(path, refused.what, refused.why, error);
     // Everything from here on is relative to the folder opened once.
-    FileDescriptor dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat folder;
-    if (dir_fd.get() < 0 || ::fstat(dir_fd.get(), &folder) != 0) {
-        const std::string why = std::strerror(errno);  // before the catalogue is read
-        return save_failed(path, with_values(_("cannot open the folder {1}"), {printable(dir)}), why);
-    }
-    std::string owner;
-    if (owned_by_another_user(folder, &owner))
-        return foreign(with_values(_("will not write into the folder {1}"), {printable(dir)}), owner);
-
+    const int dir_fd = folder.fd;
+    const std::string& dir = folder.dir;
+    const std::string& base = folder.base;
     std::string old_text;
     struct stat old;
-    err = read_small_file_at(dir_fd.get(), base, kSettingsMaxBytes, &old_text, &old);
+    const int err = read_small_file_at(dir_fd, base, kSettingsMaxBytes, &old_text, &old);
     if (err != 0 && err != ENOENT)
         return save_failed(path, _("cannot read the file to keep what it holds"),
-                           small_file_error(err, kSettingsMaxBytes));
+                           small_file_error(err, kSettingsMaxBytes), error);
     std::string text;
     if (err == ENOENT || old_text.empty()) {
         text = format_settings(msg);
@@ -187,7 +168,7 @@ bool save_settings(const std::string& path, const BMessage& msg) {
         else
             text = merge_settings(old_text, msg);
         if (text == old_text) {
-            remove_leftover_temporaries_in(dir_fd.get(), base, &old);
+            remove_leftover_temporaries_in(dir_fd, base, &old);
             return true;
         }
     }
@@ -195,10 +176,10 @@ bool save_settings(const std::string& path, const BMessage& msg) {
         return save_failed(path,
                            with_values(_("the new file would be larger than {1} KiB"),
                                        {std::to_string(kSettingsMaxBytes / 1024)}),
-                           _("more than quindle reads back, so the old file is kept"));
+                           _("more than quindle reads back, so the old file is kept"), error);
     }
     FileFailure failure;
-    if (!replace_file_in(dir_fd.get(), dir, base, text, err ? nullptr : &old, &failure))
-        return save_failed(path, failure.what, failure.why);
+    if (!replace_file_in(dir_fd, dir, base, text, err ? nullptr : &old, &failure))
+        return save_failed(path, failure.what, failure.why, error);
     return true;
 }

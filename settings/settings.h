@@ -51,8 +51,8 @@ bool load_module_settings(const std::string& path, BMessage* out);
 // replace_file_atomically): the old file's owner and mode are kept.  Makes
 // the folder when it is missing.  Anything at the target other than a
 // regular file, or a file that cannot be read whole, is not replaced.  On
-// failure prints one line on standard error, leaves any old file as it was
-// and returns false.
-bool save_settings(const std::string& path, const BMessage& msg);
+// failure leaves any old file as it was and returns false, with one line
+// saying why in *error when it is given, else on standard error.
+bool save_settings(const std::string& path, const BMessage& msg, std::string* error = nullptr);
 
 #endif

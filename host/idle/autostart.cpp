@@ -2,23 +2,33 @@
 
 #include "host/idle/watcher_lock.h"
 #include "settings/atomic_file.h"
+#include "platform/kits/text.h"
 #include "platform/kits/translation.h"
+#include "platform/posix/file_descriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-// How long a watcher asked to end may take to let go of its lock: it ends
-// its show first, which takes well under a second.
+// How long a watcher asked to end may take to let go of its lock (it ends
+// its show first, which takes well under a second), and a new one to take
+// it.
 constexpr auto kStopWait = std::chrono::seconds(10);
+// How often the lock is looked at while waiting for a watcher.
+constexpr auto kPoll = std::chrono::milliseconds(10);
+// More than the watcher's command line can hold: its two paths and delay.
+constexpr size_t kCmdlineMaxBytes = 64 * 1024;
 
 // The user's configuration folder.
 std::string config_home() {
@@ -57,19 +67,19 @@ std::string autostart_entry_text(const std::string& program) {
 
 bool write_autostart_entry(const std::string& program, std::string* error) {
     const std::string path = autostart_entry_path();
-    int err = 0;
-    if (!make_folders(folder_of(path), &err)) {
-        *error = with_values(_("cannot make the folder of {1}: {2}"), {path, std::strerror(err)});
-        return false;
-    }
-    struct stat st {};
-    const bool exists = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    // Under the same rules as the settings: never into a folder, nor
+    // through a link, that another user could use to change Exec.
+    OwnFolder folder;
     FileFailure failure;
-    if (!replace_file_atomically(path, autostart_entry_text(program), exists ? &st : nullptr, &failure)) {
-        *error = with_values(_("cannot write {1}: {2}: {3}"), {path, failure.what, failure.why});
-        return false;
+    if (open_own_folder(path, &folder, &failure)) {
+        struct stat st {};
+        const bool exists = fstatat(folder.fd, folder.base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        if (replace_file_in(folder.fd, folder.dir, folder.base, autostart_entry_text(program), exists ? &st : nullptr,
+                            &failure))
+            return true;
     }
-    return true;
+    *error = with_values(_("cannot write {1}: {2}: {3}"), {printable(path), failure.what, failure.why});
+    return false;
 }
 
 bool remove_autostart_entry(std::string* error) {
@@ -82,6 +92,15 @@ bool remove_autostart_entry(std::string* error) {
 
 bool start_idle_watcher(const std::string& program, std::string* error) {
     if (running_watcher() != 0) return true;
+    // The grandchild's pid comes back through the pipe (minus errno when
+    // it could not be made).
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        const std::string why = std::strerror(errno);
+        *error = with_values(_("cannot start quindle --idle: {1}"), {why});
+        return false;
+    }
+    FileDescriptor pid_in(pipe_fds[0]), pid_out(pipe_fds[1]);
     const pid_t child = fork();
     if (child < 0) {
         const std::string why = std::strerror(errno);
@@ -92,7 +111,12 @@ bool start_idle_watcher(const std::string& program, std::string* error) {
         // A session of its own, and a grandchild that init adopts: the
         // watcher outlives the panel.  Only async-signal-safe calls here.
         setsid();
-        if (fork() != 0) _exit(0);
+        const pid_t grandchild = fork();
+        if (grandchild != 0) {
+            const pid_t sent = grandchild > 0 ? grandchild : -errno;
+            if (write(pid_out.get(), &sent, sizeof sent) != ssize_t(sizeof sent)) _exit(1);
+            _exit(0);
+        }
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -100,10 +124,56 @@ bool start_idle_watcher(const std::string& program, std::string* error) {
         execv(program.c_str(), const_cast<char* const*>(argv));
         _exit(127);
     }
+    pid_out.close();
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    pid_t watcher = -1;
+    ssize_t got;
+    while ((got = read(pid_in.get(), &watcher, sizeof watcher)) < 0 && errno == EINTR) {
+    }
+    if (got != ssize_t(sizeof watcher) || watcher <= 0) {
+        const std::string why = std::strerror(got == ssize_t(sizeof watcher) && watcher < 0 ? -watcher : EPIPE);
+        *error = with_values(_("cannot start quindle --idle: {1}"), {why});
+        return false;
+    }
+    // The new watcher watches once it holds the lock (or another one
+    // that came first does), unless it ended at once.
+    const auto deadline = std::chrono::steady_clock::now() + kStopWait;
+    while (running_watcher() == 0) {
+        if (kill(watcher, 0) != 0 && errno == ESRCH) {
+            *error = _("quindle --idle ended as soon as it started (its reason is on standard error)");
+            return false;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            *error = _("quindle --idle did not start watching in time");
+            return false;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
     return true;
+}
+
+RunningWatcher find_running_watcher() {
+    RunningWatcher w;
+    w.pid = running_watcher();
+    if (w.pid == 0) return w;
+    std::string cmdline;
+    struct stat st;
+    if (read_small_file("/proc/" + std::to_string(w.pid) + "/cmdline", kCmdlineMaxBytes, &cmdline, &st) != 0)
+        return w;
+    std::vector<std::string> args;
+    for (std::string::size_type at = 0; at < cmdline.size();) {
+        const std::string::size_type end = std::min(cmdline.find('\0', at), cmdline.size());
+        args.push_back(cmdline.substr(at, end - at));
+        at = end + 1;
+    }
+    if (args.size() < 3 || args.size() > 4 || args[2].empty() ||
+        args[2].find_first_not_of("0123456789") != std::string::npos || args[2].size() > 9)
+        return w;
+    w.delay_ms = unsigned(std::stoul(args[2]));
+    w.follows_settings = args.size() == 4;
+    return w;
 }
 
 bool stop_idle_watcher() {
@@ -113,7 +183,7 @@ bool stop_idle_watcher() {
     const auto deadline = std::chrono::steady_clock::now() + kStopWait;
     while (running_watcher() != 0) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(kPoll);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #define QUINDLE_HOST_IDLE_AUTOSTART_H
 
 #include <string>
+#include <sys/types.h>
 
 // $XDG_CONFIG_HOME/autostart/quindle-idle.desktop (~/.config when
 // XDG_CONFIG_HOME is unset, empty or not absolute).
@@ -22,9 +23,19 @@ bool write_autostart_entry(const std::string& program, std::string* error);
 bool remove_autostart_entry(std::string* error);
 
 // Starts `program --idle` in a session of its own, so that it outlives
-// whoever started it, unless a watcher runs already; false with *error
-// set when it cannot be started.
+// whoever started it, unless a watcher runs already, and waits, within a
+// few seconds, until it holds its lock; false with *error set when it
+// cannot be started or ends at once.
 bool start_idle_watcher(const std::string& program, std::string* error);
+
+// The running watcher, as its command line (quindle-idle PROGRAM DELAY_MS
+// [IDLE_SETTINGS]) tells: pid 0 when none runs.
+struct RunningWatcher {
+    pid_t pid = 0;
+    unsigned delay_ms = 0;         // 0 when its command line does not say
+    bool follows_settings = true;  // false: a delay of its own (--timeout)
+};
+RunningWatcher find_running_watcher();
 
 // Ends the running watcher (SIGTERM) and waits, within a few seconds, until
 // it has let go of its lock; true when none runs any more.

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <glib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -26,6 +27,7 @@ ChildShow::~ChildShow() { stop(); }
 
 bool ChildShow::start(std::string* error) {
     if (running()) return true;
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         const std::string why = std::strerror(errno);  // before the catalogue is read
@@ -38,6 +40,10 @@ bool ChildShow::start(std::string* error) {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        // The show goes with the watcher, however it ends (this thread,
+        // the main loop's, lives as long as the watcher does); a watcher
+        // gone before this was asked leaves the child with another parent.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
         const char* argv[] = {program_.c_str(), "--fullscreen", nullptr};
         execv(program_.c_str(), const_cast<char* const*>(argv));
         _exit(127);

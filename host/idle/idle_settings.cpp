@@ -45,9 +45,9 @@ IdleSettings load_idle_settings(const std::string& path) {
     return out;
 }
 
-bool save_idle_settings(const std::string& path, const IdleSettings& settings) {
+bool save_idle_settings(const std::string& path, const IdleSettings& settings, std::string* error) {
     BMessage msg;
     msg.AddBool(kStartField, settings.start_when_idle);
     msg.AddInt32(kMinutesField, int32(settings.minutes));
-    return save_settings(path, msg);
+    return save_settings(path, msg, error);
 }

@@ -32,7 +32,8 @@ std::string idle_settings_path(const std::string& settings_file);
 IdleSettings load_idle_settings(const std::string& path);
 
 // Saves `settings` into the file at `path` (keeping any other line of it);
-// false, with one line on standard error, when it could not be written.
-bool save_idle_settings(const std::string& path, const IdleSettings& settings);
+// false when it could not be written, with one line saying why in *error
+// when it is given, else on standard error.
+bool save_idle_settings(const std::string& path, const IdleSettings& settings, std::string* error = nullptr);
 
 #endif

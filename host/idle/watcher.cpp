@@ -5,7 +5,11 @@
 #include "host/idle/idle_settings.h"
 #include "host/idle/idle_wayland.h"
 #include "host/idle/idle_x11.h"
+#include "host/idle/powerdevil_inhibit.h"
+#include "host/idle/screensaver_lock.h"
 #include "host/idle/screensaver_service.h"
+#include "host/idle/session_lock.h"
+#include "host/idle/show_rule.h"
 #include "host/idle/watcher_lock.h"
 #include "platform/kits/translation.h"
 
@@ -25,6 +29,10 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The holders of inhibits and locks, as the show's rule tells them apart.
+enum InhibitHolder : unsigned { kServiceInhibit, kPowerDevilInhibit };
+enum LockHolder : unsigned { kLogindLock, kGnomeLock, kFreedesktopLock, kServerSaverLock };
 
 // Other screen savers that announce themselves on the session bus; where
 // one runs, a second saver would only fight it.
@@ -93,6 +101,9 @@ public:
         const int status = watch();
         g_source_remove(signal_watch);
         show_.stop();
+        powerdevil_.reset();
+        for (auto& lock : screensaver_locks_) lock.reset();
+        session_lock_.reset();
         service_.reset();
         source_.reset();
         if (bus_) g_object_unref(bus_);
@@ -135,19 +146,12 @@ private:
             return fail(_("neither $WAYLAND_DISPLAY nor $DISPLAY is set: there is no desktop to watch for idleness"));
         }
         IdleEvents events;
-        events.idle = [this] {
-            idle_ = true;
-            maybe_start();
-        };
-        events.active = [this] { idle_ = false; };
-        // The desktop's own saver started (a locker follows it): the show
-        // makes way, and none starts until the saver is off again.
-        events.locked = [this](bool on) {
-            locked_ = on;
-            if (!on || !show_.running()) return;
-            show_.stop();
-            if (service_) service_->set_active(false);
-        };
+        events.idle = [this] { act(rule_.on(ShowRule::Event::Idle)); };
+        // The user is back, wherever the desktop saw it: the show ends
+        // even where its own window had no input.
+        events.active = [this] { act(rule_.on(ShowRule::Event::Active)); };
+        // The desktop's own saver started (a locker follows it) or ended.
+        events.locked = [this](bool on) { lock_changed(kServerSaverLock, on); };
         // The desktop is gone, and with it what the show would draw on:
         // the show is ended, and the watcher with it, at once (the X
         // connection's exit handler must not return).
@@ -158,7 +162,17 @@ private:
             _exit(kExitFailure);
         };
         if (!source_->start(options_.delay_ms, events, &error)) return fail(error);
-        if (bus_) service_.reset(new ScreenSaverService(bus_, [this](bool inhibited) { inhibit_changed(inhibited); }));
+        if (bus_) {
+            service_.reset(new ScreenSaverService(
+                bus_, [this](bool inhibited) { inhibit_changed(kServiceInhibit, inhibited); }));
+            powerdevil_.reset(new PowerDevilInhibit(
+                bus_, [this](bool inhibited) { inhibit_changed(kPowerDevilInhibit, inhibited); }));
+            screensaver_locks_[0].reset(new ScreenSaverLock(bus_, ScreenSaverLock::kGnome,
+                                                            [this](bool locked) { lock_changed(kGnomeLock, locked); }));
+            screensaver_locks_[1].reset(new ScreenSaverLock(
+                bus_, ScreenSaverLock::kFreedesktop, [this](bool locked) { lock_changed(kFreedesktopLock, locked); }));
+        }
+        session_lock_.reset(new SessionLock([this](bool locked) { lock_changed(kLogindLock, locked); }));
         follow_settings();
         g_main_loop_run(loop_);
         if (monitor_) g_object_unref(monitor_);
@@ -188,22 +202,30 @@ private:
         const unsigned delay_ms = unsigned(load_idle_settings(options_.settings_file).minutes) * 60000u;
         if (delay_ms == options_.delay_ms) return;
         options_.delay_ms = delay_ms;
-        idle_ = false;
-        source_->restart(delay_ms);
+        act(rule_.on(ShowRule::Event::DelayChanged));
     }
 
-    // Starts the show when the user is idle and nothing inhibits it.
-    void maybe_start() {
-        if (!idle_ || locked_ || show_.running() || (service_ && service_->inhibited())) return;
-        std::string error;
-        if (!show_.start(&error)) {
-            std::fprintf(stderr, "quindle: %s\n", error.c_str());
-            return;
+    // Does what the show's rule called for: ends the show, counts the
+    // delay afresh, starts the show.
+    void act(unsigned actions) {
+        if (actions & ShowRule::kEndShow) {
+            show_.stop();
+            if (service_) service_->set_active(false);
         }
-        if (service_) service_->set_active(true);
+        if (actions & ShowRule::kRestartDelay) source_->restart(options_.delay_ms);
+        if (actions & ShowRule::kStartShow) {
+            std::string error;
+            if (!show_.start(&error)) {
+                std::fprintf(stderr, "quindle: %s\n", error.c_str());
+                rule_.on(ShowRule::Event::ShowEnded);
+                return;
+            }
+            if (service_) service_->set_active(true);
+        }
     }
 
     void show_ended(int status) {
+        rule_.on(ShowRule::Event::ShowEnded);
         if (service_) service_->set_active(false);
         if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
             std::fprintf(stderr, "quindle: %s\n",
@@ -217,12 +239,20 @@ private:
                              .c_str());
     }
 
-    // The first inhibit came or the last one ended: the delay counts
-    // afresh from its end.
-    void inhibit_changed(bool inhibited) {
-        if (source_->set_inhibited(inhibited) || inhibited) return;
-        idle_ = false;
-        source_->restart(options_.delay_ms);
+    // `holder`'s first inhibit came or its last one ended.  Where the
+    // desktop itself holds idleness off for them, it also counts the delay
+    // from their end.
+    void inhibit_changed(InhibitHolder holder, bool inhibited) {
+        const bool before = rule_.inhibited();
+        unsigned actions = rule_.on(inhibited ? ShowRule::Event::InhibitOn : ShowRule::Event::InhibitOff, holder);
+        if (rule_.inhibited() != before && source_->set_inhibited(rule_.inhibited()))
+            actions &= ~unsigned(ShowRule::kRestartDelay);
+        act(actions);
+    }
+
+    // `holder` says the session is locked, or not any more.
+    void lock_changed(LockHolder holder, bool locked) {
+        act(rule_.on(locked ? ShowRule::Event::LockOn : ShowRule::Event::LockOff, holder));
     }
 
     void quit(int status) {
@@ -243,9 +273,11 @@ private:
     GDBusConnection* bus_ = nullptr;
     std::unique_ptr<IdleSource> source_;
     std::unique_ptr<ScreenSaverService> service_;
+    std::unique_ptr<PowerDevilInhibit> powerdevil_;
+    std::unique_ptr<SessionLock> session_lock_;
+    std::unique_ptr<ScreenSaverLock> screensaver_locks_[2];  // GNOME's, and another's freedesktop one
+    ShowRule rule_;
     ChildShow show_;
-    bool idle_ = false;
-    bool locked_ = false;  // the desktop's own saver is on
     int status_ = kExitOk;
 };
 

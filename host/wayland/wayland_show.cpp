@@ -49,6 +49,7 @@ namespace {
 // through which its GL window says why it asked to quit.
 struct Screen {
     std::string output;  // full screen: the output's name
+    bool keyboard = false;  // its window takes the keyboard
     std::shared_ptr<GLWindowReport> report;
     std::unique_ptr<Show> show;
 };
@@ -99,6 +100,10 @@ bool WaylandShow::start(const std::string& output, int width, int height, std::s
     gl.wayland = true;
     gl.wayland_fullscreen = fullscreen_;
     gl.wayland_output = output;
+    // One window takes the keyboard, so that its focus stays there until
+    // another client (a locker) takes it, which ends the show.
+    gl.wayland_keyboard = s->keyboard = std::none_of(
+        screens_.begin(), screens_.end(), [](const std::unique_ptr<Screen>& other) { return other->keyboard; });
     gl.report = s->report = std::make_shared<GLWindowReport>();
     // The rule for every show: input that ends one ends them all.  (What
     // the window's threads call holds nothing of this object's.)

@@ -12,6 +12,7 @@ enum class GLInputKind {
     Motion,  // the pointer moved (from where it was when the show began)
     Touch,   // a finger down
     Close,   // the window manager's or compositor's close of a top-level window
+    FocusLost,  // the keyboard the window had taken went to another client (a locker)
 };
 
 struct GLInput {

@@ -51,6 +51,10 @@ struct GLWindowOptions {
     bool wayland = false;
     bool wayland_fullscreen = false;
     std::string wayland_output;
+    // Full screen on a layer shell: the window takes the keyboard for
+    // itself and reports its loss (GLInputKind::FocusLost).  One window of
+    // a show does, so that the focus never moves between its outputs.
+    bool wayland_keyboard = true;
     // Where the window says why it asked be_app to quit (null: nowhere).
     std::shared_ptr<GLWindowReport> report;
     // A top-level window's icon, where the window system shows one; the

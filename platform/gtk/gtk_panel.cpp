@@ -69,9 +69,13 @@ int pixels(float extent) { return int(std::lround(extent)) + 1; }
 
 }  // namespace
 
-bool gtk_panel_open() {
+bool gtk_panel_open(const char* app_id, const char* window_class) {
     static int opened = -1;
     if (opened < 0) {
+        // The Wayland app id and the X11 WM_CLASS, which desktop entries
+        // name, before GTK takes its own.
+        if (app_id) g_set_prgname(app_id);
+        if (window_class) gdk_set_program_class(window_class);
         gtk_disable_setlocale();  // keep the C locale the rest of the program uses
         opened = gtk_init_check(nullptr, nullptr) ? 1 : 0;
         if (opened) take_theme_colors();
@@ -333,6 +337,8 @@ GtkWidget* GtkPanelWindow::make_widget(BView* view) {
         gtk_box_pack_start(GTK_BOX(bar), p.max_label, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(p.box), p.label, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(p.box), bar, TRUE, TRUE, 0);
+        // The label names the bar for a screen reader.
+        gtk_label_set_mnemonic_widget(GTK_LABEL(p.label), p.scale);
         g_signal_connect(p.scale, "value-changed", G_CALLBACK(on_scale_changed), peer.get());
         widget = p.box;
         sliders_[view] = std::move(peer);
@@ -431,6 +437,7 @@ void GtkPanelWindow::update_control(BView* view) {
     const GtkSliderParts& p = peer.parts;
     gtk_label_set_text(GTK_LABEL(p.label), s->Label());
     gtk_widget_set_visible(p.label, *s->Label() != '\0');
+    atk_object_set_name(gtk_widget_get_accessible(p.scale), s->Label());
     gtk_label_set_text(GTK_LABEL(p.min_label), s->MinLimitLabel());
     gtk_label_set_text(GTK_LABEL(p.max_label), s->MaxLimitLabel());
     peer.updating = true;

@@ -24,8 +24,10 @@
 typedef struct _GtkWidget GtkWidget;
 
 // Opens GTK on the display in $DISPLAY (once per process) and takes the
-// panel colours from the desktop theme.  False when there is no display.
-bool gtk_panel_open();
+// panel colours from the desktop theme.  The windows get `app_id` as their
+// Wayland app id and X11 WM_CLASS instance, and `window_class` as their
+// WM_CLASS class (null: GTK's own).  False when there is no display.
+bool gtk_panel_open(const char* app_id = nullptr, const char* window_class = nullptr);
 
 class GtkPanelWindow;
 

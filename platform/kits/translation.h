@@ -15,6 +15,9 @@ constexpr const char* kTextDomain = "quindle";
 
 // `text` translated (the keyword xgettext looks for).
 #define _(text) dgettext(kTextDomain, text)
+// The form of `singular` or `plural` that the language uses for the
+// number `n` (the keyword xgettext looks for, with both forms).
+#define P_(singular, plural, n) dngettext(kTextDomain, singular, plural, (unsigned long)(n))
 // `text` marked for the catalogue where it is written, translated where it
 // is used with _().
 #define N_(text) text

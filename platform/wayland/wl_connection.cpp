@@ -341,7 +341,9 @@ struct WlConnection::Impl {
         p->key_state = xkb_state_new(km);
     }
     static void on_key_enter(void*, wl_keyboard*, uint32, wl_surface*, wl_array*) {}
-    static void on_key_leave(void*, wl_keyboard*, uint32, wl_surface*) {}
+    static void on_key_leave(void* data, wl_keyboard*, uint32, wl_surface*) {
+        static_cast<Impl*>(data)->report(WlInput{WlInputKind::KeyboardLeft});
+    }
     static void on_key(void* data, wl_keyboard*, uint32, uint32, uint32 key, uint32 state) {
         Impl* p = static_cast<Impl*>(data);
         if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;

@@ -42,6 +42,7 @@ enum class WlInputKind {
     Button,  // a pointer button pressed or a wheel turned
     Motion,  // the pointer moved over one of our surfaces
     Touch,   // a finger down
+    KeyboardLeft,  // the keyboard's focus left the surface that had it
 };
 struct WlInput {
     WlInputKind kind;

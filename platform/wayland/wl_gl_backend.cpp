@@ -86,6 +86,10 @@ private:
     std::atomic<bool> lost_{false};
     std::atomic<bool> said_{false};  // the failure has been told
     std::atomic<bool> hidden_{true};
+    // A swap and the window's unmapping, one at a time; withdrawn_: hidden
+    // after a Show (swap_mutex_).
+    std::mutex swap_mutex_;
+    bool withdrawn_ = false;
     bool unbound_after_loss_ = false;  // context holder only
 
     // The drawable's place (geom_mutex_): the whole window until
@@ -134,6 +138,7 @@ bool WlGLBackend::Open(BRect frame, const char* title, const GLWindowOptions& op
     s.title = title ? title : "";
     s.width = int(frame.Width()) + 1;
     s.height = int(frame.Height()) + 1;
+    s.keyboard = options.wayland_keyboard;
     if (fullscreen_ && !options.wayland_output.empty()) {
         for (const WlOutputInfo& o : conn_->outputs())
             if (o.name == options.wayland_output) s.output = o.global;
@@ -216,6 +221,10 @@ bool WlGLBackend::SwapBuffers() {
         if (why == WlFrameClock::Wait::Interrupted && !hidden_.load()) client_.BackendDamaged();
         if (why != WlFrameClock::Wait::Frame) return false;
     }
+    // Hidden after a Show, the window takes no frame: one committed while
+    // it unmaps could stay on the output.
+    std::lock_guard<std::mutex> g(swap_mutex_);
+    if (withdrawn_) return false;
     clock_->request();
     if (!egl_->Swap()) {
         if (conn_->failed()) {
@@ -241,6 +250,10 @@ int WlGLBackend::BufferAge() {
 void WlGLBackend::Show() {
     if (!surfaces_ || lost_.load()) return;
     hidden_.store(false);
+    {
+        std::lock_guard<std::mutex> g(swap_mutex_);
+        withdrawn_ = false;
+    }
     surfaces_->show();
 }
 
@@ -248,6 +261,8 @@ void WlGLBackend::Hide() {
     hidden_.store(true);
     // A wait for a frame the hidden window will never be asked for ends.
     if (clock_) clock_->interrupt();
+    std::lock_guard<std::mutex> g(swap_mutex_);
+    withdrawn_ = true;
     if (surfaces_ && !lost_.load()) surfaces_->hide();
 }
 
@@ -342,6 +357,13 @@ void WlGLBackend::input(const WlInput& event) {
         case WlInputKind::Button: kind = GLInputKind::Button; break;
         case WlInputKind::Motion: kind = GLInputKind::Motion; break;
         case WlInputKind::Touch: kind = GLInputKind::Touch; break;
+        case WlInputKind::KeyboardLeft:
+            // Only the loss of a keyboard taken for the whole output tells
+            // of another client (a locker) wanting it; a toplevel's focus
+            // moves as the user or the compositor likes.
+            if (!surfaces_ || !surfaces_->takes_keyboard()) return;
+            kind = GLInputKind::FocusLost;
+            break;
     }
     options_.input(GLInput{kind, kind == GLInputKind::Key ? event.keysym : 0});
 }

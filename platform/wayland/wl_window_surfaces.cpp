@@ -294,8 +294,9 @@ struct WlWindowSurfaces::Impl {
             zwlr_layer_surface_v1_set_size(layer, 0, 0);
             zwlr_layer_surface_v1_set_anchor(layer, kAllEdges);
             zwlr_layer_surface_v1_set_exclusive_zone(layer, -1);
-            zwlr_layer_surface_v1_set_keyboard_interactivity(layer,
-                                                             ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+            zwlr_layer_surface_v1_set_keyboard_interactivity(
+                layer, options.keyboard ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+                                        : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
             return true;
         }
         if (options.role == WlRole::Window && !c.decoration_manager() && WlDecorFrame::available()) {
@@ -400,6 +401,8 @@ bool WlWindowSurfaces::create(std::string* error) {
 
 bool WlWindowSurfaces::uses_layer_shell() const { return p_->layer != nullptr; }
 
+bool WlWindowSurfaces::takes_keyboard() const { return p_->layer != nullptr && p_->options.keyboard; }
+
 wl_surface* WlWindowSurfaces::drawable() const { return p_->gl; }
 
 void WlWindowSurfaces::show() {
@@ -430,6 +433,16 @@ void WlWindowSurfaces::hide() {
         // An unmapped role starts again with an initial commit.
         p.committed = false;
         p.configured = false;
+        // The drawable and the overlay go first, with a commit of the
+        // still black window: sway 1.7 repaints nothing where a layer
+        // surface's subsurfaces were when it unmaps with them, and the
+        // last frame would stay on the output.
+        for (wl_surface* s : {p.gl, p.ov})
+            if (s) {
+                wl_surface_attach(s, nullptr, 0, 0);
+                wl_surface_commit(s);
+            }
+        wl_surface_commit(p.base);
         wl_surface_attach(p.base, nullptr, 0, 0);
         wl_surface_commit(p.base);
     }

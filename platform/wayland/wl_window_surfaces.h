@@ -42,6 +42,9 @@ struct WlSurfaceOptions {
     std::string app_id = "quindle";
     uint32 output = 0;             // Fullscreen: the output's registry name; 0 lets the compositor choose
     int width = 1, height = 1;     // the size until the compositor gives one
+    // Fullscreen on the layer shell: the keyboard is the window's alone
+    // while it is mapped (else it takes none).
+    bool keyboard = true;
 };
 
 class WlWindowSurfaces {
@@ -71,6 +74,10 @@ public:
     bool create(std::string* error);
     // True when the window is an overlay-layer surface.
     bool uses_layer_shell() const;
+    // True when the window is an overlay-layer surface that takes the
+    // keyboard: its focus leaves it only for another client's surface (a
+    // locker's, or one that shut all others' input off).
+    bool takes_keyboard() const;
 
     // The GL drawable's surface.
     wl_surface* drawable() const;

@@ -38,6 +38,7 @@ const InputCase kCases[] = {
     {"pointer motion", {GLInputKind::Motion}, false, true},
     {"a touch", {GLInputKind::Touch}, false, true},
     {"the window's close", {GLInputKind::Close}, true, true},
+    {"the keyboard taken by another client", {GLInputKind::FocusLost}, false, true},
 };
 
 TEST(ShowInput, EachInputEndsTheShowAsTheModeSays) {

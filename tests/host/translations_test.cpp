@@ -41,7 +41,7 @@ TEST(Translations, ValuesGoWhereThePatternPutsThem) {
     for (const Case& c : cases) EXPECT_EQ(with_values(c.pattern, c.values), c.out) << c.pattern;
 }
 
-TEST(Translations, CatalogueBesideTheProgramElseInstalled) {
+TEST(Translations, CatalogueBesideTheProgramElseBesideItsBinElseConfigured) {
     const fs::path dir = fs::temp_directory_path() / ("quindle-translations-" + std::to_string(getpid()));
     fs::create_directories(dir / "locale");
     EXPECT_EQ(translations_folder((dir / "quindle").string()), (dir / "locale").string());
@@ -49,6 +49,18 @@ TEST(Translations, CatalogueBesideTheProgramElseInstalled) {
     std::ofstream(dir / "locale") << "a file, not a folder";
     EXPECT_EQ(translations_folder((dir / "quindle").string()), QUINDLE_LOCALE_DIR);
     EXPECT_EQ(translations_folder("quindle"), QUINDLE_LOCALE_DIR);
+    fs::remove_all(dir);
+
+    // An installed tree: <prefix>/share/locale beside <prefix>/bin, once
+    // it holds a catalogue of ours.
+    const fs::path program = dir / "bin/quindle";
+    const fs::path locale = dir / "share/locale";
+    fs::create_directories(program.parent_path());
+    fs::create_directories(locale / "de/LC_MESSAGES");
+    std::ofstream(locale / "de/LC_MESSAGES/other.mo") << "another program's";
+    EXPECT_EQ(translations_folder(program.string()), QUINDLE_LOCALE_DIR) << "no catalogue of ours there";
+    std::ofstream(locale / "de/LC_MESSAGES/quindle.mo") << "ours";
+    EXPECT_EQ(fs::path(translations_folder(program.string())).lexically_normal(), locale);
     fs::remove_all(dir);
 }
 
@@ -66,15 +78,20 @@ std::string run(const std::string& command, int* status) {
 }
 
 // Each msgid and msgstr of a catalogue, from the form msgcat --no-wrap
-// writes (one line each).
+// writes (one line each); a text with plural forms gives each of its forms
+// with the msgid (the singular) or, from the second on, the msgid_plural.
 std::vector<std::pair<std::string, std::string>> entries(const std::string& po) {
     int status = 0;
     std::istringstream in(run("msgcat --no-wrap --no-location '" + po + "'", &status));
     std::vector<std::pair<std::string, std::string>> out;
-    std::string line, id;
+    std::string line, id, plural;
+    const std::regex form("msgstr\\[([0-9]+)\\] (.*)");
+    std::smatch m;
     while (std::getline(in, line)) {
-        if (line.rfind("msgid ", 0) == 0) id = line.substr(6);
+        if (line.rfind("msgid ", 0) == 0) id = line.substr(6), plural.clear();
+        if (line.rfind("msgid_plural ", 0) == 0) plural = line.substr(13);
         if (line.rfind("msgstr ", 0) == 0 && id != "\"\"") out.push_back({id, line.substr(7)});
+        if (std::regex_match(line, m, form)) out.push_back({m[1] == "0" ? id : plural, m[2]});
     }
     return out;
 }

@@ -1,6 +1,6 @@
-// What `cmake --install` gives the desktop: the launcher and the screen
-// savers' entry (valid, each naming the installed program by its absolute
-// path), the icon in the hicolor theme at every size, drawn in the cube's
+// What `cmake --install` gives the desktop: the launcher, the settings
+// panel's entry and the screen savers' entry (valid, each naming the
+// installed program by its absolute path), the icon in the hicolor theme at every size, drawn in the cube's
 // own colours, the window icon's pixel table agreeing with those pictures,
 // and the install's notes on the hosts that will not look where it puts
 // things, and software centres' entry (valid, naming what is installed).
@@ -76,6 +76,9 @@ protected:
         ASSERT_EQ(staged_.status, 0) << staged_.out << staged_.err;
     }
     static fs::path launcher(const fs::path& prefix) { return prefix / "share/applications/quindle.desktop"; }
+    static fs::path settings_entry(const fs::path& prefix) {
+        return prefix / "share/applications/quindle-settings.desktop";
+    }
     static fs::path saver_entry(const fs::path& prefix) {
         return prefix / "share/applications/screensavers/quindle.desktop";
     }
@@ -103,8 +106,11 @@ TEST_F(Desktop, EntriesAreValidAndRunTheInstalledProgramByItsAbsolutePath) {
         fs::path entry;
         fs::path runs;  // the file Exec and TryExec name
         std::string arguments;
+        const char* name;
     };
-    const Case cases[] = {{launcher(prefix_), program, " --window"}, {saver_entry(prefix_), hack, " --root"}};
+    const Case cases[] = {{launcher(prefix_), program, " --window", "Quindle"},
+                          {settings_entry(prefix_), program, " --config", "Quindle Settings"},
+                          {saver_entry(prefix_), hack, " --root", "Quindle"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry.string());
         Ran v = run({"desktop-file-validate", c.entry.string()});
@@ -115,7 +121,7 @@ TEST_F(Desktop, EntriesAreValidAndRunTheInstalledProgramByItsAbsolutePath) {
         }
         const std::string entry = read_text(c.entry);
         EXPECT_EQ(entry_value(entry, "Type"), "Application");
-        EXPECT_EQ(entry_value(entry, "Name"), "Quindle");
+        EXPECT_EQ(entry_value(entry, "Name"), c.name);
         EXPECT_EQ(entry_value(entry, "Exec"), c.runs.string() + c.arguments);
         EXPECT_EQ(entry_value(entry, "TryExec"), c.runs.string());
         EXPECT_EQ(fs::canonical(c.runs), fs::canonical(program));
@@ -125,6 +131,13 @@ TEST_F(Desktop, EntriesAreValidAndRunTheInstalledProgramByItsAbsolutePath) {
     // The window's WM_CLASS class, so that a dock puts the window with
     // its launcher.
     EXPECT_EQ(entry_value(entry, "StartupWMClass"), "Quindle");
+    // The settings panel's entry names the panel's own window class (its
+    // file name is the panel's app id), and stays out of the menus, where
+    // the launcher's action opens the panel.
+    const std::string settings = read_text(settings_entry(prefix_));
+    EXPECT_EQ(entry_value(settings, "StartupWMClass"), "Quindle-settings");
+    EXPECT_EQ(entry_value(settings, "NoDisplay"), "true");
+    EXPECT_EQ(entry_value(settings, "Icon"), "quindle");
     EXPECT_EQ(entry_value(read_text(saver_entry(prefix_)), "Categories"), "Screensaver;");
     // The launcher's "Settings" action opens the settings panel.
     EXPECT_EQ(entry_value(entry, "Actions"), "Settings;");

@@ -87,6 +87,7 @@ TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElsewhere) {
         "/usr/share/man/man6/quindle.6.gz",  // compressed, as dh does
         "/usr/share/doc/quindle/copyright",
         "/usr/share/applications/quindle.desktop",
+        "/usr/share/applications/quindle-settings.desktop",
         "/usr/share/applications/screensavers/quindle.desktop",
         "/usr/share/metainfo/io.github.quindle.quindle.metainfo.xml",
         "/usr/share/locale/de/LC_MESSAGES/quindle.mo",
@@ -113,7 +114,7 @@ TEST_F(Package, InstallsEachFileInItsPlaceAndNothingElsewhere) {
                              "|/usr/share/xscreensaver/config/quindle\\.xml"
                              "|/usr/share/man/man6/quindle\\.6\\.gz"
                              "|/usr/share/doc/quindle/(copyright|changelog\\.gz)"
-                             "|/usr/share/applications/(screensavers/)?quindle\\.desktop"
+                             "|/usr/share/applications/((screensavers/)?quindle|quindle-settings)\\.desktop"
                              "|/usr/share/metainfo/io\\.github\\.quindle\\.quindle\\.metainfo\\.xml"
                              "|/usr/share/locale/(de|fr)/LC_MESSAGES/quindle\\.mo"
                              "|/usr/share/icons/hicolor/(scalable/apps/quindle\\.svg|[0-9]+x[0-9]+/apps/quindle\\.png)"
@@ -164,7 +165,8 @@ TEST_F(Package, HoldsEveryFileTheBuildInstallsAndItsLinksResolve) {
     }
 }
 
-// The launcher and the screen savers' entry pass desktop-file-validate
+// The launcher, the settings panel's entry and the screen savers' entry
+// pass desktop-file-validate
 // (hints allowed) and run, by absolute paths, files of the package: the
 // program, and the link in XScreenSaver's hack folder, the one folder of
 // the package that MATE's screen saver runs hacks from.
@@ -175,6 +177,7 @@ TEST_F(Package, DesktopEntriesAreValidAndRunThePackagedProgram) {
         const char* runs;  // what TryExec names
     } const cases[] = {
         {"/usr/share/applications/quindle.desktop", "/usr/bin/quindle --window", "/usr/bin/quindle"},
+        {"/usr/share/applications/quindle-settings.desktop", "/usr/bin/quindle --config", "/usr/bin/quindle"},
         {"/usr/share/applications/screensavers/quindle.desktop", "/usr/libexec/xscreensaver/quindle --root",
          "/usr/libexec/xscreensaver/quindle"},
     };

@@ -3,6 +3,7 @@
 // closing works, a signal ends the panel between two saves, a bad settings
 // file stays untouched until the user changes something, a save keeps every
 // line the user wrote, and failures end with a message instead of a crash.
+#include "accessible_tree.h"
 #include "process.h"
 #include "session_bus.h"
 #include "settings_files.h"
@@ -619,6 +620,89 @@ TEST_F(ConfigPanel, NoDisplayGivesAMessageNamingIt) {
     std::string err = stderr_text();
     EXPECT_NE(err.find(":9999"), std::string::npos) << err;
     EXPECT_NE(err.find("DISPLAY"), std::string::npos) << err;
+}
+
+// What a screen reader reads of the panel, in English and German: the
+// slider and the minutes named by the labels beside them, the minutes in
+// the plural form their number takes, before and after a change.
+TEST_F(ConfigPanel, ScreenReadersHearTheLabelsAndTheMinutesInTheirPluralForm) {
+    struct Case {
+        const char* language;
+        const char* title;
+        const char* slider;
+        const char* one;  // the minutes' name and the text after them at 1, then at 2
+        const char* after_one;
+        const char* two;
+        const char* after_two;
+    };
+    const Case cases[] = {
+        {"", "Quindle settings", "Rotation speed", "after 1 minute", "minute", "after 2 minutes", "minutes"},
+        {"de", "Quindle-Einstellungen", "Drehgeschwindigkeit", "nach 1 Minute", "Minute", "nach 2 Minuten", "Minuten"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        env_ = {{"LANGUAGE", c.language}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
+        std::error_code ec;
+        fs::remove_all(config_home_, ec);
+        fs::create_directories(config_home_ + "/quindle");
+        std::ofstream(config_home_ + "/quindle/idle") << "int32 IdleMinutes = 1\n";
+        start();
+        const std::string id = first_line_of("DISPLAY=" + x_.name() + " timeout 30 xdotool search --sync --name '^" +
+                                             c.title + "$'");
+        ASSERT_FALSE(id.empty()) << stderr_text();
+
+        // The text that follows the minutes, as read.
+        auto after_minutes = [](const std::vector<Accessible>& tree) {
+            for (size_t i = 0; i + 1 < tree.size(); ++i)
+                if (tree[i].role == "spin button" && tree[i + 1].role == "label") return tree[i + 1].text;
+            return std::string();
+        };
+        std::vector<Accessible> tree = accessible_tree(x_.name(), bus_->address(), c.title);
+        const Accessible* slider = find_accessible(tree, "slider", c.slider);
+        ASSERT_NE(slider, nullptr) << describe(tree);
+        EXPECT_EQ(slider->labelled_by, c.slider);
+        const Accessible* minutes = find_accessible(tree, "spin button", c.one);
+        ASSERT_NE(minutes, nullptr) << describe(tree);
+        EXPECT_EQ(minutes->value, "1");
+        EXPECT_EQ(after_minutes(tree), c.after_one) << describe(tree);
+
+        // From the slider past Close, Preview and the switch to the
+        // minutes, one up.
+        ASSERT_EQ(on_display("xdotool windowfocus --sync " + id + " key --delay 50 Tab Tab Tab Tab Up"), 0);
+        wait_for(
+            [&] {
+                tree = accessible_tree(x_.name(), bus_->address(), c.title);
+                return find_accessible(tree, "spin button", c.two) != nullptr;
+            },
+            60);
+        minutes = find_accessible(tree, "spin button", c.two);
+        ASSERT_NE(minutes, nullptr) << describe(tree);
+        EXPECT_EQ(minutes->value, "2");
+        EXPECT_EQ(after_minutes(tree), c.after_two) << describe(tree);
+        ASSERT_EQ(on_display("xdotool windowfocus --sync " + id + " key ctrl+w"), 0);
+        EXPECT_EQ(exit_status(), 0) << stderr_text();
+    }
+}
+
+// The panel's windows are told from the show's: the panel's WM_CLASS is
+// that of its own desktop entry (quindle-settings.desktop, whose name is
+// the panel's Wayland app id), the show keeps the launcher's.
+TEST_F(ConfigPanel, ThePanelHasTheWindowClassOfItsOwnDesktopEntry) {
+    auto startup_class = [](const std::string& entry) {
+        const std::string text = read_text(std::string(QUINDLE_SOURCE_DIR) + "/data/" + entry);
+        const std::string key = "\nStartupWMClass=";
+        const auto at = text.find(key);
+        return at == std::string::npos ? std::string() : text.substr(at + key.size(), text.find('\n', at + 1) - at - key.size());
+    };
+    const std::string panel_class = startup_class("quindle-settings.desktop.in");
+    ASSERT_EQ(panel_class, "Quindle-settings");
+    EXPECT_NE(panel_class, startup_class("quindle.desktop.in"));
+    start();
+    ASSERT_FALSE(window().empty()) << stderr_text();
+    EXPECT_EQ(first_line_of("DISPLAY=" + x_.name() + " xprop -id " + window() + " WM_CLASS"),
+              "WM_CLASS(STRING) = \"quindle-settings\", \"" + panel_class + "\"");
+    ASSERT_EQ(keys("Escape"), 0);
+    EXPECT_EQ(exit_status(), 0) << stderr_text();
 }
 
 }  // namespace

@@ -370,4 +370,27 @@ TEST_F(Installed, ManualDocumentsEveryOptionAndTheSettingsFile) {
         EXPECT_NE(man.find(must), std::string::npos) << must;
 }
 
+// Installed under a prefix other than the configured one, the program
+// finds its translations where it finds its module: from its own folder
+// (<prefix>/share/locale beside <prefix>/bin), and speaks the user's
+// language, also after the whole tree has moved.
+TEST_F(Installed, SpeaksGermanFromWhereverTheTreeIsInstalled) {
+    const std::string german =
+        "quindle: ungültiger Wert \"11\" für --rots: erwartet wird eine ganze Zahl von 1 bis 10 "
+        "(siehe quindle --help)\n";
+    const std::vector<std::string> de = {"LANGUAGE=de", "LANG=C.UTF-8", "LC_ALL="};
+    ASSERT_NE(prefix_.string(), QUINDLE_CONFIGURED_PREFIX);
+    Finished r = quindle({"--rots=11"}, de);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, german);
+
+    const fs::path moved = root_ / "moved";
+    fs::create_directories(moved);
+    Finished copied = run({"/bin/cp", "-a", prefix_.string(), (moved / "prefix").string()}, root_);
+    ASSERT_EQ(copied.status, 0) << copied.err;
+    r = run({(moved / "prefix/bin/quindle").string(), "--rots=11"}, elsewhere_, de);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, german);
+}
+
 }  // namespace

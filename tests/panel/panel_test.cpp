@@ -6,6 +6,7 @@
 #include "platform/kits/controls.h"
 #include "platform/gtk/gtk_panel.h"
 #include "platform/kits/message.h"
+#include "platform/kits/translation.h"
 #include "quindle_version.h"
 #include "session_bus.h"
 #include "wait.h"
@@ -18,8 +19,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <pthread.h>
 #include <string>
@@ -67,6 +70,9 @@ struct Placement {
 std::ostream& operator<<(std::ostream& os, const Placement& p) {
     return os << p.x << "," << p.y << " " << p.width << "x" << p.height;
 }
+// A frame's extent in pixels: its edges are inclusive.
+int pixels_of(float extent) { return int(std::lround(extent)) + 1; }
+
 Placement placement(GtkWidget* widget, GtkWidget* ancestor) {
     int x = -1, y = -1;
     gtk_widget_translate_coordinates(widget, ancestor, 0, 0, &x, &y);
@@ -212,6 +218,104 @@ TEST_F(Panel, ViewsAreLaidOutByTheirFrames) {
     gtk_label_set_ellipsize(GTK_LABEL(credit), PANGO_ELLIPSIZE_NONE);
     gtk_widget_get_preferred_width(credit, nullptr, &natural);
     EXPECT_LE(natural, 231);
+}
+
+// The languages of the built catalogues (host/locale/<language>/...).
+std::vector<std::string> built_languages() {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(QUINDLE_BUILT_LOCALE_DIR))
+        if (std::filesystem::is_regular_file(entry.path() / "LC_MESSAGES/quindle.mo"))
+            out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+// The languages of the catalogues in the source (po/<language>.po).
+std::vector<std::string> source_languages() {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QUINDLE_SOURCE_DIR) + "/po"))
+        if (entry.path().extension() == ".po") out.push_back(entry.path().stem().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The width in pixels of `text` as `widget` lays it out, in its font.
+int text_width(GtkWidget* widget, const char* text) {
+    PangoLayout* layout = gtk_widget_create_pango_layout(widget, text);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    return logical.width;
+}
+
+// The texts of the configuration view in the language of the catalogue
+// (the messages' language switched within this process).
+class PanelLanguage {
+public:
+    explicit PanelLanguage(const std::string& language) {
+        const char* old = std::getenv("LANGUAGE");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv("LANGUAGE", language.c_str(), 1);
+        setenv("LANG", "C.UTF-8", 1);
+        std::setlocale(LC_MESSAGES, "");
+        // Binding again drops what gettext has looked up so far.
+        bindtextdomain(kTextDomain, QUINDLE_BUILT_LOCALE_DIR);
+        bind_textdomain_codeset(kTextDomain, "UTF-8");
+    }
+    ~PanelLanguage() {
+        if (had_) setenv("LANGUAGE", old_.c_str(), 1);
+        else unsetenv("LANGUAGE");
+        std::setlocale(LC_MESSAGES, "C");
+        bindtextdomain(kTextDomain, QUINDLE_BUILT_LOCALE_DIR);
+    }
+    PanelLanguage(const PanelLanguage&) = delete;
+    PanelLanguage& operator=(const PanelLanguage&) = delete;
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+// In every language the catalogues give, each text of the configuration
+// view fits the frame the view gives it, measured in the font the panel
+// shows it in: the two text lines their frames, the slider's label the
+// slider's frame, and its limit labels beside a bar of at least its
+// smallest width.  The frames stay as the view has them.
+TEST_F(Panel, EveryTranslatedTextFitsItsFrameInEveryLanguage) {
+    std::vector<std::string> languages = built_languages();
+    ASSERT_EQ(languages, source_languages()) << "a catalogue in po/ that the build did not make";
+    languages.insert(languages.begin(), "en");
+    for (const std::string& language : languages) {
+        SCOPED_TRACE(language);
+        PanelLanguage speaking(language);
+        open(319);
+        ASSERT_EQ(config->CountChildren(), 3);
+        for (int i = 0; i < 2; ++i) {
+            auto* line = dynamic_cast<BStringView*>(config->ChildAt(i));
+            ASSERT_NE(line, nullptr);
+            const int width = text_width(window->WidgetOf(line), line->Text());
+            EXPECT_LE(width, pixels_of(line->Frame().Width()))
+                << "\"" << line->Text() << "\" is " << width << " pixels wide for the frame " << line->Frame().left
+                << ".." << line->Frame().right;
+        }
+        if (language != "en")
+            EXPECT_STRNE(dynamic_cast<BStringView*>(config->ChildAt(1))->Text(), "A self-solving cube for Linux")
+                << "the catalogue was not read";
+        const GtkSliderParts& p = parts();
+        const int frame = pixels_of(slider()->Frame().Width());
+        const int label = text_width(p.label, slider()->Label());
+        EXPECT_LE(label, frame) << "\"" << slider()->Label() << "\" is " << label << " pixels wide";
+        int bar = 0;
+        gtk_widget_get_preferred_width(p.scale, &bar, nullptr);
+        const int spacing = gtk_box_get_spacing(GTK_BOX(gtk_widget_get_parent(p.scale)));
+        const int row = text_width(p.min_label, slider()->MinLimitLabel()) + spacing + bar + spacing +
+                        text_width(p.max_label, slider()->MaxLimitLabel());
+        EXPECT_LE(row, frame) << "\"" << slider()->MinLimitLabel() << "\" and \"" << slider()->MaxLimitLabel()
+                              << "\" beside the bar take " << row << " pixels";
+        window.reset();
+        config = nullptr;
+        host = nullptr;
+    }
 }
 
 // The labels of a panel: its text lines, the slider's label and limit

@@ -280,6 +280,14 @@ TEST_F(SettingsFile, UnwritableFolderGivesOneClearLineAndFalse) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(path_), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+    // Asked for it, the caller gets that line (to show it where the user
+    // looks) and standard error nothing.
+    std::string line;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save_settings(path_, m, &line));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ("quindle: " + line + "\n", err);
 }
 
 TEST_F(SettingsFile, FolderWithoutWritePermissionGivesFalse) {

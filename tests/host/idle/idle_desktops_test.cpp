@@ -3,7 +3,8 @@
 // before, covers the output, input ends it and it starts again, and
 // gnome-session's idle inhibit holds it off until released; on KWin
 // (ext_idle_notifier_v1, fake input) it starts after the delay, input ends
-// it, and an idle inhibitor on a visible window holds it off; on
+// it, an idle inhibitor on a visible window holds it off, and so does a
+// player's org.freedesktop.ScreenSaver inhibit held through PowerDevil; on
 // gnome-shell it starts after the delay and covers both monitors.
 #include <gtest/gtest.h>
 
@@ -12,10 +13,12 @@
 #include "idle_support.h"
 #include "picture.h"
 #include "picture_files.h"
+#include "session_bus.h"
 #include "wait.h"
 
 #include <csignal>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -31,6 +34,9 @@ constexpr auto kClockSlack = 50ms;
 constexpr auto kKWinEarly = std::chrono::milliseconds(kDelaySeconds * 1000 / 20);
 constexpr auto kHeldFor = 3s;
 constexpr int kWidth = 640, kHeight = 480;
+// KDE's power manager and the UPower daemon it needs on the system bus.
+constexpr const char* kPowerDevil = "/usr/lib/x86_64-linux-gnu/libexec/org_kde_powerdevil";
+constexpr const char* kUPowerDaemon = "/usr/libexec/upowerd";
 
 class IdleDesktop : public ::testing::Test {
 protected:
@@ -68,11 +74,7 @@ protected:
                                           env());
         return now;
     }
-    pid_t wait_for_show() {
-        pid_t show = -1;
-        wait_until([&] { return (show = show_of(watcher->pid())) > 0 || !watcher->running(); }, kEventBudget, 10ms);
-        return show;
-    }
+    pid_t wait_for_show() { return ::wait_for_show(*watcher); }
     // Whether `output` shows the cube with nothing else on it, while the
     // show `pid` runs; the last shot in *shot.
     bool covers(const std::string& output, pid_t pid, Image* shot) {
@@ -167,6 +169,104 @@ TEST_F(IdleDesktop, KWinHeldOffByAnIdleInhibitorOnAVisibleWindowUntilReleased) {
                            kEventBudget));
     ASSERT_TRUE(player.running()) << player.err();
     held_off_until_released(player);
+}
+
+// A video player that inhibits through org.freedesktop.ScreenSaver on
+// KDE: KWin's locker owns the name and hands the inhibit to PowerDevil
+// (with upowerd on a system bus of the test's own), which KWin's idle
+// notification does not heed; the watcher asks PowerDevil, so no show
+// starts until the player lets go.
+TEST_F(IdleDesktop, KWinHeldOffByAScreenSaverInhibitThroughPowerDevilUntilReleased) {
+    for (const char* program : {kPowerDevil, kUPowerDaemon})
+        if (access(program, X_OK) != 0) GTEST_SKIP() << program << " is not installed";
+    ASSERT_NO_FATAL_FAILURE(start(CompositorKind::KWin));
+    if (IsSkipped()) return;
+    PrivateSessionBus system_bus("");
+    ASSERT_TRUE(system_bus.ok());
+    auto e = env();
+    e["DBUS_SYSTEM_BUS_ADDRESS"] = system_bus.address();
+    // gdbus --session asks the bus DBUS_SESSION_BUS_ADDRESS names.
+    auto on_system_bus = e;
+    on_system_bus["DBUS_SESSION_BUS_ADDRESS"] = system_bus.address();
+    Child upower(kUPowerDaemon, {}, e);
+    ASSERT_TRUE(wait_until([&] { return bus_name_owned(on_system_bus, "org.freedesktop.UPower") || !upower.running(); },
+                           kEventBudget))
+        << upower.err();
+    auto powerdevil_env = e;
+    powerdevil_env["QT_QPA_PLATFORM"] = "wayland";
+    powerdevil_env["KDE_FULL_SESSION"] = "true";
+    Child powerdevil(kPowerDevil, {}, powerdevil_env);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return (bus_name_owned(e, "org.kde.Solid.PowerManagement.PolicyAgent") &&
+                    bus_name_owned(e, "org.freedesktop.ScreenSaver")) ||
+                   !powerdevil.running();
+        },
+        kEventBudget))
+        << powerdevil.err();
+    ASSERT_TRUE(powerdevil.running()) << powerdevil.err();
+    // PowerDevil's answer to HasInhibition(4), the screen's idleness.
+    const auto ask_agent = [&] {
+        return run_to_end("/usr/bin/gdbus",
+                          {"call", "--session", "--dest", "org.kde.Solid.PowerManagement.PolicyAgent",
+                           "--object-path", "/org/kde/Solid/PowerManagement/PolicyAgent", "--method",
+                           "org.kde.Solid.PowerManagement.PolicyAgent.HasInhibition", "4"},
+                          e, 30s);
+    };
+    // It takes its name before it answers; KWin's locker asks it on the
+    // player's call.
+    ASSERT_TRUE(wait_until([&] { return ask_agent().status == 0 || !powerdevil.running(); }, kEventBudget, 100ms))
+        << powerdevil.err();
+    auto player = start_standin(QUINDLE_INHIBIT_CALLER, {}, e, "inhibited");
+    ASSERT_TRUE(player);
+    // PowerDevil takes the inhibit some seconds after the call.
+    const auto screen_inhibited = [&] {
+        const Ran r = ask_agent();
+        return r.status == 0 && r.out.find("true") != std::string::npos;
+    };
+    ASSERT_TRUE(wait_until(screen_inhibited, kEventBudget, 100ms)) << "PowerDevil never took the inhibit";
+    start_watcher(1);
+    EXPECT_TRUE(no_show_for(*watcher, kHeldFor)) << "a show started over PowerDevil's inhibit: " << watcher->err();
+    player->signal_and_wait(SIGTERM, kEventBudget);
+    ASSERT_NE(player->out().find("released"), std::string::npos) << player->err();
+    EXPECT_GT(wait_for_show(), 0) << "no show once the inhibit ended: " << watcher->err();
+}
+
+// KWin's own locker locks the session while the show runs: the show ends
+// (KWin tells of the lock by its org.freedesktop.ScreenSaver's
+// ActiveChanged), and none starts while the session stays locked.
+TEST_F(IdleDesktop, KWinsLockEndsTheShowAndHoldsOffTheNext) {
+    ASSERT_NO_FATAL_FAILURE(start(CompositorKind::KWin));
+    if (IsSkipped()) return;
+    Child monitor("/usr/bin/dbus-monitor",
+                  {"--session", "type='signal',interface='org.freedesktop.ScreenSaver',member='ActiveChanged'"}, env());
+    ASSERT_TRUE(wait_until([&] { return monitor.out().find("NameAcquired") != std::string::npos; }, kEventBudget))
+        << monitor.err();
+    start_watcher(1);
+    const pid_t show = wait_for_show();
+    ASSERT_GT(show, 0) << watcher->err();
+    Image shot;
+    ASSERT_TRUE(covers("", show, &shot)) << keep_shot(shot, "idle_kwin_lock") << " " << watcher->err();
+    const Ran lock = run_to_end("/usr/bin/gdbus",
+                                {"call", "--session", "--dest", "org.freedesktop.ScreenSaver", "--object-path",
+                                 "/ScreenSaver", "--method", "org.freedesktop.ScreenSaver.Lock"},
+                                env(), 30s);
+    ASSERT_EQ(lock.status, 0) << lock.err;
+    Clock::time_point locked{};
+    ASSERT_TRUE(wait_until(
+        [&] {
+            if (locked == Clock::time_point{} && monitor.out().find("boolean true") != std::string::npos)
+                locked = Clock::now();
+            return !process_alive(show);
+        },
+        kEventBudget, 1ms))
+        << "KWin's lock did not end the show: " << monitor.out();
+    if (locked != Clock::time_point{})
+        std::printf("KWin: from ActiveChanged(true) seen to the show's end at most %lld ms\n",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - locked).count()));
+    EXPECT_NE(monitor.out().find("boolean true"), std::string::npos) << monitor.out();
+    EXPECT_TRUE(no_show_for(*watcher, kHeldFor)) << "a show started under KWin's lock: " << watcher->err();
 }
 
 TEST_F(IdleDesktop, GnomeShellShowStartsAfterTheDelayAndCoversBothMonitors) {

@@ -1,14 +1,20 @@
 // The settings panel's "Start when idle" switch end to end, on a private X
 // server and session bus: switching on stores it, writes the autostart
 // entry and starts the watcher; a new delay is stored and the running
-// watcher follows it (the X server's saver timeout, which it sets); switching
-// off removes the entry and ends the watcher.
+// watcher follows it (its IDLETIME alarm on the X server, whose own saver
+// timeout stays as it was); switching off removes the entry and ends the
+// watcher.  When a step fails the switch
+// goes back, nothing is stored and the window says why; a watcher started
+// by hand shows as on, with its own delay, and switching off ends it (as
+// the line under the switch says), each read as a screen reader reads it.
 #include <gtest/gtest.h>
 
+#include "accessible_tree.h"
 #include "process.h"
 #include "session_bus.h"
 #include "text_file.h"
 #include "wait.h"
+#include "watcher_delay_probe.h"
 #include "watcher_lock_probe.h"
 #include "xvfb.h"
 
@@ -16,6 +22,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +98,32 @@ protected:
         return timeout;
     }
     std::string entry() const { return config_home_ + "/autostart/quindle-idle.desktop"; }
+    // The panel as a screen reader reads it, once `done` holds for what it
+    // reads (or the budget is spent: the last reading).
+    std::vector<Accessible> read_panel(const std::function<bool(const std::vector<Accessible>&)>& done) const {
+        std::vector<Accessible> tree;
+        wait_until(
+            [&] {
+                tree = accessible_tree(x_.name(), bus_.address(), "Quindle settings");
+                return done(tree);
+            },
+            kEventBudget);
+        return tree;
+    }
+    // The switch as read; null when the panel shows none.
+    static const Accessible* idle_switch(const std::vector<Accessible>& tree) {
+        return find_accessible(tree, "toggle button", "Start when idle");
+    }
+    // The text of the line under the switch ("" while it is hidden): the
+    // label after the one that follows the minutes.
+    static std::string note(const std::vector<Accessible>& tree) {
+        int labels = -1;
+        for (const Accessible& a : tree) {
+            if (a.role == "spin button") labels = 0;
+            else if (labels >= 0 && a.role == "label" && ++labels == 2) return a.has("showing") ? a.text : "";
+        }
+        return "";
+    }
     std::string stored() const { return read_text(config_home_ + "/quindle/idle"); }
     std::string panel_err() const { return read_text(dir_ + "/stderr"); }
 
@@ -107,17 +144,22 @@ TEST_F(IdlePanel, SwitchWritesTheEntryStartsTheWatcherWhichFollowsTheDelayAndSwi
     // Tab from the module's slider past the Close and Preview buttons to
     // the switch, Space turns it on.
     ASSERT_EQ(keys("Tab Tab Tab space"), 0);
-    ASSERT_TRUE(wait_until([&] { return fs::exists(entry()) && watcher_pid() != 0; }, kEventBudget))
-        << panel_err();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return fs::exists(entry()) && watcher_pid() != 0 &&
+                   stored().find("bool StartWhenIdle = true\n") != std::string::npos;
+        },
+        kEventBudget))
+        << panel_err() << stored();
     const std::string text = read_text(entry());
     EXPECT_NE(text.find("\nExec=" + fs::canonical(QUINDLE_PROGRAM).string() + " --idle\n"), std::string::npos)
         << text;
     EXPECT_NE(stored().find("bool StartWhenIdle = true\n"), std::string::npos) << stored();
     EXPECT_NE(stored().find("int32 IdleMinutes = 4\n"), std::string::npos) << stored();
     const pid_t watcher = watcher_pid();
-    // The watcher waits with the stored delay: the X server's saver
-    // timeout is its four minutes.
-    EXPECT_TRUE(wait_until([&] { return server_saver_timeout() == 240; }, kEventBudget)) << server_saver_timeout();
+    // The watcher waits with the stored delay, its four minutes.
+    EXPECT_TRUE(wait_until([&] { return quiet_alarm_of(display_, watcher) == 240000; }, kEventBudget))
+        << quiet_alarm_of(display_, watcher);
 
     // Tab to the minutes, Up makes them five: stored, and followed by the
     // same watcher.
@@ -125,16 +167,118 @@ TEST_F(IdlePanel, SwitchWritesTheEntryStartsTheWatcherWhichFollowsTheDelayAndSwi
     ASSERT_TRUE(wait_until([&] { return stored().find("int32 IdleMinutes = 5\n") != std::string::npos; },
                            kEventBudget))
         << stored();
-    EXPECT_TRUE(wait_until([&] { return server_saver_timeout() == 300; }, kEventBudget)) << server_saver_timeout();
+    // Five minutes from the change (just after the key that made it).
+    long long quiet_at = -1;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            quiet_at = quiet_alarm_of(display_, watcher);
+            return quiet_at >= 300000 && quiet_at < 300000 + 60000;
+        },
+        kEventBudget))
+        << quiet_at;
+    EXPECT_EQ(server_saver_timeout(), server_default) << "the watcher changed the server's saver timeout";
     EXPECT_EQ(watcher_pid(), watcher) << "the watcher was restarted instead of following the delay";
 
-    // Back to the switch: off removes the entry and ends the watcher,
-    // which gives the server its own timeout back.
+    // Back to the switch: off removes the entry and ends the watcher.
     ASSERT_EQ(keys("shift+Tab space"), 0);
     ASSERT_TRUE(wait_until([&] { return !fs::exists(entry()) && watcher_pid() == 0; }, kEventBudget))
         << panel_err();
     EXPECT_NE(stored().find("bool StartWhenIdle = false\n"), std::string::npos) << stored();
-    EXPECT_TRUE(wait_until([&] { return server_saver_timeout() == server_default; }, kEventBudget));
+    EXPECT_EQ(server_saver_timeout(), server_default);
+    EXPECT_EQ(panel_err(), "");
+}
+
+// Whatever keeps the entry from being written, the switch goes back off,
+// the setting stays as it was, no watcher runs and the window says why.  A
+// regular file where the autostart folder goes fails for root as well; a
+// folder or link of another user's (a shared $XDG_CONFIG_HOME) is refused
+// as the settings store refuses it, which takes root to set up.
+TEST_F(IdlePanel, ASwitchThatCannotTakeEffectGoesBackAndTheWindowSaysWhy) {
+    const passwd* nobody = getpwnam("nobody");
+    struct Case {
+        const char* name;
+        bool needs_root;
+        std::function<void(const std::string& autostart, const std::string& elsewhere)> plant;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a file where the folder goes", false,
+         [](const std::string& autostart, const std::string&) { std::ofstream(autostart) << "not a folder\n"; },
+         "Not a directory"},
+        {"a folder of another user", true,
+         [&](const std::string& autostart, const std::string&) {
+             ASSERT_EQ(mkdir(autostart.c_str(), 0777), 0);
+             ASSERT_EQ(chmod(autostart.c_str(), 0777), 0);
+             ASSERT_EQ(chown(autostart.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+         },
+         "will not write into the folder"},
+        {"another user's link to a folder", true,
+         [&](const std::string& autostart, const std::string& elsewhere) {
+             ASSERT_EQ(mkdir(elsewhere.c_str(), 0777), 0);
+             ASSERT_EQ(symlink(elsewhere.c_str(), autostart.c_str()), 0);
+             ASSERT_EQ(lchown(autostart.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+         },
+         "will not follow the link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_root && (geteuid() != 0 || !nobody)) continue;
+        std::error_code ec;
+        fs::remove_all(config_home_, ec);
+        fs::remove_all(dir_ + "/elsewhere", ec);
+        fs::create_directories(config_home_);
+        c.plant(config_home_ + "/autostart", dir_ + "/elsewhere");
+        start_panel();
+        ASSERT_FALSE(window().empty()) << panel_err();
+        std::vector<Accessible> tree = read_panel([](const auto& t) { return idle_switch(t) != nullptr; });
+        ASSERT_NE(idle_switch(tree), nullptr) << describe(tree);
+        ASSERT_FALSE(idle_switch(tree)->has("checked")) << describe(tree);
+
+        ASSERT_EQ(keys("Tab Tab Tab space"), 0);
+        tree = read_panel([&](const auto& t) { return note(t).find(c.says) != std::string::npos; });
+        EXPECT_NE(note(tree).find(c.says), std::string::npos) << describe(tree) << panel_err();
+        EXPECT_EQ(note(tree).rfind("cannot write " + entry() + ": ", 0), 0u) << note(tree);
+        ASSERT_NE(idle_switch(tree), nullptr) << describe(tree);
+        EXPECT_FALSE(idle_switch(tree)->has("checked")) << "the switch stayed on: " << describe(tree);
+        EXPECT_EQ(stored().find("StartWhenIdle = true"), std::string::npos) << stored();
+        EXPECT_EQ(watcher_pid(), 0) << "a watcher runs that nothing will start again";
+        EXPECT_FALSE(fs::exists(dir_ + "/elsewhere/quindle-idle.desktop")) << "written into the other user's folder";
+        // One line, the same: the switch going back did nothing more.
+        EXPECT_EQ(panel_err(), "quindle: " + note(tree) + "\n");
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
+// A watcher started by hand with a delay of its own: the switch shows it
+// on with that delay, the line under it says what switching off does, and
+// switching off does that: the watcher ends, and nothing is stored on.
+TEST_F(IdlePanel, AWatcherStartedByHandShowsAsOnWithItsDelayAndSwitchingOffEndsIt) {
+    Child by_hand(QUINDLE_PROGRAM, {"--idle", "--timeout", "600"},
+                  {{"DISPLAY", x_.name()}, {"WAYLAND_DISPLAY", ""}, {"XDG_CONFIG_HOME", config_home_},
+                   {"XDG_RUNTIME_DIR", runtime_dir_}, {"DBUS_SESSION_BUS_ADDRESS", bus_.address()}});
+    ASSERT_TRUE(wait_until([&] { return watcher_pid() == by_hand.pid(); }, kEventBudget)) << by_hand.err();
+    start_panel();
+    ASSERT_FALSE(window().empty()) << panel_err();
+    const std::string says = "A watcher started by hand is running; switching off ends it.";
+    std::vector<Accessible> tree = read_panel([&](const auto& t) { return note(t) == says; });
+    ASSERT_NE(idle_switch(tree), nullptr) << describe(tree);
+    EXPECT_TRUE(idle_switch(tree)->has("checked")) << describe(tree);
+    const Accessible* minutes = find_accessible(tree, "spin button", "after 10 minutes");
+    ASSERT_NE(minutes, nullptr) << describe(tree);
+    EXPECT_EQ(minutes->value, "10");
+    EXPECT_EQ(note(tree), says) << describe(tree);
+
+    ASSERT_EQ(keys("Tab Tab Tab space"), 0);
+    EXPECT_TRUE(by_hand.wait(kEventBudget)) << "switching off left the watcher running";
+    tree = read_panel([](const auto& t) { return idle_switch(t) && !idle_switch(t)->has("checked") && note(t).empty(); });
+    ASSERT_NE(idle_switch(tree), nullptr) << describe(tree);
+    EXPECT_FALSE(idle_switch(tree)->has("checked")) << describe(tree);
+    EXPECT_EQ(note(tree), "") << describe(tree);
+    EXPECT_EQ(watcher_pid(), 0);
+    EXPECT_NE(stored().find("bool StartWhenIdle = false\n"), std::string::npos) << stored();
+    EXPECT_FALSE(fs::exists(entry()));
     EXPECT_EQ(panel_err(), "");
 }
 

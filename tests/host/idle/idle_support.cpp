@@ -1,5 +1,9 @@
 #include "idle_support.h"
 
+#include "wait.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -80,4 +84,39 @@ long pss_kib(pid_t pid) {
     while (std::getline(in, line))
         if (line.rfind("Pss:", 0) == 0) return std::stol(line.substr(4));
     return -1;
+}
+
+std::unique_ptr<Child> start_standin(const std::string& program, const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env, const std::string& word) {
+    auto standin = std::make_unique<Child>(program, args, env);
+    const auto said = [&] { return standin->out().find(word) != std::string::npos; };
+    if (!wait_until([&] { return said() || !standin->running(); }, std::chrono::seconds(60)) || !said()) {
+        ADD_FAILURE() << program << " did not say " << word << ": " << standin->err();
+        return nullptr;
+    }
+    return standin;
+}
+
+bool bus_name_owned(const std::map<std::string, std::string>& env, const std::string& name) {
+    const Ran r = run_to_end("/usr/bin/gdbus",
+                             {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                              "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name},
+                             env, std::chrono::seconds(30));
+    return r.status == 0 && r.out.find("true") != std::string::npos;
+}
+
+pid_t wait_for_show(const Child& watcher) {
+    pid_t show = -1;
+    wait_until([&] { return (show = show_of(watcher.pid())) > 0 || !watcher.running(); }, std::chrono::seconds(60),
+               std::chrono::milliseconds(10));
+    return show;
+}
+
+bool no_show_for(const Child& watcher, std::chrono::milliseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) {
+        if (show_of(watcher.pid()) != -1 || !watcher.running()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }

@@ -3,6 +3,11 @@
 #ifndef QUINDLE_TESTS_HOST_IDLE_IDLE_SUPPORT_H
 #define QUINDLE_TESTS_HOST_IDLE_IDLE_SUPPORT_H
 
+#include "process.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -19,5 +24,19 @@ long context_switches(pid_t pid);
 // The proportional set size of `pid` in KiB (smaps_rollup), -1 when it
 // cannot be read.
 long pss_kib(pid_t pid);
+
+// Starts the stand-in `program` with `args` and `env` and waits until it
+// prints `word`; null (and a failure added) when it ends or never does.
+std::unique_ptr<Child> start_standin(const std::string& program, const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env, const std::string& word);
+// Whether `name` has an owner on the session bus `env` names (asked with
+// GLib's gdbus tool).
+bool bus_name_owned(const std::map<std::string, std::string>& env, const std::string& name);
+// Waits for the one show `watcher` runs; -1 when none came within a
+// minute or the watcher ended.
+pid_t wait_for_show(const Child& watcher);
+// Watches `watcher` for `span`: false as soon as it runs a show or has
+// ended.
+bool no_show_for(const Child& watcher, std::chrono::milliseconds span);
 
 #endif

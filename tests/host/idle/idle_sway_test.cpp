@@ -1,8 +1,10 @@
 // quindle --idle on a headless sway (org_kde_kwin_idle): the show starts
 // after the delay and not before, on every output, a key ends it and it
-// starts again; an idle-inhibiting window holds it off; the locker's own
-// timeout still fires while the show runs; a lost compositor ends the
-// watcher; weston, which offers no idle protocol, is refused in one line.
+// starts again; an idle-inhibiting window and an org.freedesktop.ScreenSaver
+// inhibit hold it off; logind's lock ends it; the locker's own timeout
+// still fires while the show runs; a killed watcher's show ends with it; a
+// lost compositor ends the watcher; weston, which offers no idle protocol,
+// is refused in one line.
 #include <gtest/gtest.h>
 
 #include "compositor.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -28,6 +31,10 @@ constexpr auto kEventBudget = 60s;
 constexpr int kDelaySeconds = 2;
 constexpr auto kClockSlack = 50ms;
 constexpr int kWidth = 640, kHeight = 480;
+// How long an orphaned show may take to end: it is asked to at once, and
+// ends in well under a second; the bound holds on a machine busy twice
+// over.  (Without that request it runs on until input comes.)
+constexpr auto kOrphanBudget = 10s;
 
 class IdleSway : public ::testing::Test {
 protected:
@@ -57,11 +64,7 @@ protected:
                                           std::vector<std::string>{"--idle", "--timeout", std::to_string(seconds)},
                                           env());
     }
-    pid_t wait_for_show() {
-        pid_t show = -1;
-        wait_until([&] { return (show = show_of(watcher->pid())) > 0 || !watcher->running(); }, kEventBudget, 10ms);
-        return show;
-    }
+    pid_t wait_for_show() { return ::wait_for_show(*watcher); }
     // Whether every output shows the cube.
     bool outputs_show_cube() {
         for (const std::string& output : compositor->outputs()) {
@@ -116,6 +119,57 @@ TEST_F(IdleSway, AnIdleInhibitingWindowHoldsItOffUntilItLetsGo) {
     EXPECT_GT(wait_for_show(), 0) << "no show once the window let go: " << watcher->err();
 }
 
+// A video player that inhibits only through org.freedesktop.ScreenSaver
+// (the watcher's own service here): sway knows nothing of it and says the
+// user is idle, yet no show starts; once the player lets go, the delay
+// counts afresh and a show comes.
+TEST_F(IdleSway, AScreenSaverInhibitHoldsItOffAndItsEndLetsItStart) {
+    PrivateSessionBus bus("");
+    ASSERT_TRUE(bus.ok());
+    auto e = env();
+    e["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+    watcher = std::make_unique<Child>(quindle_program(), std::vector<std::string>{"--idle", "--timeout", "1"}, e);
+    ASSERT_TRUE(wait_until([&] { return bus_name_owned(e, "org.freedesktop.ScreenSaver") || !watcher->running(); },
+                           kEventBudget))
+        << watcher->err();
+    auto player = start_standin(QUINDLE_INHIBIT_CALLER, {}, e, "inhibited");
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(no_show_for(*watcher, 3s)) << "a show started over an inhibit: " << watcher->err();
+    player->signal_and_wait(SIGTERM, kEventBudget);
+    ASSERT_NE(player->out().find("released"), std::string::npos) << player->err();
+    const auto released = Clock::now();
+    EXPECT_GT(wait_for_show(), 0) << "no show once the inhibit ended: " << watcher->err();
+    EXPECT_GE(Clock::now() - released, 1s - kClockSlack) << "the delay did not count from the inhibit's end";
+}
+
+// logind says the session locks while the show runs: the show ends at
+// once, and none starts until the unlock.
+TEST_F(IdleSway, ALockEndsTheShowAndHoldsOffTheNext) {
+    PrivateSessionBus system_bus("");
+    ASSERT_TRUE(system_bus.ok());
+    auto e = env();
+    e["DBUS_SYSTEM_BUS_ADDRESS"] = system_bus.address();
+    e["XDG_SESSION_ID"] = "c7";
+    auto locker = start_standin(QUINDLE_LOCK_STANDIN, {"logind"}, e, "ready");
+    ASSERT_TRUE(locker);
+    ASSERT_TRUE(compositor->hold_keyboard());
+    watcher = std::make_unique<Child>(quindle_program(), std::vector<std::string>{"--idle", "--timeout", "1"}, e);
+    ASSERT_TRUE(wait_until([&] { return locker->out().find("asked GetSession") != std::string::npos; }, kEventBudget))
+        << watcher->err();
+    const pid_t show = wait_for_show();
+    ASSERT_GT(show, 0) << watcher->err();
+    ASSERT_TRUE(wait_until([&] { return outputs_show_cube(); }, kEventBudget, 100ms)) << "the show shows nothing";
+    const auto lock_sent = Clock::now();
+    kill(locker->pid(), SIGUSR1);
+    ASSERT_TRUE(wait_until([&] { return !process_alive(show); }, kEventBudget, 1ms)) << "the lock did not end the show";
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lock_sent);
+    std::printf("sway, logind: from the lock to the show's end %lld ms\n", static_cast<long long>(took.count()));
+    RecordProperty("lock_to_end_ms", int(took.count()));
+    EXPECT_TRUE(no_show_for(*watcher, 3s)) << "a show started under the lock: " << watcher->err();
+    kill(locker->pid(), SIGUSR2);
+    EXPECT_GT(wait_for_show(), 0) << "no show after the unlock: " << watcher->err();
+}
+
 TEST_F(IdleSway, TheLockersTimeoutStillFiresWhileTheShowRuns) {
     if (access("/usr/bin/swayidle", X_OK) != 0) GTEST_SKIP() << "swayidle is not installed";
     const std::string flag = config_dir + "/locked";
@@ -134,6 +188,17 @@ TEST_F(IdleSway, TheLockersTimeoutStillFiresWhileTheShowRuns) {
     EXPECT_TRUE(process_alive(show)) << "the show ended before the locker's timeout";
 }
 
+// However the watcher ends, its show goes with it: killed, it cannot ask.
+TEST_F(IdleSway, AKilledWatchersShowEndsWithIt) {
+    start_watcher(1);
+    const pid_t show = wait_for_show();
+    ASSERT_GT(show, 0) << watcher->err();
+    ASSERT_TRUE(wait_until([&] { return outputs_show_cube(); }, kEventBudget, 100ms)) << watcher->err();
+    watcher->signal_and_wait(SIGKILL, kEventBudget);
+    EXPECT_TRUE(wait_until([&] { return !process_alive(show); }, kOrphanBudget)) << "the show outlived its watcher";
+    kill(show, SIGKILL);
+}
+
 TEST_F(IdleSway, ALostCompositorEndsWatcherAndShowWithOneLine) {
     start_watcher(1);
     const pid_t show = wait_for_show();
@@ -146,8 +211,9 @@ TEST_F(IdleSway, ALostCompositorEndsWatcherAndShowWithOneLine) {
 }
 
 // The settings panel opens natively on the Wayland session (no X server
-// here at all), and ends with status 0 on SIGTERM.  It gets a session bus,
-// as in a desktop session, for GTK's accessibility bridge.
+// here at all), with the app id of its own desktop entry (the show's is
+// quindle), and ends with status 0 on SIGTERM.  It gets a session bus, as
+// in a desktop session, for GTK's accessibility bridge.
 TEST_F(IdleSway, SettingsPanelOpensNativelyOnWayland) {
     PrivateSessionBus bus("");
     ASSERT_TRUE(bus.ok());
@@ -164,6 +230,8 @@ TEST_F(IdleSway, SettingsPanelOpensNativelyOnWayland) {
         kEventBudget, 50ms))
         << panel.err();
     ASSERT_TRUE(panel.running()) << panel.err();
+    const std::string tree = compositor->sway_query("get_tree");
+    EXPECT_NE(tree.find("\"app_id\": \"quindle-settings\""), std::string::npos) << tree;
     panel.signal_and_wait(SIGTERM, kEventBudget);
     EXPECT_TRUE(panel.exited());
     EXPECT_EQ(panel.status(), 0) << panel.err();

@@ -433,6 +433,78 @@ TEST_F(SwayShow, InputAndTheCompositorsCloseEndTheShowAsTheModeSays) {
     EXPECT_EQ(q->status(), 0) << q->err();
 }
 
+// Once a full-screen show has ended, the output shows the desktop again,
+// all of it: no part of the show's last frame stays (sway 1.7 repaints
+// nothing where a layer surface's subsurfaces were when they unmap with
+// it).
+TEST_F(SwayShow, TheDesktopIsBackOnceAFullScreenShowEnds) {
+    ASSERT_TRUE(compositor_->hold_keyboard());
+    const Image desktop = settled_shot(*compositor_, "HEADLESS-1");
+    ASSERT_EQ(desktop.width, kWidth);
+    struct Case {
+        const char* what;
+        std::function<void(Child&)> end;
+    };
+    const Case cases[] = {
+        {"SIGTERM", [](Child& q) { q.signal_and_wait(SIGTERM, kSignalBound); }},
+        {"a key", [this](Child& q) {
+             ASSERT_TRUE(compositor_->key("a"));
+             q.wait(kSignalBound);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto q = run({"--fullscreen"});
+        Image shot;
+        ASSERT_TRUE(wait_for_cube(*q, "HEADLESS-1", &shot, "before_the_end")) << q->err();
+        c.end(*q);
+        ASSERT_FALSE(q->running()) << "the show did not end";
+        EXPECT_EQ(q->status(), 0) << q->err();
+        size_t stale = 0;
+        const bool back = wait_until(
+            [&] {
+                shot = compositor_->screenshot("HEADLESS-1");
+                stale = shot.width == desktop.width ? count_different(desktop, shot, 8) : size_t(-1);
+                return stale == 0;
+            },
+            kStartBudget, 50ms);
+        EXPECT_TRUE(back) << stale << " pixels still show the show: " << keep_shot(shot, "after_the_end");
+    }
+}
+
+// A locker that takes the keyboard ends the show, and the lock is what
+// every output shows: swaylock on sway 1.7 announces nothing, and maps
+// overlay surfaces of its own under the show's, with an input inhibitor.
+TEST_F(SwayShow, ALockerTakingTheKeyboardEndsTheShowAndIsSeen) {
+    if (access("/usr/bin/swaylock", X_OK) != 0) GTEST_SKIP() << "swaylock is not installed";
+    ASSERT_TRUE(compositor_->swaymsg("create_output"));
+    ASSERT_TRUE(wait_until([&] { return compositor_->outputs().size() == 2; }, kStartBudget));
+    ASSERT_TRUE(compositor_->hold_keyboard());
+    auto q = run({"--fullscreen"});
+    const std::string names[2] = {"HEADLESS-1", "HEADLESS-2"};
+    Image shot;
+    for (const std::string& name : names)
+        ASSERT_TRUE(wait_for_cube(*q, name, &shot, "before_the_lock_" + name)) << q->err();
+    Child locker("/usr/bin/swaylock", {"--color", "336699"}, compositor_->client_env());
+    ASSERT_TRUE(q->wait(kSignalBound)) << "the show went on under the lock";
+    EXPECT_TRUE(q->exited());
+    EXPECT_EQ(q->status(), 0) << q->err();
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        size_t other = 0;
+        const bool locked = wait_until(
+            [&] {
+                shot = compositor_->screenshot(name);
+                other = shot.width > 0 ? size_t(shot.width * shot.height) - count_near(shot, 0x33, 0x66, 0x99, 8)
+                                       : size_t(-1);
+                return other == 0;
+            },
+            kStartBudget, 50ms);
+        EXPECT_TRUE(locked) << other << " pixels are not the lock's: " << keep_shot(shot, "locked_" + name);
+        EXPECT_TRUE(locker.running()) << locker.err();
+    }
+}
+
 TEST_F(SwayShow, WindowIsTitledAndNamedForTheCompositor) {
     auto q = run({"--window"});
     Image shot;
