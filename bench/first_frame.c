@@ -1,35 +1,43 @@
-/* For bench/idle: waits for the X server's screen saver to go on (the
- * notification quindle --idle gets), then looks at the screen every 2 ms
- * until something not black shows there (the show's first frame), and
- * prints the milliseconds between the two.  Exits 1 when nothing shows
- * within 60 s. */
+/* For bench/idle: waits for the X server's IDLETIME counter to reach the
+ * delay (argument 1, milliseconds; the alarm quindle --idle gets), then
+ * looks at the screen every 2 ms until something not black shows there
+ * (the show's first frame), and prints the milliseconds between the two.
+ * Exits 1 when nothing shows within 60 s. */
+#include "now_ms.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/scrnsaver.h>
+#include <X11/extensions/sync.h>
 #include <stdio.h>
-#include <time.h>
+#include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
-static double now_ms(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-int main(void) {
+int main(int argc, char** argv) {
     Display* d = XOpenDisplay(NULL);
-    int event_base, error_base;
-    if (!d || !XScreenSaverQueryExtension(d, &event_base, &error_base)) return 2;
+    int event_base, error_base, major, minor, count = 0;
+    if (!d || !XSyncQueryExtension(d, &event_base, &error_base) || !XSyncInitialize(d, &major, &minor)) return 2;
+    XSyncSystemCounter* counters = XSyncListSystemCounters(d, &count);
+    XSyncAlarmAttributes a;
+    memset(&a, 0, sizeof a);
+    for (int i = 0; i < count; ++i)
+        if (strcmp(counters[i].name, "IDLETIME") == 0) a.trigger.counter = counters[i].counter;
+    if (a.trigger.counter == None) return 2;
+    a.trigger.value_type = XSyncAbsolute;
+    XSyncIntToValue(&a.trigger.wait_value, argc > 1 ? atoi(argv[1]) : 1000);
+    a.trigger.test_type = XSyncPositiveComparison;
+    XSyncIntToValue(&a.delta, 0);
+    a.events = True;
     Window root = DefaultRootWindow(d);
     int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
-    XScreenSaverSelectInput(d, root, ScreenSaverNotifyMask);
+    XSyncCreateAlarm(d, XSyncCACounter | XSyncCAValueType | XSyncCAValue | XSyncCATestType | XSyncCADelta | XSyncCAEvents,
+                     &a);
+    XSync(d, False);
     printf("ready\n");
     fflush(stdout);
     XEvent ev;
-    for (;;) {
-        XNextEvent(d, &ev);
-        if (ev.type == event_base + ScreenSaverNotify && ((XScreenSaverNotifyEvent*)&ev)->state == ScreenSaverOn) break;
-    }
+    do XNextEvent(d, &ev);
+    while (ev.type != event_base + XSyncAlarmNotify);
     const double on = now_ms();
     while (now_ms() - on < 60000) {
         XImage* img = XGetImage(d, root, w / 4, h / 4, (unsigned)(w / 2), (unsigned)(h / 2), AllPlanes, ZPixmap);

@@ -15,10 +15,12 @@ quindle_test_packages="googletest libgtest-dev libgmock-dev libbenchmark-dev xvf
 quindle_package_packages="debhelper dpkg-dev lintian"
 # The native Wayland back end (built where these are found).
 quindle_build_packages="$quindle_build_packages libwayland-dev libegl-dev libopengl-dev libxkbcommon-dev wayland-protocols"
-# The idle watcher (quindle --idle): MIT-SCREEN-SAVER and KDE's idle protocol.
-quindle_build_packages="$quindle_build_packages libxss-dev plasma-wayland-protocols"
-# Its tests: XTest input, and swayidle as the locker beside it.
-quindle_test_packages="$quindle_test_packages libxtst-dev swayidle dbus-bin"
+# The idle watcher (quindle --idle): MIT-SCREEN-SAVER, RECORD (in libXtst),
+# X-Resource and KDE's idle protocol.
+quindle_build_packages="$quindle_build_packages libxss-dev libxtst-dev libxres-dev plasma-wayland-protocols"
+# Its tests: XTest input, swayidle as the locker beside it, xset, and the
+# X lockers that ride the server's own saver.
+quindle_test_packages="$quindle_test_packages libxtst-dev swayidle dbus-bin x11-xserver-utils xss-lock i3lock light-locker cinnamon-screensaver"
 # What a screen reader reads of the settings panel, for its tests: the
 # accessibility bus and AT-SPI's Python bindings.
 quindle_test_packages="$quindle_test_packages at-spi2-core gir1.2-atspi-2.0 python3-gi"

@@ -1,6 +1,6 @@
 // The watcher's view of the desktop's idle notifications: one source a
 // desktop (mutter's IdleMonitor, the Wayland idle protocols, the X server's
-// MIT-SCREEN-SAVER), each telling when the user has been quiet for the
+// SYNC and MIT-SCREEN-SAVER extensions), each telling when the user has been quiet for the
 // delay and when input came again.
 #ifndef QUINDLE_HOST_IDLE_IDLE_SOURCE_H
 #define QUINDLE_HOST_IDLE_IDLE_SOURCE_H
@@ -8,11 +8,15 @@
 #include <functional>
 #include <string>
 
-// What a source tells the watcher.  Each is called from the main loop.
+// What a source tells the watcher.  Each is called from the main loop;
+// `locked` may be empty (a source checks before calling it).
 struct IdleEvents {
     std::function<void()> idle;                     // quiet for the delay
     std::function<void()> active;                   // input after idle()
     std::function<void(const std::string&)> lost;   // the desktop went away (one line)
+    // The desktop's own screen saver went on (true), which screen lockers
+    // act on, or off again (false).
+    std::function<void(bool)> locked;
 };
 
 class IdleSource {

@@ -32,7 +32,7 @@ constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The holders of inhibits and locks, as the show's rule tells them apart.
 enum InhibitHolder : unsigned { kServiceInhibit, kPowerDevilInhibit };
-enum LockHolder : unsigned { kLogindLock, kGnomeLock, kFreedesktopLock };
+enum LockHolder : unsigned { kLogindLock, kGnomeLock, kFreedesktopLock, kServerSaverLock };
 
 // Other screen savers that announce themselves on the session bus; where
 // one runs, a second saver would only fight it.
@@ -151,6 +151,8 @@ private:
         // The user is back, wherever the desktop saw it: the show ends
         // even where its own window had no input.
         events.active = [this] { act(rule_.on(ShowRule::Event::Active)); };
+        // The desktop's own saver started (a locker follows it) or ended.
+        events.locked = [this](bool on) { lock_changed(kServerSaverLock, on); };
         // The desktop is gone, and with it what the show would draw on:
         // the show is ended, and the watcher with it, at once (the X
         // connection's exit handler must not return).

@@ -23,7 +23,7 @@ public:
     // Shows inside `parent` (made on `display`, which must outlive this),
     // their module objects from `make`, their GL windows made with `gl`.
     // Input is not selected on the monitors' windows: it reaches the
-    // parent, which holds the grabs.
+    // parent, which has the keyboard focus.
     MonitorShows(Display* display, unsigned long parent, SaverMaker make, const GLWindowOptions& gl);
     // Stops every show and destroys its window.
     ~MonitorShows();

@@ -135,13 +135,7 @@ void install_x_error_handlers() {
 
 XTarget::~XTarget() {
     if (!display_) return;
-    if (own_window_ && window_) {
-        if (fullscreen_) {
-            XUngrabPointer(display_, CurrentTime);
-            XUngrabKeyboard(display_, CurrentTime);
-        }
-        XDestroyWindow(display_, window_);
-    }
+    if (own_window_ && window_) XDestroyWindow(display_, window_);
     g_host_display.store(nullptr);
     XCloseDisplay(display_);
 }
@@ -227,8 +221,8 @@ bool XTarget::make_window(bool fullscreen, const Geometry* geometry) {
     XSetWMProtocols(display_, window_, protocols, 1);
 
     XMapRaised(display_, window_);
-    // Wait until it is mapped: a grab needs a viewable window, and the GL
-    // window should appear inside a visible one.
+    // Wait until it is mapped: the keyboard focus needs a viewable window,
+    // and the GL window should appear inside a visible one.
     // Sleeps on the connection between looks, so it returns as soon as the
     // server reports the map.
     XEvent ev;
@@ -239,7 +233,7 @@ bool XTarget::make_window(bool fullscreen, const Geometry* geometry) {
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         ::poll(&connection, 1, int(left.count()) + 1);
     }
-    if (fullscreen) grab_input();
+    if (fullscreen) take_input();
     XSync(display_, False);
     return true;
 }
@@ -260,18 +254,17 @@ WindowSize XTarget::fitting_size() {
     return fitting_window_size(room->width, room->height);
 }
 
-// Takes keyboard and pointer for the full-screen window, as a screen saver
-// does, hides the pointer and notes where it is.
-void XTarget::grab_input() {
+// Takes the keyboard focus for the full-screen window, which lies over
+// every other, so that no key reaches a hidden application; hides the
+// pointer and notes where it is.  No grab: a screen locker that starts
+// meanwhile must be able to take keyboard and pointer.
+void XTarget::take_input() {
     static char empty_bits[1] = {0};
     Pixmap blank = XCreateBitmapFromData(display_, window_, empty_bits, 1, 1);
     XColor black{};
     Cursor cursor = XCreatePixmapCursor(display_, blank, blank, &black, &black, 0, 0);
     XDefineCursor(display_, window_, cursor);
-    if (XGrabKeyboard(display_, window_, True, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess)
-        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-    XGrabPointer(display_, window_, True, ButtonPressMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
-                 cursor, CurrentTime);
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
     XFreeCursor(display_, cursor);
     XFreePixmap(display_, blank);
     Window root, child;

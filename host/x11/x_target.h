@@ -76,11 +76,11 @@ public:
     void fit_screen();
 
 private:
-    // Makes, maps and (full screen) grabs our own window, of `geometry`
+    // Makes, maps and (full screen) focuses our own window, of `geometry`
     // (when given) in the windowed mode.
     bool make_window(bool fullscreen, const Geometry* geometry);
-    // Takes keyboard and pointer for the full-screen window.
-    void grab_input();
+    // Takes the keyboard focus for the full-screen window.
+    void take_input();
     // The --window size where --geometry gives none: one that fits the
     // monitor under the pointer (else the first).
     WindowSize fitting_size();

@@ -104,8 +104,10 @@ struct HintCase {
     int x, y, width, height;  // x, y only where a position is asked for
     int gravity;              // where PWinGravity is set
 };
+// The screen is 1024x768: without --geometry the window is the largest
+// 4:3 size within 90 % of it.
 const HintCase kHintCases[] = {
-    {{"--window"}, PSize, 0, 0, 1024, 768, 0},
+    {{"--window"}, PSize, 0, 0, 920, 690, 0},
     {{"--window", "--geometry", "640x480"}, USSize, 0, 0, 640, 480, 0},
     {{"--window", "--geometry", "640x480+10+20"}, USSize | USPosition, 10, 20, 640, 480, 0},
     {{"--window", "--geometry", "320x240-0-0"}, USSize | USPosition | PWinGravity, 1024 - 320, 768 - 240, 320, 240,

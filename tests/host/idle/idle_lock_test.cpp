@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LockCase{"LogindUnknownSessionIdThenByPid", {"logind"}, "c99", "GetSessionByPID"},
                       LockCase{"GnomeScreenSaver", {"gnome"}, "", nullptr},
                       LockCase{"KdeFreedesktopScreenSaver", {"freedesktop"}, "", nullptr}),
-    [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LockCase>& item) { return std::string(item.param.name); });
 
 // Without a system bus (or logind on it) the watcher runs as before.
 TEST_F(IdleLock, NoSystemBusIsNoError) {

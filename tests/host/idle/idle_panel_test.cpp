@@ -1,8 +1,9 @@
 // The settings panel's "Start when idle" switch end to end, on a private X
 // server and session bus: switching on stores it, writes the autostart
 // entry and starts the watcher; a new delay is stored and the running
-// watcher follows it (the X server's saver timeout, which it sets); switching
-// off removes the entry and ends the watcher.  When a step fails the switch
+// watcher follows it (its IDLETIME alarm on the X server, whose own saver
+// timeout stays as it was); switching off removes the entry and ends the
+// watcher.  When a step fails the switch
 // goes back, nothing is stored and the window says why; a watcher started
 // by hand shows as on, with its own delay, and switching off ends it (as
 // the line under the switch says), each read as a screen reader reads it.
@@ -13,6 +14,7 @@
 #include "session_bus.h"
 #include "text_file.h"
 #include "wait.h"
+#include "watcher_delay_probe.h"
 #include "watcher_lock_probe.h"
 #include "xvfb.h"
 
@@ -155,9 +157,9 @@ TEST_F(IdlePanel, SwitchWritesTheEntryStartsTheWatcherWhichFollowsTheDelayAndSwi
     EXPECT_NE(stored().find("bool StartWhenIdle = true\n"), std::string::npos) << stored();
     EXPECT_NE(stored().find("int32 IdleMinutes = 4\n"), std::string::npos) << stored();
     const pid_t watcher = watcher_pid();
-    // The watcher waits with the stored delay: the X server's saver
-    // timeout is its four minutes.
-    EXPECT_TRUE(wait_until([&] { return server_saver_timeout() == 240; }, kEventBudget)) << server_saver_timeout();
+    // The watcher waits with the stored delay, its four minutes.
+    EXPECT_TRUE(wait_until([&] { return quiet_alarm_of(display_, watcher) == 240000; }, kEventBudget))
+        << quiet_alarm_of(display_, watcher);
 
     // Tab to the minutes, Up makes them five: stored, and followed by the
     // same watcher.
@@ -165,16 +167,24 @@ TEST_F(IdlePanel, SwitchWritesTheEntryStartsTheWatcherWhichFollowsTheDelayAndSwi
     ASSERT_TRUE(wait_until([&] { return stored().find("int32 IdleMinutes = 5\n") != std::string::npos; },
                            kEventBudget))
         << stored();
-    EXPECT_TRUE(wait_until([&] { return server_saver_timeout() == 300; }, kEventBudget)) << server_saver_timeout();
+    // Five minutes from the change (just after the key that made it).
+    long long quiet_at = -1;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            quiet_at = quiet_alarm_of(display_, watcher);
+            return quiet_at >= 300000 && quiet_at < 300000 + 60000;
+        },
+        kEventBudget))
+        << quiet_at;
+    EXPECT_EQ(server_saver_timeout(), server_default) << "the watcher changed the server's saver timeout";
     EXPECT_EQ(watcher_pid(), watcher) << "the watcher was restarted instead of following the delay";
 
-    // Back to the switch: off removes the entry and ends the watcher,
-    // which gives the server its own timeout back.
+    // Back to the switch: off removes the entry and ends the watcher.
     ASSERT_EQ(keys("shift+Tab space"), 0);
     ASSERT_TRUE(wait_until([&] { return !fs::exists(entry()) && watcher_pid() == 0; }, kEventBudget))
         << panel_err();
     EXPECT_NE(stored().find("bool StartWhenIdle = false\n"), std::string::npos) << stored();
-    EXPECT_TRUE(wait_until([&] { return server_saver_timeout() == server_default; }, kEventBudget));
+    EXPECT_EQ(server_saver_timeout(), server_default);
     EXPECT_EQ(panel_err(), "");
 }
 

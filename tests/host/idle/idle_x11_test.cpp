@@ -12,6 +12,7 @@
 #include "watcher_lock_probe.h"
 
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/scrnsaver.h>
 #include <algorithm>
@@ -28,6 +29,13 @@ using Clock = std::chrono::steady_clock;
 
 // Budgets for events a busy machine may delay (a show's start, its end).
 constexpr auto kEventBudget = 60s;
+// The X server's settings as the user reads them (x11-xserver-utils).
+constexpr const char* kXset = "/usr/bin/xset";
+// A locker that rides the server's own saver, and the locker it runs.
+constexpr const char* kXssLock = "/usr/bin/xss-lock";
+constexpr const char* kI3lock = "/usr/bin/i3lock";
+// A locker that rides the server's own saver for LightDM.
+constexpr const char* kLightLocker = "/usr/bin/light-locker";
 // The session bus's own monitor (dbus-daemon's package).
 constexpr const char* kDbusMonitor = "/usr/bin/dbus-monitor";
 // GLib's D-Bus tool (libglib2.0-bin).
@@ -71,6 +79,51 @@ protected:
         XTestFakeMotionEvent(session.display(), -1, 100 + x, 100 + x, CurrentTime);
         XSync(session.display(), False);
         return at;
+    }
+    // What `xset q` says of the server (its saver settings among them).
+    std::string xset_q() {
+        const Ran r = run_to_end(kXset, {"q"}, {{"DISPLAY", session.display_name()}}, 30s);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+    // Whether a client of its own may take the server's external-saver
+    // slot now (and gives it back), as xss-lock and light-locker do.
+    bool can_take_saver_slot() {
+        Display* other = XOpenDisplay(session.display_name().c_str());
+        if (!other) return false;
+        static int error = 0;
+        error = 0;
+        XSync(other, False);
+        auto* previous = XSetErrorHandler([](Display*, XErrorEvent* e) {
+            error = e->error_code;
+            return 0;
+        });
+        XSetWindowAttributes attributes{};
+        XScreenSaverSetAttributes(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0,
+                                  &attributes);
+        XSync(other, False);
+        const bool taken = error == 0;
+        XScreenSaverUnsetAttributes(other, DefaultRootWindow(other));
+        XSync(other, False);
+        XSetErrorHandler(previous);
+        XCloseDisplay(other);
+        return taken;
+    }
+    // Whether some client holds the server's external-saver slot.
+    bool saver_slot_taken() {
+        XScreenSaverInfo* info = XScreenSaverAllocInfo();
+        const bool taken = XScreenSaverQueryInfo(session.display(), DefaultRootWindow(session.display()), info) &&
+                           info->kind == ScreenSaverExternal;
+        XFree(info);
+        return taken;
+    }
+    // Presses and lets go a key through XTest, as a user would.
+    void user_key() {
+        Display* d = session.display();
+        const KeyCode key = XKeysymToKeycode(d, XK_space);
+        XTestFakeKeyEvent(d, key, True, CurrentTime);
+        XTestFakeKeyEvent(d, key, False, CurrentTime);
+        XSync(d, False);
     }
     // Waits for the watcher's show; -1 when none came within the budget.
     pid_t wait_for_show() {
@@ -153,58 +206,248 @@ TEST_F(IdleX11, ShowStartsAfterTheDelayCoversTheScreenEndsOnInputAndStartsAgain)
         << "the second show started before the delay after the input";
 }
 
-// What holds idleness off, and how it is let go.
+// What holds idleness off, and how it is let go: another client's
+// XScreenSaverSuspend (released, or ended with the client), its
+// XResetScreenSaver calls (a video player's heartbeat, stopped), or an
+// org.freedesktop.ScreenSaver caller's inhibit.
 struct HoldCase {
     const char* name;
-    enum { Suspend, InhibitUnInhibit, InhibitAndDie } how;
+    enum { Suspend, SuspenderLeaves, ResetHeartbeat, InhibitUnInhibit, InhibitAndDie } how;
 };
 class IdleX11Holds : public IdleX11, public ::testing::WithParamInterface<HoldCase> {};
 
 TEST_P(IdleX11Holds, NoShowWhileHeldAndAShowOnceLetGo) {
     const HoldCase c = GetParam();
+    const bool suspends = c.how == HoldCase::Suspend || c.how == HoldCase::SuspenderLeaves;
+    const bool beats = c.how == HoldCase::ResetHeartbeat;
     std::unique_ptr<Child> caller;
-    if (c.how == HoldCase::Suspend) {
-        XScreenSaverSuspend(session.display(), True);
-        XSync(session.display(), False);
-        start_watcher(1);
-    } else {
-        start_watcher(1);
-        ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget))
-            << "the watcher never took org.freedesktop.ScreenSaver: " << watcher->err();
+    Display* suspender = nullptr;
+    start_watcher(1);
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget))
+        << "the watcher never took org.freedesktop.ScreenSaver: " << watcher->err();
+    if (suspends) {
+        suspender = XOpenDisplay(session.display_name().c_str());
+        ASSERT_NE(suspender, nullptr);
+        XScreenSaverSuspend(suspender, True);
+        XSync(suspender, False);
+    } else if (!beats) {
         caller = start_caller({}, "inhibited");
         ASSERT_TRUE(caller);
     }
     // Three times the delay without input: held, no show may start.
     user_input();
     const auto held_until = Clock::now() + 3s;
+    auto beat = Clock::now();
     while (Clock::now() < held_until) {
         ASSERT_EQ(show_of(watcher->pid()), -1) << c.name << ": a show started while idleness was inhibited";
         ASSERT_TRUE(watcher->running()) << watcher->err();
+        if (beats && Clock::now() - beat > 250ms) {
+            XResetScreenSaver(session.display());
+            XSync(session.display(), False);
+            beat = Clock::now();
+        }
         std::this_thread::sleep_for(20ms);
     }
     switch (c.how) {
+        case HoldCase::ResetHeartbeat: break;
         case HoldCase::Suspend:
-            XScreenSaverSuspend(session.display(), False);
-            XSync(session.display(), False);
+            XScreenSaverSuspend(suspender, False);
+            XCloseDisplay(suspender);
             break;
+        case HoldCase::SuspenderLeaves: XCloseDisplay(suspender); break;
         case HoldCase::InhibitUnInhibit:
             caller->signal_and_wait(SIGTERM, kEventBudget);
             EXPECT_NE(caller->out().find("released"), std::string::npos) << caller->err();
             break;
         case HoldCase::InhibitAndDie: caller->signal_and_wait(SIGKILL, kEventBudget); break;
     }
+    // A heartbeat ends with its last beat.
+    const auto let_go = beats ? beat : Clock::now();
     EXPECT_GT(wait_for_show(), 0) << c.name << ": no show after the inhibit ended: " << watcher->err();
+    EXPECT_GE(Clock::now() - let_go, 1s - kClockSlack) << c.name << ": the delay did not count from the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Inhibitors, IdleX11Holds,
-                         ::testing::Values(HoldCase{"XScreenSaverSuspend", HoldCase::Suspend},
-                                           HoldCase{"Inhibit then UnInhibit", HoldCase::InhibitUnInhibit},
-                                           HoldCase{"a caller that dies holding it", HoldCase::InhibitAndDie}),
-                         [](const ::testing::TestParamInfo<HoldCase>& item) {
-                             return std::string(item.param.how == HoldCase::Suspend            ? "Suspend"
-                                                : item.param.how == HoldCase::InhibitUnInhibit ? "UnInhibit"
-                                                                                               : "CallerDies");
-                         });
+                         ::testing::Values(HoldCase{"Suspend", HoldCase::Suspend},
+                                           HoldCase{"SuspenderLeaves", HoldCase::SuspenderLeaves},
+                                           HoldCase{"ResetHeartbeat", HoldCase::ResetHeartbeat},
+                                           HoldCase{"UnInhibit", HoldCase::InhibitUnInhibit},
+                                           HoldCase{"CallerDies", HoldCase::InhibitAndDie}),
+                         [](const ::testing::TestParamInfo<HoldCase>& item) { return std::string(item.param.name); });
+
+// The server's saver settings are the user's: the watcher changes none of
+// them while it waits, while its show runs, nor by being killed, and it
+// leaves the external-saver slot to others.  The show holds no grab a
+// locker would need, yet a key ends it.
+TEST_F(IdleX11, TheServersSaverSettingsAndSlotStayTheUsers) {
+    XSetScreenSaver(session.display(), 1234, 77, DontPreferBlanking, DontAllowExposures);
+    XSync(session.display(), False);
+    const std::string before = xset_q();
+    ASSERT_NE(before.find("1234"), std::string::npos) << before;
+    start_watcher(1);
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
+    EXPECT_EQ(xset_q(), before) << "the waiting watcher changed the server's settings";
+    EXPECT_TRUE(can_take_saver_slot()) << "the watcher holds the external-saver slot";
+
+    const pid_t show = wait_for_show();
+    ASSERT_GT(show, 0) << watcher->err();
+    ASSERT_TRUE(wait_for_cube(session, 0, "idle_x11_settings_show"));
+    EXPECT_EQ(xset_q(), before) << "the showing watcher changed the server's settings";
+    EXPECT_TRUE(can_take_saver_slot()) << "the showing watcher holds the external-saver slot";
+    EXPECT_TRUE(session.can_grab()) << "the show holds a grab a screen locker would need";
+    user_key();
+    EXPECT_TRUE(wait_until([&] { return !process_alive(show); }, kEventBudget)) << "a key did not end the show";
+
+    watcher->signal_and_wait(SIGKILL, kEventBudget);
+    ASSERT_FALSE(watcher->running());
+    EXPECT_EQ(xset_q(), before) << "the killed watcher left the server's settings changed";
+}
+
+// Delays beyond the 16 bits of the server's own saver timeout.
+class IdleX11LongDelays : public IdleX11, public ::testing::WithParamInterface<int> {};
+
+TEST_P(IdleX11LongDelays, AreAcceptedAndChangeNothing) {
+    const std::string before = xset_q();
+    start_watcher(GetParam());
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
+    // A round trip through the watcher's main loop, which has read
+    // whatever the server answered it by then.
+    const Ran active = call_service("GetActive");
+    EXPECT_EQ(active.status, 0) << active.err;
+    EXPECT_TRUE(watcher->running()) << watcher->err();
+    EXPECT_EQ(watcher->err(), "");
+    EXPECT_EQ(xset_q(), before);
+    EXPECT_EQ(show_of(watcher->pid()), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, IdleX11LongDelays, ::testing::Values(32768, 40000, 65536, 86400));
+
+// The server's own saver is on (a locker's time) when the watcher starts:
+// no show until input turns it off, then one after the delay.
+TEST_F(IdleX11, NoShowWhileTheServersSaverIsOn) {
+    XForceScreenSaver(session.display(), ScreenSaverActive);
+    XSync(session.display(), False);
+    start_watcher(1);
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
+    const auto held_until = Clock::now() + 3s;
+    while (Clock::now() < held_until) {
+        ASSERT_EQ(show_of(watcher->pid()), -1) << "a show started while the server's saver was on";
+        std::this_thread::sleep_for(20ms);
+    }
+    const auto input = user_input();
+    EXPECT_GT(wait_for_show(), 0) << "no show after the saver went off: " << watcher->err();
+    EXPECT_GE(Clock::now() - input, 1s - kClockSlack);
+}
+
+// The lockers that ride the server's own saver beside the watcher: xss-lock,
+// started before or after it, which runs i3lock when the saver starts, and
+// light-locker, started before it (it wants org.freedesktop.ScreenSaver for
+// itself), which grabs keyboard and pointer a few seconds after the saver
+// starts (then asks LightDM for its greeter, which is not here).  Each
+// locks at the server's saver time, the user's, not at the watcher's
+// delay; the show makes way when the saver starts, the locker's grab
+// succeeds, and no show starts while the lock is on.
+struct LockerCase {
+    const char* name;
+    bool light_locker;
+    bool watcher_first;
+};
+class IdleX11Lockers : public IdleX11, public ::testing::WithParamInterface<LockerCase> {};
+
+TEST_P(IdleX11Lockers, LockAtTheirOwnTimeAndTheShowMakesWay) {
+    const LockerCase c = GetParam();
+    // The user's saver time, well after the watcher's delay of 1 s.
+    constexpr int kSaverSeconds = 5;
+    XSetScreenSaver(session.display(), kSaverSeconds, 0, PreferBlanking, AllowExposures);
+    XSync(session.display(), False);
+    PrivateSessionBus system_bus{session.display_name()};
+    ASSERT_TRUE(system_bus.ok());
+    auto locker_env = env();
+    locker_env["DISPLAY"] = session.display_name();
+    locker_env["DBUS_SYSTEM_BUS_ADDRESS"] = system_bus.address();
+    // light-locker's session as LightDM would name it, and its settings'
+    // defaults.
+    locker_env["XDG_SESSION_ID"] = "c1";
+    locker_env["XDG_SESSION_PATH"] = "/org/freedesktop/DisplayManager/Session0";
+    locker_env["GSETTINGS_BACKEND"] = "memory";
+    Child logind(QUINDLE_LOGIND_STANDIN, {}, locker_env);
+    ASSERT_TRUE(wait_until([&] { return logind.out().find("ready") != std::string::npos || !logind.running(); },
+                           kEventBudget))
+        << logind.err();
+    std::unique_ptr<Child> locker;
+    const auto start_locker = [&] {
+        if (c.light_locker)
+            locker = std::make_unique<Child>(kLightLocker, std::vector<std::string>{"--debug"}, locker_env);
+        else
+            locker = std::make_unique<Child>(kXssLock, std::vector<std::string>{"--ignore-sleep", "--", kI3lock, "-n"},
+                                             locker_env);
+        // xss-lock takes the external-saver slot; light-locker says when
+        // it listens to the saver.
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return (c.light_locker ? locker->err().find("ScreenSaver Registered") != std::string::npos
+                                       : saver_slot_taken()) ||
+                       !locker->running();
+            },
+            kEventBudget))
+            << locker->err();
+        ASSERT_TRUE(locker->running()) << locker->err();
+    };
+    const auto start_watching = [&] {
+        start_watcher(1);
+        ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget))
+            << watcher->err();
+        ASSERT_TRUE(watcher->running()) << watcher->err();
+    };
+    if (c.watcher_first) {
+        ASSERT_NO_FATAL_FAILURE(start_watching());
+        ASSERT_NO_FATAL_FAILURE(start_locker());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(start_locker());
+        ASSERT_NO_FATAL_FAILURE(start_watching());
+    }
+
+    const auto quiet_since = user_input();
+    const pid_t show = wait_for_show();
+    ASSERT_GT(show, 0) << watcher->err();
+    // The show makes way when the server's saver starts, not before.
+    ASSERT_TRUE(wait_until([&] { return !process_alive(show); }, kEventBudget)) << "the show stayed under the saver";
+    EXPECT_GE(Clock::now() - quiet_since, std::chrono::seconds(kSaverSeconds) - kClockSlack)
+        << "the show ended before the server's saver time";
+    // Locked: the locker (xss-lock's i3lock) holds keyboard and pointer.
+    pid_t i3lock = -1;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            if (!locker->running()) return true;
+            if (!c.light_locker) {
+                const auto children = children_of(locker->pid());
+                i3lock = children.empty() ? -1 : children.front();
+                if (i3lock < 0) return false;
+            }
+            return !session.can_grab();
+        },
+        kEventBudget, 100ms))
+        << c.name << " never locked: " << locker->err();
+    ASSERT_TRUE(locker->running()) << locker->err();
+    EXPECT_GE(Clock::now() - quiet_since, std::chrono::seconds(kSaverSeconds) - kClockSlack)
+        << "the lock came before the server's saver time";
+    // Three times the watcher's delay under the lock: no show.
+    const auto held_until = Clock::now() + 3s;
+    while (Clock::now() < held_until) {
+        ASSERT_EQ(show_of(watcher->pid()), -1) << "a show started under the lock";
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_FALSE(session.can_grab()) << c.name << " let go of its grab";
+    EXPECT_TRUE(watcher->running()) << watcher->err();
+    EXPECT_TRUE(locker->running()) << locker->err();
+    if (i3lock > 0) kill(i3lock, SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lockers, IdleX11Lockers,
+                         ::testing::Values(LockerCase{"XssLockAfterTheWatcher", false, true},
+                                           LockerCase{"XssLockBeforeTheWatcher", false, false},
+                                           LockerCase{"LightLockerBeforeTheWatcher", true, false}),
+                         [](const ::testing::TestParamInfo<LockerCase>& item) { return std::string(item.param.name); });
 
 TEST_F(IdleX11, ServiceTellsActivityAndRefusesLock) {
     start_watcher();
@@ -271,6 +514,16 @@ TEST_F(IdleX11, WaitingWakesNoThreadAndMapsNoGL) {
         kEventBudget));
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(context_switches(watcher->pid()), before) << "a thread of the waiting watcher woke";
+    // Nor do input and X clients that come and go (each moves the pointer).
+    for (int i = 0; i < 20; ++i) {
+        Display* client = XOpenDisplay(session.display_name().c_str());
+        ASSERT_NE(client, nullptr);
+        XTestFakeMotionEvent(client, -1, 10 + i, 10 + i, CurrentTime);
+        XCloseDisplay(client);
+    }
+    XSync(session.display(), False);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(context_switches(watcher->pid()), before) << "input or clients coming and going woke the watcher";
     std::ifstream maps("/proc/" + std::to_string(watcher->pid()) + "/maps");
     const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
     for (const char* library : {"libGL", "libEGL", "libOpenGL", "libGLX", "quindle.so"})
@@ -360,7 +613,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "lock): quindle --idle does not start"},
         LockCase{"Relative", [](const std::string&) { return std::string("run/user"); }, false,
                  "$XDG_RUNTIME_DIR is \"run/user\", not an absolute path (expected the session's runtime folder"}),
-    [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LockCase>& item) { return std::string(item.param.name); });
 
 // The lock file an earlier watcher left is this user's: the next takes it.
 // Another user's file at that path is refused (as root, who may open it).

@@ -83,7 +83,7 @@ TEST_P(ShowRuleSequences, EachEventCallsForItsActions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, ShowRuleSequences, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RuleCase>& item) { return std::string(item.param.name); });
 
 TEST(ShowRuleState, TellsLockAndInhibitByAnyHolder) {
     ShowRule rule;

@@ -300,7 +300,7 @@ TEST(Monitors, EachHeadShowsItsOwnWholeCubeCentredOnItAllInOneProcess) {
 }
 
 // Input or a signal ends every show at once: the program ends with status
-// 0, there was never a process beside it, and it leaves no grab behind.
+// 0, there was never a process beside it, and it holds no grab meanwhile.
 TEST(Monitors, EveryWayOfEndingEndsAllShowsAtOnce) {
     enum class End { Key, Button, Motion, Sigterm, Sigint, Sighup };
     struct Case {
@@ -326,7 +326,12 @@ TEST(Monitors, EveryWayOfEndingEndsAllShowsAtOnce) {
         Image shot;
         ASSERT_TRUE(f.cubes_shown(&shot)) << keep_picture(shot, "heads_end") << f.q->err();
         EXPECT_TRUE(children_of(f.q->pid()).empty());
-        EXPECT_FALSE(s.can_grab()) << "the full-screen show holds no grab";
+        // The keys go to the show, yet a locker could take them.
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(s.display(), &focus, &revert);
+        EXPECT_EQ(focus, f.fullscreen) << "the full-screen show has not the keyboard focus";
+        EXPECT_TRUE(s.can_grab()) << "the full-screen show holds a grab a screen locker would need";
         const auto t0 = std::chrono::steady_clock::now();
         switch (c.how) {
             case End::Key: s.send_key(f.fullscreen, XK_space); break;
