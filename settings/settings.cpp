@@ -162,8 +162,8 @@ bool save_settings(const std::string& path, const BMessage& msg, std::string* er
         // A file that could not be read means the defaults: a save of no
         // field changes nothing there.
         BMessage now;
-        SettingsError error;
-        if (!holds_a_field(msg) && !parse_settings(old_text, &now, &error))
+        SettingsError unreadable;
+        if (!holds_a_field(msg) && !parse_settings(old_text, &now, &unreadable))
             text = old_text;
         else
             text = merge_settings(old_text, msg);

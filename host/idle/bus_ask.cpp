@@ -26,13 +26,13 @@ void ask_bool(GDBusConnection* bus, const char* name, const char* path, const ch
     g_dbus_connection_call(
         bus, name, path, interface, method, args, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, cancel,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* answer = static_cast<std::function<void(bool)>*>(data);
+            auto* told = static_cast<std::function<void(bool)>*>(data);
             GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
             bool value = false;
             // A cancelled call fails too: its asker may be gone.
-            if (reply && g_variant_n_children(reply) == 1 && boolean_of(reply, &value)) (*answer)(value);
+            if (reply && g_variant_n_children(reply) == 1 && boolean_of(reply, &value)) (*told)(value);
             if (reply) g_variant_unref(reply);
-            delete answer;
+            delete told;
         },
         new std::function<void(bool)>(std::move(answer)));
 }

@@ -303,9 +303,10 @@ TEST_F(Panel, EveryTranslatedTextFitsItsFrameInEveryLanguage) {
                 << "\"" << line->Text() << "\" is " << width << " pixels wide for the frame " << line->Frame().left
                 << ".." << line->Frame().right;
         }
-        if (language != "en")
+        if (language != "en") {
             EXPECT_STRNE(dynamic_cast<BStringView*>(config->ChildAt(1))->Text(), "A self-solving cube for Linux")
                 << "the catalogue was not read";
+        }
         const GtkSliderParts& p = parts();
         const int frame = pixels_of(slider()->Frame().Width());
         const int label = text_width(p.label, slider()->Label());

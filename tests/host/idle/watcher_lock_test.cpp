@@ -86,13 +86,13 @@ TEST_F(WatcherLockProbe, OnlyAHeldLockIsAWatcherAndTheProbeNeverBlocks) {
     const std::string path = watcher_lock_path();
     struct Case {
         const char* name;
-        void (*make)(const std::string& path);
+        void (*make)(const std::string& at);
     };
     const Case cases[] = {
         {"nothing", [](const std::string&) {}},
-        {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
-        {"a folder", [](const std::string& path) { fs::create_directory(path); }},
-        {"a file nobody locks", [](const std::string& path) { std::ofstream(path) << ""; }},
+        {"a FIFO", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+        {"a folder", [](const std::string& at) { fs::create_directory(at); }},
+        {"a file nobody locks", [](const std::string& at) { std::ofstream(at) << ""; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
