@@ -1,12 +1,15 @@
 /* For bench/idle: waits for the X server's screen saver to go on (the
  * notification quindle --idle gets), then looks at the screen every 2 ms
  * until something not black shows there (the show's first frame), and
- * prints the milliseconds between the two.  Exits 1 when nothing shows
- * within 60 s. */
+ * prints the milliseconds between the two.  With --now (for bench/show) it
+ * looks from the start and prints instead the CLOCK_REALTIME nanoseconds
+ * at which the first lit pixels were seen.  Either way it prints "ready"
+ * first, once it watches.  Exits 1 when nothing shows within 60 s. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/scrnsaver.h>
 #include <stdio.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,7 +19,15 @@ static double now_ms(void) {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-int main(void) {
+/* CLOCK_REALTIME in nanoseconds. */
+static unsigned long long wall_ns(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return (unsigned long long)t.tv_sec * 1000000000ull + (unsigned long long)t.tv_nsec;
+}
+
+int main(int argc, char** argv) {
+    const int now = argc > 1 && strcmp(argv[1], "--now") == 0;
     Display* d = XOpenDisplay(NULL);
     int event_base, error_base;
     if (!d || !XScreenSaverQueryExtension(d, &event_base, &error_base)) return 2;
@@ -26,7 +37,7 @@ int main(void) {
     printf("ready\n");
     fflush(stdout);
     XEvent ev;
-    for (;;) {
+    while (!now) {
         XNextEvent(d, &ev);
         if (ev.type == event_base + ScreenSaverNotify && ((XScreenSaverNotifyEvent*)&ev)->state == ScreenSaverOn) break;
     }
@@ -38,7 +49,10 @@ int main(void) {
             for (int x = 0; x < img->width && !lit; x += 4) lit = (XGetPixel(img, x, y) & 0xffffff) != 0;
         if (img) XDestroyImage(img);
         if (lit) {
-            printf("%.0f\n", now_ms() - on);
+            if (now)
+                printf("%llu\n", wall_ns());
+            else
+                printf("%.0f\n", now_ms() - on);
             return 0;
         }
         usleep(2000);
