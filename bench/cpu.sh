@@ -5,5 +5,5 @@
 # thread that ended between two readings takes its time with it: the
 # programs measured keep their threads for the whole run.
 cpu_ns() {
-  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d\n", s}'
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'
 }
