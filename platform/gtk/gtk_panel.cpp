@@ -73,11 +73,13 @@ bool gtk_panel_open(const char* app_id, const char* window_class) {
     static int opened = -1;
     if (opened < 0) {
         // The Wayland app id and the X11 WM_CLASS, which desktop entries
-        // name, before GTK takes its own.
+        // name: the name before GTK takes its own, the class after GTK's
+        // start, which sets one of its own from the name (replacing one set
+        // before it without freeing it).
         if (app_id) g_set_prgname(app_id);
-        if (window_class) gdk_set_program_class(window_class);
         gtk_disable_setlocale();  // keep the C locale the rest of the program uses
         opened = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+        if (opened && window_class) gdk_set_program_class(window_class);
         if (opened) take_theme_colors();
     }
     return opened == 1;

@@ -2,6 +2,8 @@
 // pixels land one to one on the output's, and rectangles grown onto it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/wayland/wl_scale.h"
 
 #include <climits>
@@ -121,8 +123,9 @@ TEST(WlScale, SnappedRectanglesHoldTheOriginalOnTheGridInsideTheWindow) {
         EXPECT_GE(s.y, 0);
         EXPECT_LE(s.x + s.width, c.width);
         EXPECT_LE(s.y + s.height, c.height);
-        const bool inside = c.r.x >= 0 && c.r.y >= 0 && c.r.x + c.r.width <= c.width / g * g &&
-                            c.r.y + c.r.height <= c.height / g * g;
+        // In 64 bits: the table holds rectangles as large as an int goes.
+        const bool inside = c.r.x >= 0 && c.r.y >= 0 && int64_t(c.r.x) + c.r.width <= c.width / g * g &&
+                            int64_t(c.r.y) + c.r.height <= c.height / g * g;
         if (inside) {
             EXPECT_LE(s.x, c.r.x);
             EXPECT_LE(s.y, c.r.y);
