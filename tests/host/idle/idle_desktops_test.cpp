@@ -185,14 +185,19 @@ TEST_F(IdleDesktop, KWinHeldOffByAScreenSaverInhibitThroughPowerDevilUntilReleas
     ASSERT_TRUE(system_bus.ok());
     auto e = env();
     e["DBUS_SYSTEM_BUS_ADDRESS"] = system_bus.address();
+    // KDE's daemons are the desktop's, not the program under test: the
+    // sanitizer run's preload is not theirs (under it PowerDevil does not
+    // come up within the budget).
+    auto daemon_env = e;
+    daemon_env["LD_PRELOAD"] = "";
     // gdbus --session asks the bus DBUS_SESSION_BUS_ADDRESS names.
     auto on_system_bus = e;
     on_system_bus["DBUS_SESSION_BUS_ADDRESS"] = system_bus.address();
-    Child upower(kUPowerDaemon, {}, e);
+    Child upower(kUPowerDaemon, {}, daemon_env);
     ASSERT_TRUE(wait_until([&] { return bus_name_owned(on_system_bus, "org.freedesktop.UPower") || !upower.running(); },
                            kEventBudget))
         << upower.err();
-    auto powerdevil_env = e;
+    auto powerdevil_env = daemon_env;
     powerdevil_env["QT_QPA_PLATFORM"] = "wayland";
     powerdevil_env["KDE_FULL_SESSION"] = "true";
     Child powerdevil(kPowerDevil, {}, powerdevil_env);
