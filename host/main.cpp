@@ -1,6 +1,6 @@
 // quindle: loads the screen-saver module and runs its show in a window, on
 // the whole screen, or in a window it is given (for XScreenSaver).
-#include "host/idle/idle_settings.h"
+#include "settings/idle_settings.h"
 #include "host/module_loader.h"
 #include "host/options.h"
 #include "host/translations.h"

@@ -3,8 +3,8 @@
 // how the entry names the program.
 #include <gtest/gtest.h>
 
-#include "host/idle/autostart.h"
-#include "host/idle/idle_settings.h"
+#include "settings/autostart.h"
+#include "settings/idle_settings.h"
 
 #include <cstdlib>
 #include <filesystem>
