@@ -16,25 +16,19 @@
 #include "platform/kits/message.h"
 #include "platform/kits/screensaver.h"
 #include "platform/kits/text.h"
+#include "program/signal_watcher.h"
 #include "quindle_version.h"
 
 #include <X11/Xlib.h>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <pthread.h>
-#include <sys/syscall.h>
 #include <string>
-#include <thread>
-#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -51,123 +45,6 @@ int fail(int status, const std::string& line) {
     std::fprintf(stderr, "quindle: %s\n", line.c_str());
     return status;
 }
-
-// The signals that end the show, and the watcher's own wake-up.
-constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
-constexpr int kWakeSignal = SIGUSR1;
-// How long the show has to end by itself after an ending signal before the
-// watcher ends the process (a clean end usually takes 10-30 ms): the whole
-// end stays within 100 ms even when the machine is busy.
-constexpr auto kSignalDeadline = std::chrono::milliseconds(40);
-
-sigset_t watched_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kEndSignals) sigaddset(&set, sig);
-    sigaddset(&set, kWakeSignal);
-    return set;
-}
-
-// Blocks the watched signals for the whole process before anything else of
-// it runs: the executable's pre-initialisers run before any shared library's
-// or static object's initialiser, so no thread (Mesa's, GTK's, Xlib's) can
-// ever start with them open.  Only the dynamic loader's own work comes
-// before this.
-void block_signals_at_start(int, char**, char**) {
-    sigset_t set = watched_signals();
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-}
-__attribute__((section(".preinit_array"), used)) void (*const kBlockSignalsAtStart)(int, char**, char**) =
-    block_signals_at_start;
-
-// Flushes standard output unless another thread holds it (a stuck write
-// must not hold up the exit), then ends the process with `status` at once:
-// the system call itself, as a sanitizer's _exit would first check the
-// whole heap of a show caught mid-frame.
-[[noreturn]] void exit_now(int status) {
-    for (FILE* f : {stdout, stderr}) {
-        if (ftrylockfile(f) == 0) {
-            fflush_unlocked(f);
-            funlockfile(f);
-        }
-    }
-    syscall(SYS_exit_group, status);
-    _exit(status);
-}
-
-// Takes SIGTERM, SIGINT and SIGHUP with sigwait on a thread of its own (the
-// signals are blocked in every thread).  The first one asks the attached
-// application to quit; if the process has not ended kSignalDeadline later
-// -- blocked in a file, in a driver, in a long load -- the watcher ends it
-// with status 0 itself.  The X server frees any grab with the connection.
-class SignalWatcher {
-public:
-    // Gives the watcher's wake-up signal its default action again, for a
-    // run without a watcher: the programs it starts get it so too.
-    static void unblock_wake_signal() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, kWakeSignal);
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    }
-    SignalWatcher() : thread_([this] { run(); }) {}
-    ~SignalWatcher() {
-        {
-            std::lock_guard<std::mutex> g(mutex_);
-            stop_.store(true);
-            app_ = nullptr;
-        }
-        ended_.notify_all();
-        pthread_kill(thread_.native_handle(), kWakeSignal);
-        thread_.join();
-    }
-    SignalWatcher(const SignalWatcher&) = delete;
-    SignalWatcher& operator=(const SignalWatcher&) = delete;
-
-    // The signal that ended the show, 0 if none.
-    int signalled() const { return signalled_.load(); }
-
-    // While it lives, a signal asks `app` to quit.
-    class Attach {
-    public:
-        Attach(SignalWatcher& w, BApplication* app) : w_(w) { w_.set_app(app); }
-        ~Attach() { w_.set_app(nullptr); }
-        Attach(const Attach&) = delete;
-        Attach& operator=(const Attach&) = delete;
-
-    private:
-        SignalWatcher& w_;
-    };
-
-private:
-    void set_app(BApplication* app) {
-        std::lock_guard<std::mutex> g(mutex_);
-        app_ = app;
-    }
-
-    void run() {
-        const sigset_t set = watched_signals();
-        int sig = 0;
-        while (!stop_.load()) {
-            if (sigwait(&set, &sig) != 0 || sig == kWakeSignal) continue;
-            break;
-        }
-        if (stop_.load()) return;
-        std::unique_lock<std::mutex> g(mutex_);
-        signalled_.store(sig);
-        // With no application yet there is nothing to end cleanly.
-        if (!app_) exit_now(kExitOk);
-        app_->PostMessage(B_QUIT_REQUESTED);
-        if (!ended_.wait_for(g, kSignalDeadline, [this] { return stop_.load(); })) exit_now(kExitOk);
-    }
-
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    BApplication* app_ = nullptr;  // under mutex_
-    std::atomic<bool> stop_{false};
-    std::atomic<int> signalled_{0};
-    std::thread thread_;
-};
 
 // The settings message for the module: under XScreenSaver (its saver
 // window or its dialog's preview) the command line alone decides, so that
