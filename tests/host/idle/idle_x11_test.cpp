@@ -9,6 +9,7 @@
 #include "idle_support.h"
 #include "session.h"
 #include "session_bus.h"
+#include "temp_folder.h"
 #include "watcher_lock_probe.h"
 
 #include <X11/Xatom.h>
@@ -26,41 +27,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Budgets for events a busy machine may delay (a show's start, its end).
-constexpr auto kEventBudget = 60s;
 // The session bus's own monitor (dbus-daemon's package).
 constexpr const char* kDbusMonitor = "/usr/bin/dbus-monitor";
 // GLib's D-Bus tool (libglib2.0-bin).
 constexpr const char* kGdbus = "/usr/bin/gdbus";
 // A test's delays: short, so that the cases stay quick.
 constexpr int kDelaySeconds = 2;
-// The X server counts in milliseconds and the clocks differ by less.
-constexpr auto kClockSlack = 50ms;
 
 // A private X server with a session bus and a runtime folder, and the
 // watcher run on them.
-class IdleX11 : public ::testing::Test {
+class IdleX11 : public IdleWatcherTest {
 protected:
+    IdleX11() : IdleWatcherTest(kDelaySeconds) {}
     void SetUp() override {
         ASSERT_TRUE(session.ok());
         ASSERT_TRUE(bus.ok());
-        char runtime[] = "/tmp/quindle-idle-runtime.XXXXXX";
-        ASSERT_NE(mkdtemp(runtime), nullptr);
-        runtime_dir = runtime;
-    }
-    void TearDown() override {
-        if (watcher && watcher->running()) watcher->signal_and_wait(SIGTERM, kEventBudget);
-        std::error_code ec;
-        if (!runtime_dir.empty()) std::filesystem::remove_all(runtime_dir, ec);
+        ASSERT_FALSE(runtime_dir.empty());
     }
 
     // The environment of a client of this session.
-    std::map<std::string, std::string> env() const {
+    std::map<std::string, std::string> env() const override {
         return {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"XDG_RUNTIME_DIR", runtime_dir}};
     }
-    // Starts quindle --idle with the delay `seconds`.
-    void start_watcher(int seconds = kDelaySeconds) {
-        watcher = session.run({"--idle", "--timeout", std::to_string(seconds)}, env());
+    // The watcher and every client run on the test's X server.
+    std::unique_ptr<Child> run_client(const std::vector<std::string>& args,
+                                      const std::map<std::string, std::string>& e) override {
+        return session.run(args, e);
     }
     // Moves the pointer through XTest, as a user would (the server counts
     // idleness from it); returns when the server has it.
@@ -71,12 +63,6 @@ protected:
         XTestFakeMotionEvent(session.display(), -1, 100 + x, 100 + x, CurrentTime);
         XSync(session.display(), False);
         return at;
-    }
-    // Waits for the watcher's show; -1 when none came within the budget.
-    pid_t wait_for_show() {
-        pid_t show = -1;
-        wait_until([&] { return (show = show_of(watcher->pid())) > 0 || !watcher->running(); }, kEventBudget, 10ms);
-        return show;
     }
     // How many pixels of the screen show `rgb` (a window of that colour
     // the show has to cover).
@@ -123,8 +109,8 @@ protected:
 
     Session session;
     PrivateSessionBus bus{session.display_name()};
-    std::string runtime_dir;
-    std::unique_ptr<Child> watcher;
+    TempFolder runtime{"quindle-idle-runtime"};
+    const std::string runtime_dir = runtime.path();
 };
 
 TEST_F(IdleX11, ShowStartsAfterTheDelayCoversTheScreenEndsOnInputAndStartsAgain) {
@@ -279,7 +265,7 @@ TEST_F(IdleX11, WaitingWakesNoThreadAndMapsNoGL) {
 
 // One watcher a session: a second one says which runs and ends with 1.
 TEST_F(IdleX11, ASecondWatcherRefusesToStart) {
-    watcher = session.run({"--idle", "--timeout", "3600"}, env());
+    start_watcher(3600);
     ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
     auto second = session.run({"--idle", "--timeout", "3600"}, env());
     ASSERT_TRUE(second->wait(kEventBudget));
@@ -313,7 +299,7 @@ TEST_P(IdleX11Lock, NoLockIsOneLineAndStatusOne) {
     auto with_runtime = env();
     with_runtime["XDG_RUNTIME_DIR"] = c.make(runtime_dir);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    watcher = session.run({"--idle", "--timeout", "3600"}, with_runtime);
+    start_watcher(3600, with_runtime);
     ASSERT_TRUE(watcher->wait(kEventBudget)) << c.name << ": the watcher runs without its lock";
     EXPECT_EQ(watcher->status(), 1);
     const std::string err = watcher->err();
@@ -367,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(IdleX11, ALeftLockFileIsTakenAndAnotherUsersIsNot) {
     const std::string path = runtime_dir + kLockName;
     std::ofstream(path) << "";
-    watcher = session.run({"--idle", "--timeout", "3600"}, env());
+    start_watcher(3600);
     ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
     EXPECT_EQ(lock_holder(path), watcher->pid());
     watcher->signal_and_wait(SIGTERM, kEventBudget);
@@ -377,7 +363,7 @@ TEST_F(IdleX11, ALeftLockFileIsTakenAndAnotherUsersIsNot) {
     const passwd* nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
     ASSERT_EQ(chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    watcher = session.run({"--idle", "--timeout", "3600"}, env());
+    start_watcher(3600);
     ASSERT_TRUE(watcher->wait(kEventBudget)) << "the watcher runs with another user's lock file";
     EXPECT_EQ(watcher->status(), 1);
     EXPECT_NE(watcher->err().find("cannot take the watcher's lock \"" + path + "\": it belongs to nobody, expected "
