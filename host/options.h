@@ -5,7 +5,7 @@
 #ifndef QUINDLE_HOST_OPTIONS_H
 #define QUINDLE_HOST_OPTIONS_H
 
-#include "module/rots_setting.h"
+#include "settings/rots_setting.h"
 #include "platform/kits/defs.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "module/configview.h"
 
-#include "module/rots_setting.h"
+#include "settings/rots_setting.h"
 #include "platform/kits/controls.h"
 #include "platform/kits/message.h"
 #include "platform/kits/translation.h"

@@ -4,7 +4,7 @@
 #ifndef QUINDLE_MODULE_QUINDLE_H
 #define QUINDLE_MODULE_QUINDLE_H
 
-#include "module/rots_setting.h"
+#include "settings/rots_setting.h"
 #include "platform/kits/defs.h"
 #include "platform/kits/screensaver.h"
 #include "quindle_version.h"

@@ -1,8 +1,8 @@
 #include "panel/config_panel.h"
 
-#include "host/idle/idle_settings.h"
+#include "settings/idle_settings.h"
 #include "panel/idle_switch.h"
-#include "module/rots_setting.h"
+#include "settings/rots_setting.h"
 #include "panel/panel_preview.h"
 #include "panel/settings_writer.h"
 #include "quindle_icon.h"

@@ -1,6 +1,6 @@
 #include "panel/idle_switch.h"
 
-#include "host/idle/autostart.h"
+#include "settings/autostart.h"
 #include "platform/gtk/gtk_panel.h"
 #include "platform/kits/translation.h"
 

@@ -12,7 +12,7 @@
 #ifndef QUINDLE_PANEL_IDLE_SWITCH_H
 #define QUINDLE_PANEL_IDLE_SWITCH_H
 
-#include "host/idle/idle_settings.h"
+#include "settings/idle_settings.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #ifndef QUINDLE_SETTINGS_SETTINGS_H
 #define QUINDLE_SETTINGS_SETTINGS_H
 
-#include "module/rots_setting.h"
+#include "settings/rots_setting.h"
 #include "platform/kits/defs.h"
 
 #include <string>

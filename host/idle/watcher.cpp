@@ -2,7 +2,7 @@
 
 #include "host/idle/child_show.h"
 #include "host/idle/idle_mutter.h"
-#include "host/idle/idle_settings.h"
+#include "settings/idle_settings.h"
 #include "host/idle/idle_wayland.h"
 #include "host/idle/idle_x11.h"
 #include "host/idle/powerdevil_inhibit.h"
@@ -10,7 +10,7 @@
 #include "host/idle/screensaver_service.h"
 #include "host/idle/session_lock.h"
 #include "host/idle/show_rule.h"
-#include "host/idle/watcher_lock.h"
+#include "settings/watcher_lock.h"
 #include "platform/kits/translation.h"
 
 

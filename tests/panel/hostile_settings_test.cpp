@@ -9,6 +9,7 @@
 #include "session.h"
 #include "session_bus.h"
 #include "settings_files.h"
+#include "settings_folder.h"
 
 #include <X11/Xlib.h>
 #include <csignal>
@@ -87,19 +88,8 @@ struct Mode {
 const Mode kModes[] = {{"--fullscreen", false}, {"--root", false}, {"--config", true}};
 void PrintTo(const Mode& m, std::ostream* os) { *os << m.flag; }
 
-class HostileSettings : public ::testing::TestWithParam<Mode> {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/quindle-hostile-test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string dir_;
-};
+// Each case's settings are below a folder of its own in the test's.
+class HostileSettings : public SettingsFolderOf<::testing::TestWithParam<Mode>> {};
 
 TEST_P(HostileSettings, ComesUpOnTheDefaultsEndsOnSigtermAndLeavesThePathAlone) {
     const Mode mode = GetParam();

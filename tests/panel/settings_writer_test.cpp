@@ -5,6 +5,7 @@
 
 #include "panel/settings_writer.h"
 #include "platform/kits/screensaver.h"
+#include "settings_folder.h"
 #include "text_file.h"
 
 #include <fcntl.h>
@@ -28,19 +29,10 @@ public:
     int32 rots = 6;
 };
 
-class Writer : public ::testing::Test {
+// The settings file is "settings" in the test's folder.
+class Writer : public SettingsFolder {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/quindle-writer-test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        path_ = dir_ + "/settings";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string dir_, path_;
+    Writer() : SettingsFolder("settings") {}
 };
 
 TEST_F(Writer, NothingIsWrittenUntilTheModuleChanges) {

@@ -2,7 +2,7 @@
 // slider in data/quindle.xml (its option, low, high and default), and the
 // host's own default agrees.
 #include "host/options.h"
-#include "module/rots_setting.h"
+#include "settings/rots_setting.h"
 
 #include <gtest/gtest.h>
 

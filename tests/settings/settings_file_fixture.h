@@ -5,11 +5,11 @@
 
 #include "settings/settings.h"
 #include "platform/kits/message.h"
+#include "settings_folder.h"
 #include "text_file.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,18 +18,8 @@
 
 // A fresh folder for one test, removed afterwards; the settings file is
 // quindle/settings in it.
-class SettingsFile : public ::testing::Test {
+class SettingsFile : public SettingsFolder {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/quindle-settings-test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        path_ = dir_ + "/quindle/settings";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
     // Writes `text` as the settings file, making its folder.
     void write_file(const std::string& text) {
         std::filesystem::create_directories(std::filesystem::path(path_).parent_path());
@@ -50,8 +40,6 @@ protected:
             names.push_back(e.path().filename().string());
         return names;
     }
-
-    std::string dir_, path_;
 };
 
 #endif

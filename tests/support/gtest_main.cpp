@@ -1,5 +1,5 @@
 // The main of every test program: GoogleTest's, after setting the one piece
-// of environment the program itself sets at its start (host/main.cpp calls
+// of environment the program itself sets at its start (program/main.cpp calls
 // tune_software_renderer), so that GL windows made inside a test rasterise
 // on their drawing threads as the program's do, however ctest is started.
 #include <gtest/gtest.h>

@@ -14,6 +14,7 @@
 #include "picture.h"
 #include "picture_files.h"
 #include "session_bus.h"
+#include "temp_folder.h"
 #include "wait.h"
 
 #include <csignal>
@@ -26,9 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kEventBudget = 60s;
 constexpr int kDelaySeconds = 2;
-constexpr auto kClockSlack = 50ms;
 // KWin times idleness with Qt's coarse timers, which may fire up to 5 %
 // of their interval early.
 constexpr auto kKWinEarly = std::chrono::milliseconds(kDelaySeconds * 1000 / 20);
@@ -38,8 +37,9 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr const char* kPowerDevil = "/usr/lib/x86_64-linux-gnu/libexec/org_kde_powerdevil";
 constexpr const char* kUPowerDaemon = "/usr/libexec/upowerd";
 
-class IdleDesktop : public ::testing::Test {
+class IdleDesktop : public IdleWatcherTest {
 protected:
+    IdleDesktop() : IdleWatcherTest(kDelaySeconds) {}
     // Starts `kind` (skipping where it is not installed) with its input held.
     void start(CompositorKind kind, CompositorSetup setup = CompositorSetup{kWidth, kHeight}) {
         if (!HeadlessCompositor::installed(kind))
@@ -47,20 +47,13 @@ protected:
         compositor = std::make_unique<HeadlessCompositor>(kind, setup);
         ASSERT_TRUE(compositor->ok()) << compositor->log();
         ASSERT_TRUE(compositor->hold_input()) << compositor->log();
-        char templ[] = "/tmp/quindle-idle-config-XXXXXX";
-        ASSERT_TRUE(mkdtemp(templ));
-        config_dir = templ;
-    }
-    void TearDown() override {
-        if (watcher && watcher->running()) watcher->signal_and_wait(SIGTERM, kEventBudget);
-        watcher.reset();
-        if (!config_dir.empty()) std::system(("rm -rf " + config_dir).c_str());
+        ASSERT_FALSE(config.path().empty());
     }
 
     // A client's environment in this desktop's session, on its session bus.
-    std::map<std::string, std::string> env() const {
+    std::map<std::string, std::string> env() const override {
         auto e = compositor->client_env();
-        e["XDG_CONFIG_HOME"] = config_dir;
+        e["XDG_CONFIG_HOME"] = config.path();
         e["DBUS_SESSION_BUS_ADDRESS"] = compositor->session_bus();
         return e;
     }
@@ -69,12 +62,9 @@ protected:
     Clock::time_point start_watcher(int seconds = kDelaySeconds) {
         const auto now = Clock::now();
         EXPECT_TRUE(compositor->input_key("a"));
-        watcher = std::make_unique<Child>(quindle_program(),
-                                          std::vector<std::string>{"--idle", "--timeout", std::to_string(seconds)},
-                                          env());
+        IdleWatcherTest::start_watcher(seconds);
         return now;
     }
-    pid_t wait_for_show() { return ::wait_for_show(*watcher); }
     // Whether `output` shows the cube with nothing else on it, while the
     // show `pid` runs; the last shot in *shot.
     bool covers(const std::string& output, pid_t pid, Image* shot) {
@@ -135,8 +125,7 @@ protected:
     }
 
     std::unique_ptr<HeadlessCompositor> compositor;
-    std::string config_dir;
-    std::unique_ptr<Child> watcher;
+    TempFolder config{"quindle-idle-config"};
 };
 
 TEST_F(IdleDesktop, MutterShowStartsAfterTheDelayCoversItsOutputEndsOnAKeyAndStartsAgain) {

@@ -20,34 +20,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kEventBudget = 60s;
 // Three delays of quiet: a watcher that missed the lock starts a show.
 constexpr auto kHeldFor = 3s;
 constexpr int kDelaySeconds = 1;
-constexpr auto kClockSlack = 50ms;
 
-class IdleLock : public ::testing::Test {
+class IdleLock : public IdleWatcherTest {
 protected:
+    IdleLock() : IdleWatcherTest(kDelaySeconds) {}
     void SetUp() override {
         ASSERT_TRUE(session.ok());
         ASSERT_TRUE(bus.ok());
         ASSERT_TRUE(system_bus.ok());
         ASSERT_FALSE(runtime.path().empty());
     }
-    void TearDown() override {
-        if (watcher && watcher->running()) watcher->signal_and_wait(SIGTERM, kEventBudget);
-    }
     // A client's environment: both private buses, a runtime folder for
     // the watcher's lock, and no session of logind's unless a case names
     // one.
-    std::map<std::string, std::string> env() const {
+    std::map<std::string, std::string> env() const override {
         return {{"DBUS_SESSION_BUS_ADDRESS", bus.address()},
                 {"DBUS_SYSTEM_BUS_ADDRESS", system_bus.address()},
                 {"XDG_RUNTIME_DIR", runtime.path()},
                 {"XDG_SESSION_ID", session_id}};
     }
-    void start_watcher() {
-        watcher = session.run({"--idle", "--timeout", std::to_string(kDelaySeconds)}, env());
+    // The watcher and every client run on the test's X server.
+    std::unique_ptr<Child> run_client(const std::vector<std::string>& args,
+                                      const std::map<std::string, std::string>& e) override {
+        return session.run(args, e);
     }
     // The pointer moved a little through XTest, as the user's hand would.
     Clock::time_point user_input() {
@@ -56,7 +54,6 @@ protected:
         XSync(session.display(), False);
         return at;
     }
-    pid_t wait_for_show() { return ::wait_for_show(*watcher); }
     // Sends `signal` to the stand-in and waits until it says `word` (the
     // `count`th time).
     bool tell(Child& standin, int signal, const std::string& word, size_t count) {
@@ -76,7 +73,6 @@ protected:
     PrivateSessionBus system_bus{session.display_name()};
     TempFolder runtime{"quindle-idle-runtime"};
     std::string session_id;
-    std::unique_ptr<Child> watcher;
     int step_ = 3;  // the next motion, back and forth
 };
 
@@ -140,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(IdleLock, NoSystemBusIsNoError) {
     auto e = env();
     e["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=/nonexistent/system_bus_socket";
-    watcher = session.run({"--idle", "--timeout", std::to_string(kDelaySeconds)}, e);
+    start_watcher(kDelaySeconds, e);
     EXPECT_GT(wait_for_show(), 0) << watcher->err();
     EXPECT_EQ(watcher->err(), "");
 }

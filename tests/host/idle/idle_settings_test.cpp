@@ -3,8 +3,9 @@
 // how the entry names the program.
 #include <gtest/gtest.h>
 
-#include "host/idle/autostart.h"
-#include "host/idle/idle_settings.h"
+#include "settings/autostart.h"
+#include "settings/idle_settings.h"
+#include "settings_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,18 +17,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class IdleSettingsFile : public ::testing::Test {
+// The idle settings file is quindle/idle in the test's folder, whose
+// quindle/ is made.
+class IdleSettingsFile : public SettingsFolder {
 protected:
+    IdleSettingsFile() : SettingsFolder("quindle/idle") {}
     void SetUp() override {
-        char tmpl[] = "/tmp/quindle-idle-settings.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        path_ = dir_ + "/quindle/idle";
+        SettingsFolder::SetUp();
+        if (HasFatalFailure()) return;
         fs::create_directories(dir_ + "/quindle");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     void write(const std::string& text) { std::ofstream(path_) << text; }
     std::string read() const {
@@ -36,7 +34,6 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    std::string dir_, path_;
 };
 
 TEST_F(IdleSettingsFile, TheFileSitsBesideTheModulesSettings) {

@@ -1,9 +1,11 @@
 #include "idle_support.h"
 
+#include "child.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -119,4 +121,18 @@ bool no_show_for(const Child& watcher, std::chrono::milliseconds span) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+void IdleWatcherTest::TearDown() {
+    if (watcher && watcher->running()) watcher->signal_and_wait(SIGTERM, kEventBudget);
+    watcher.reset();
+}
+
+std::unique_ptr<Child> IdleWatcherTest::run_client(const std::vector<std::string>& args,
+                                                   const std::map<std::string, std::string>& env) {
+    return std::make_unique<Child>(quindle_program(), args, env);
+}
+
+void IdleWatcherTest::start_watcher(int seconds, const std::map<std::string, std::string>& env) {
+    watcher = run_client({"--idle", "--timeout", std::to_string(seconds)}, env);
 }

@@ -12,6 +12,7 @@
 #include "idle_support.h"
 #include "picture.h"
 #include "session_bus.h"
+#include "temp_folder.h"
 #include "wait.h"
 
 #include <algorithm>
@@ -27,44 +28,30 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kEventBudget = 60s;
 constexpr int kDelaySeconds = 2;
-constexpr auto kClockSlack = 50ms;
 constexpr int kWidth = 640, kHeight = 480;
 // How long an orphaned show may take to end: it is asked to at once, and
 // ends in well under a second; the bound holds on a machine busy twice
 // over.  (Without that request it runs on until input comes.)
 constexpr auto kOrphanBudget = 10s;
 
-class IdleSway : public ::testing::Test {
+class IdleSway : public IdleWatcherTest {
 protected:
+    IdleSway() : IdleWatcherTest(kDelaySeconds) {}
     void SetUp() override {
         if (!HeadlessCompositor::installed(CompositorKind::Sway)) GTEST_SKIP() << "sway is not installed";
         compositor = std::make_unique<HeadlessCompositor>(CompositorKind::Sway, CompositorSetup{kWidth, kHeight});
         ASSERT_TRUE(compositor->ok()) << compositor->log();
-        char templ[] = "/tmp/quindle-idle-config-XXXXXX";
-        ASSERT_TRUE(mkdtemp(templ));
-        config_dir = templ;
-    }
-    void TearDown() override {
-        if (watcher && watcher->running()) watcher->signal_and_wait(SIGTERM, kEventBudget);
-        watcher.reset();
-        if (!config_dir.empty()) std::system(("rm -rf " + config_dir).c_str());
+        ASSERT_FALSE(config.path().empty());
     }
 
     // A client's environment on this compositor, without a session bus.
-    std::map<std::string, std::string> env() const {
+    std::map<std::string, std::string> env() const override {
         auto e = compositor->client_env();
-        e["XDG_CONFIG_HOME"] = config_dir;
+        e["XDG_CONFIG_HOME"] = config.path();
         e["DBUS_SESSION_BUS_ADDRESS"] = "";
         return e;
     }
-    void start_watcher(int seconds = kDelaySeconds) {
-        watcher = std::make_unique<Child>(quindle_program(),
-                                          std::vector<std::string>{"--idle", "--timeout", std::to_string(seconds)},
-                                          env());
-    }
-    pid_t wait_for_show() { return ::wait_for_show(*watcher); }
     // Whether every output shows the cube.
     bool outputs_show_cube() {
         for (const std::string& output : compositor->outputs()) {
@@ -75,8 +62,7 @@ protected:
     }
 
     std::unique_ptr<HeadlessCompositor> compositor;
-    std::string config_dir;
-    std::unique_ptr<Child> watcher;
+    TempFolder config{"quindle-idle-config"};
 };
 
 TEST_F(IdleSway, ShowStartsAfterTheDelayOnEveryOutputEndsOnAKeyAndStartsAgain) {
@@ -128,7 +114,7 @@ TEST_F(IdleSway, AScreenSaverInhibitHoldsItOffAndItsEndLetsItStart) {
     ASSERT_TRUE(bus.ok());
     auto e = env();
     e["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-    watcher = std::make_unique<Child>(quindle_program(), std::vector<std::string>{"--idle", "--timeout", "1"}, e);
+    start_watcher(1, e);
     ASSERT_TRUE(wait_until([&] { return bus_name_owned(e, "org.freedesktop.ScreenSaver") || !watcher->running(); },
                            kEventBudget))
         << watcher->err();
@@ -153,7 +139,7 @@ TEST_F(IdleSway, ALockEndsTheShowAndHoldsOffTheNext) {
     auto locker = start_standin(QUINDLE_LOCK_STANDIN, {"logind"}, e, "ready");
     ASSERT_TRUE(locker);
     ASSERT_TRUE(compositor->hold_keyboard());
-    watcher = std::make_unique<Child>(quindle_program(), std::vector<std::string>{"--idle", "--timeout", "1"}, e);
+    start_watcher(1, e);
     ASSERT_TRUE(wait_until([&] { return locker->out().find("asked GetSession") != std::string::npos; }, kEventBudget))
         << watcher->err();
     const pid_t show = wait_for_show();
@@ -172,7 +158,7 @@ TEST_F(IdleSway, ALockEndsTheShowAndHoldsOffTheNext) {
 
 TEST_F(IdleSway, TheLockersTimeoutStillFiresWhileTheShowRuns) {
     if (access("/usr/bin/swayidle", X_OK) != 0) GTEST_SKIP() << "swayidle is not installed";
-    const std::string flag = config_dir + "/locked";
+    const std::string flag = config.path() + "/locked";
     // The locker's timeout (4 s) is longer than the show's (1 s): it must
     // fire on time while the show runs, for the show holds no inhibitor
     // and resets no idle time.

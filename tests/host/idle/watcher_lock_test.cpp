@@ -4,7 +4,7 @@
 // keeps the probe waiting.
 #include <gtest/gtest.h>
 
-#include "host/idle/watcher_lock.h"
+#include "settings/watcher_lock.h"
 #include "process.h"
 
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // settings message, with its default and its range.  The module, its panel
 // and the host all take them from here; XScreenSaver's description of the
 // slider (data/quindle.xml) says the same, which a test checks.
-#ifndef QUINDLE_MODULE_ROTS_SETTING_H
-#define QUINDLE_MODULE_ROTS_SETTING_H
+#ifndef QUINDLE_SETTINGS_ROTS_SETTING_H
+#define QUINDLE_SETTINGS_ROTS_SETTING_H
 
 #include "platform/kits/defs.h"
 

@@ -1,4 +1,4 @@
-#include "host/idle/watcher_lock.h"
+#include "settings/watcher_lock.h"
 
 #include "platform/kits/text.h"
 #include "platform/kits/translation.h"

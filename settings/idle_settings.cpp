@@ -1,4 +1,4 @@
-#include "host/idle/idle_settings.h"
+#include "settings/idle_settings.h"
 
 #include "platform/kits/message.h"
 #include "platform/kits/translation.h"

@@ -1,6 +1,6 @@
-#include "host/idle/autostart.h"
+#include "settings/autostart.h"
 
-#include "host/idle/watcher_lock.h"
+#include "settings/watcher_lock.h"
 #include "settings/atomic_file.h"
 #include "platform/kits/text.h"
 #include "platform/kits/translation.h"

@@ -6,8 +6,8 @@
 //
 //     bool StartWhenIdle = true
 //     int32 IdleMinutes = 4
-#ifndef QUINDLE_HOST_IDLE_IDLE_SETTINGS_H
-#define QUINDLE_HOST_IDLE_IDLE_SETTINGS_H
+#ifndef QUINDLE_SETTINGS_IDLE_SETTINGS_H
+#define QUINDLE_SETTINGS_IDLE_SETTINGS_H
 
 #include <string>
 

@@ -5,8 +5,8 @@
 // usable runtime folder, or something other than this user's regular file
 // at the lock's path) does not run either: two watchers would start two
 // shows at once.
-#ifndef QUINDLE_HOST_IDLE_WATCHER_LOCK_H
-#define QUINDLE_HOST_IDLE_WATCHER_LOCK_H
+#ifndef QUINDLE_SETTINGS_WATCHER_LOCK_H
+#define QUINDLE_SETTINGS_WATCHER_LOCK_H
 
 #include <string>
 #include <sys/types.h>

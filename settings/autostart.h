@@ -1,8 +1,8 @@
 // Turning the idle watcher on and off for the session, as the settings
 // panel's switch does: the XDG autostart entry that starts
 // `quindle --idle` with the session, and the running watcher itself.
-#ifndef QUINDLE_HOST_IDLE_AUTOSTART_H
-#define QUINDLE_HOST_IDLE_AUTOSTART_H
+#ifndef QUINDLE_SETTINGS_AUTOSTART_H
+#define QUINDLE_SETTINGS_AUTOSTART_H
 
 #include <string>
 #include <sys/types.h>
