@@ -92,6 +92,7 @@ struct WlConnection::Impl {
     wl_keyboard* keyboard = nullptr;
     wl_pointer* pointer = nullptr;
     wl_touch* touch = nullptr;
+    wl_surface* keyboard_focus = nullptr;  // the surface the keyboard entered last, until it leaves
     xkb_context* xkb = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* key_state = nullptr;
@@ -306,6 +307,7 @@ struct WlConnection::Impl {
     void release_keyboard() {
         if (keyboard) wl_keyboard_release(keyboard);
         keyboard = nullptr;
+        keyboard_focus = nullptr;
         if (key_state) xkb_state_unref(key_state);
         if (keymap) xkb_keymap_unref(keymap);
         key_state = nullptr;
@@ -343,9 +345,13 @@ struct WlConnection::Impl {
         p->keymap = km;
         p->key_state = xkb_state_new(km);
     }
-    static void on_key_enter(void*, wl_keyboard*, uint32, wl_surface*, wl_array*) {}
+    static void on_key_enter(void* data, wl_keyboard*, uint32, wl_surface* surface, wl_array*) {
+        static_cast<Impl*>(data)->keyboard_focus = surface;
+    }
     static void on_key_leave(void* data, wl_keyboard*, uint32, wl_surface*) {
-        static_cast<Impl*>(data)->report(WlInput{WlInputKind::KeyboardLeft});
+        Impl* p = static_cast<Impl*>(data);
+        p->keyboard_focus = nullptr;
+        p->report(WlInput{WlInputKind::KeyboardLeft});
     }
     static void on_key(void* data, wl_keyboard*, uint32, uint32, uint32 key, uint32 state) {
         Impl* p = static_cast<Impl*>(data);
@@ -592,6 +598,12 @@ bool WlConnection::sync() {
     std::lock_guard<std::mutex> g(p_->sync_mutex);
     if (!p_->sync_queue) p_->sync_queue = wl_display_create_queue(p_->display);
     return wl_display_roundtrip_queue(p_->display, p_->sync_queue) >= 0 && !failed();
+}
+
+bool WlConnection::has_keyboard() const { return p_->keyboard != nullptr; }
+
+bool WlConnection::keyboard_on(const wl_surface* surface) const {
+    return surface && p_->keyboard_focus == surface;
 }
 
 bool WlConnection::failed() const { return !p_->display || wl_display_get_error(p_->display) != 0; }

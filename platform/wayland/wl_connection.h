@@ -20,6 +20,7 @@ struct wl_display;
 struct wl_output;
 struct wl_shm;
 struct wl_subcompositor;
+struct wl_surface;
 struct wp_fractional_scale_manager_v1;
 struct wp_viewporter;
 struct xdg_wm_base;
@@ -118,6 +119,11 @@ public:
     // The same from any thread while another one dispatches the default
     // queue: only a queue of its own is dispatched meanwhile.
     bool sync();
+
+    // True while the seat has a keyboard (dispatching thread).
+    bool has_keyboard() const;
+    // True while the keyboard's focus is on `surface` (dispatching thread).
+    bool keyboard_on(const wl_surface* surface) const;
 
     // True once the compositor has gone or reported a protocol error.
     bool failed() const;

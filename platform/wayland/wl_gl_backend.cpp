@@ -61,6 +61,9 @@ private:
     void input(const WlInput& event);
     // The compositor closed the window (event thread).
     void closed();
+    // The keyboard the window takes went to another client, or never
+    // came to it (event thread): the maker hears of it as focus lost.
+    void focus_lost();
     // The connection failed (event thread): said once, through the report
     // or on standard error, and the window is lost.
     void connection_failed();
@@ -149,7 +152,8 @@ bool WlGLBackend::Open(BRect frame, const char* title, const GLWindowOptions& op
     surfaces_ = std::make_unique<WlWindowSurfaces>(
         *conn_, s,
         WlWindowSurfaces::Handlers{[this](int w, int h) { resized(w, h); }, [this] { closed(); },
-                                   [this](bool mapped) { client_.BackendSeen(mapped && !lost_.load()); }});
+                                   [this](bool mapped) { client_.BackendSeen(mapped && !lost_.load()); },
+                                   [this] { focus_lost(); }});
     if (!surfaces_->create(&error)) {
         say(GLWindowEnd::Lost, error);
         lost_.store(true);
@@ -373,11 +377,14 @@ void WlGLBackend::input(const WlInput& event) {
             // Only the loss of a keyboard taken for the whole output tells
             // of another client (a locker) wanting it; a toplevel's focus
             // moves as the user or the compositor likes.
-            if (!surfaces_ || !surfaces_->takes_keyboard()) return;
-            kind = GLInputKind::FocusLost;
-            break;
+            if (surfaces_ && surfaces_->takes_keyboard()) focus_lost();
+            return;
     }
     options_.input(GLInput{kind, kind == GLInputKind::Key ? event.keysym : 0});
+}
+
+void WlGLBackend::focus_lost() {
+    if (options_.input) options_.input(GLInput{GLInputKind::FocusLost});
 }
 
 void WlGLBackend::closed() {

@@ -74,6 +74,9 @@ struct WlWindowSurfaces::Impl {
     bool configured = false;   // the current role's configure acknowledged
     bool committed = false;    // the initial commit (no buffer) made since the last unmap
     bool mapped = false;       // a buffer attached
+    // The frame callback of the commit that mapped a window that takes
+    // the keyboard, until it comes or the window unmaps.
+    wl_callback* keyboard_check = nullptr;
     std::unique_ptr<WlShmBuffer> black;     // an eighth of the window's size, or all of it without viewporter
     std::unique_ptr<WlShmBuffer> overlay;   // the overlay's picture
     int overlay_x = 0, overlay_y = 0;   // logical
@@ -137,6 +140,36 @@ struct WlWindowSurfaces::Impl {
         return true;
     }
 
+    // Asks, with the commit that maps the window, for the frame callback
+    // that tells whether the keyboard came with it; mutex held.  A
+    // compositor gives an exclusive layer surface the keyboard while it
+    // handles the commit that maps it (sway sends the enter then), before
+    // it shows that picture and says the frame is done: the done without
+    // the enter before it means another client keeps the keyboard.
+    void check_keyboard_with_map() {
+        if (!layer || !options.keyboard || keyboard_check) return;
+        keyboard_check = wl_surface_frame(base);
+        wl_callback_add_listener(keyboard_check, &kKeyboardCheckListener, this);
+    }
+
+    // Forgets the keyboard check of a mapping that is over; mutex held.
+    void drop_keyboard_check() {
+        if (keyboard_check) wl_callback_destroy(keyboard_check);
+        keyboard_check = nullptr;
+    }
+
+    static void on_keyboard_check(void* data, wl_callback*, uint32) {
+        Impl* p = static_cast<Impl*>(data);
+        bool withheld;
+        {
+            std::lock_guard<std::mutex> g(p->mutex);
+            p->drop_keyboard_check();
+            withheld = p->mapped && p->c.has_keyboard() && !p->c.keyboard_on(p->base);
+        }
+        if (withheld && p->handlers.keyboard_withheld) p->handlers.keyboard_withheld();
+    }
+    static constexpr wl_callback_listener kKeyboardCheckListener = {on_keyboard_check};
+
     // The overlay's place; mutex held.
     void place_overlay() {
         if (ov_sub) wl_subsurface_set_position(ov_sub, overlay_x, overlay_y);
@@ -171,6 +204,7 @@ struct WlWindowSurfaces::Impl {
                 if (attach_black()) mapped = true;
                 place_overlay();
             }
+            if (mapped && !was_mapped) check_keyboard_with_map();
             wl_surface_commit(base);
             now_mapped = mapped && !was_mapped;
             configuring.store(false);
@@ -361,6 +395,7 @@ struct WlWindowSurfaces::Impl {
     }
 
     ~Impl() {
+        drop_keyboard_check();
         if (scale_watch) c.unwatch_scales(scale_watch);
         if (fractional) wp_fractional_scale_v1_destroy(fractional);
         if (gl_viewport) wp_viewport_destroy(gl_viewport);
@@ -385,6 +420,7 @@ constexpr xdg_surface_listener WlWindowSurfaces::Impl::kXdgSurfaceListener;
 constexpr xdg_toplevel_listener WlWindowSurfaces::Impl::kToplevelListener;
 constexpr zwlr_layer_surface_v1_listener WlWindowSurfaces::Impl::kLayerListener;
 constexpr wl_surface_listener WlWindowSurfaces::Impl::kSurfaceListener;
+constexpr wl_callback_listener WlWindowSurfaces::Impl::kKeyboardCheckListener;
 constexpr wp_fractional_scale_v1_listener WlWindowSurfaces::Impl::kFractionalListener;
 constexpr zxdg_toplevel_decoration_v1_listener WlWindowSurfaces::Impl::kDecorationListener;
 
@@ -444,6 +480,7 @@ void WlWindowSurfaces::show() {
         } else if (p.configured && !p.mapped) {
             now_mapped = p.mapped = p.attach_black();
             p.place_overlay();
+            if (now_mapped) p.check_keyboard_with_map();
             wl_surface_commit(p.base);
         }
     }
@@ -458,6 +495,7 @@ void WlWindowSurfaces::hide() {
         p.want_mapped = false;
         if (!p.mapped) return;
         p.mapped = false;
+        p.drop_keyboard_check();
         // An unmapped role starts again with an initial commit.
         p.committed = false;
         p.configured = false;

@@ -61,6 +61,11 @@ public:
         // The window has been mapped (its first picture given after show)
         // or unmapped (hide).  On the thread that did it.
         std::function<void(bool mapped)> mapped;
+        // A window that takes the keyboard was mapped, the compositor
+        // has shown that picture, and the seat's keyboard is not the
+        // window's: another client holds it (a locker that was there
+        // first).  On the dispatching thread.
+        std::function<void()> keyboard_withheld;
     };
 
     WlWindowSurfaces(WlConnection& connection, WlSurfaceOptions options, Handlers handlers);

@@ -1,7 +1,8 @@
 // quindle --idle on a headless sway (org_kde_kwin_idle): the show starts
 // after the delay and not before, on every output, a key ends it and it
 // starts again; an idle-inhibiting window and an org.freedesktop.ScreenSaver
-// inhibit hold it off; logind's lock ends it; the locker's own timeout
+// inhibit hold it off; logind's lock ends it, and a show started under
+// swaylock ends by itself; the locker's own timeout
 // still fires while the show runs; a killed watcher's show ends with it; a
 // lost compositor ends the watcher; weston, which offers no idle protocol,
 // is refused in one line.
@@ -154,6 +155,26 @@ TEST_F(IdleSway, ALockEndsTheShowAndHoldsOffTheNext) {
     EXPECT_TRUE(no_show_for(*watcher, 3s)) << "a show started under the lock: " << watcher->err();
     kill(locker->pid(), SIGUSR2);
     EXPECT_GT(wait_for_show(), 0) << "no show after the unlock: " << watcher->err();
+}
+
+// swaylock announces nothing on sway 1.7: a show the watcher starts under
+// it learns of the lock from the keyboard it never gets, and ends; the
+// next waits for the user's next quiet time, not for the next delay.
+TEST_F(IdleSway, AShowStartedUnderSwaylockEndsAndNoneFollowsWhileLocked) {
+    if (access("/usr/bin/swaylock", X_OK) != 0) GTEST_SKIP() << "swaylock is not installed";
+    ASSERT_TRUE(compositor->hold_keyboard());
+    Child swaylock("/usr/bin/swaylock", {"--color", "336699"}, env());
+    Image shot;
+    ASSERT_EQ(wait_for_colour(*compositor, "HEADLESS-1", 0x336699, kEventBudget, &shot), 0u)
+        << "swaylock never locked: " << swaylock.err();
+    start_watcher(1);
+    const pid_t show = wait_for_show();
+    ASSERT_GT(show, 0) << watcher->err();
+    EXPECT_TRUE(wait_until([&] { return !process_alive(show); }, kEventBudget, 10ms))
+        << "the show went on under the lock";
+    EXPECT_TRUE(no_show_for(*watcher, 3s)) << "another show started under the lock: " << watcher->err();
+    EXPECT_TRUE(swaylock.running()) << swaylock.err();
+    EXPECT_EQ(watcher->err(), "");
 }
 
 TEST_F(IdleSway, TheLockersTimeoutStillFiresWhileTheShowRuns) {

@@ -1,6 +1,7 @@
 #include "compositor.h"
 
 #include "picture_files.h"
+#include "wait.h"
 
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
@@ -1019,4 +1020,19 @@ std::string HeadlessCompositor::kwin_windows() const {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return std::string();
+}
+
+size_t wait_for_colour(HeadlessCompositor& compositor, const std::string& output, unsigned rgb,
+                       std::chrono::milliseconds budget, Image* shot) {
+    size_t other = size_t(-1);
+    wait_until(
+        [&] {
+            *shot = compositor.screenshot(output);
+            other = shot->width > 0 ? size_t(shot->width * shot->height) -
+                                          count_near(*shot, int(rgb >> 16), int((rgb >> 8) & 0xff), int(rgb & 0xff), 8)
+                                    : size_t(-1);
+            return other == 0;
+        },
+        budget, std::chrono::milliseconds(50));
+    return other;
 }

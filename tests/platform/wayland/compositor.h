@@ -10,6 +10,7 @@
 
 #include "image.h"
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -156,5 +157,11 @@ private:
     // The helper's next line (without its newline), "" on a timeout or end.
     std::string fake_input_line();
 };
+
+// Waits up to `budget` until every pixel of `output` is near the colour
+// 0xRRGGBB `rgb` (a locker's, say); the number of pixels that are not when
+// the wait ends (size_t(-1): no screenshot), the last screenshot in *shot.
+size_t wait_for_colour(HeadlessCompositor& compositor, const std::string& output, unsigned rgb,
+                       std::chrono::milliseconds budget, Image* shot);
 
 #endif

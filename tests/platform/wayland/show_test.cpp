@@ -617,6 +617,9 @@ TEST_F(SwayShow, TheDesktopIsBackOnceAFullScreenShowEnds) {
     }
 }
 
+// swaylock's colour in these tests.
+constexpr unsigned kLockColour = 0x336699;
+
 // A locker that takes the keyboard ends the show, and the lock is what
 // every output shows: swaylock on sway 1.7 announces nothing, and maps
 // overlay surfaces of its own under the show's, with an input inhibitor.
@@ -636,18 +639,28 @@ TEST_F(SwayShow, ALockerTakingTheKeyboardEndsTheShowAndIsSeen) {
     EXPECT_EQ(q->status(), 0) << q->err();
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        size_t other = 0;
-        const bool locked = wait_until(
-            [&] {
-                shot = compositor_->screenshot(name);
-                other = shot.width > 0 ? size_t(shot.width * shot.height) - count_near(shot, 0x33, 0x66, 0x99, 8)
-                                       : size_t(-1);
-                return other == 0;
-            },
-            kStartBudget, 50ms);
-        EXPECT_TRUE(locked) << other << " pixels are not the lock's: " << keep_shot(shot, "locked_" + name);
+        const size_t other = wait_for_colour(*compositor_, name, kLockColour, kStartBudget, &shot);
+        EXPECT_EQ(other, 0u) << "pixels are not the lock's: " << keep_shot(shot, "locked_" + name);
         EXPECT_TRUE(locker.running()) << locker.err();
     }
+}
+
+TEST_F(SwayShow, AShowStartedUnderALockEndsAndLeavesTheLockSeen) {
+    if (access("/usr/bin/swaylock", X_OK) != 0) GTEST_SKIP() << "swaylock is not installed";
+    ASSERT_TRUE(compositor_->hold_keyboard());
+    Child locker("/usr/bin/swaylock", {"--color", "336699"}, compositor_->client_env());
+    Image shot;
+    ASSERT_EQ(wait_for_colour(*compositor_, "HEADLESS-1", kLockColour, kStartBudget, &shot), 0u)
+        << "swaylock never locked: " << keep_shot(shot, "lock_first") << locker.err();
+    // The show never gets the keyboard swaylock holds: it ends by itself
+    // rather than drawing unseen until the lock goes.
+    auto q = run({"--fullscreen"});
+    ASSERT_TRUE(q->wait(kStartBudget)) << "the show went on under the lock";
+    EXPECT_TRUE(q->exited());
+    EXPECT_EQ(q->status(), 0) << q->err();
+    EXPECT_EQ(wait_for_colour(*compositor_, "HEADLESS-1", kLockColour, kStartBudget, &shot), 0u)
+        << "pixels are not the lock's: " << keep_shot(shot, "locked_first");
+    EXPECT_TRUE(locker.running()) << locker.err();
 }
 
 TEST_F(SwayShow, WindowIsTitledAndNamedForTheCompositor) {

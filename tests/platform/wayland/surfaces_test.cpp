@@ -96,7 +96,7 @@ public:
                                            height_ = h;
                                        },
                                        [this] { closed.store(true); },
-                                       [this](bool on) { mapped.store(on); }});
+                                       [this](bool on) { mapped.store(on); }, nullptr});
     }
     bool create(int drawable_w, int drawable_h, std::string* error) {
         if (!surfaces->create(error)) return false;
