@@ -484,6 +484,72 @@ INSTANTIATE_TEST_SUITE_P(Lockers, IdleX11Lockers,
                                            LockerCase{"LightLockerAfterTheWatcher", true, true}),
                          [](const ::testing::TestParamInfo<LockerCase>& item) { return std::string(item.param.name); });
 
+// The autostart entries the watcher leaves org.freedesktop.ScreenSaver to
+// light-locker for, and those it does not: an entry that would not run
+// here (hidden, switched off, not for this desktop, its TryExec missing,
+// shadowed by the user's hidden copy, another program) leaves the name to
+// the watcher at once; an enabled one keeps it from the watcher for 30 s,
+// and where light-locker never comes the watcher says so and takes it.
+struct AutostartCase {
+    const char* name;
+    const char* folder;   // "config" (the user's) or "xdg" (the system's)
+    const char* entry;    // the entry's keys after [Desktop Entry]
+    const char* shadow;   // the user's entry of the same name, or null
+    bool waits;           // whether the entry keeps the name from the watcher
+};
+void PrintTo(const AutostartCase& c, std::ostream* os) { *os << c.name; }
+class IdleX11Autostart : public IdleX11, public ::testing::WithParamInterface<AutostartCase> {};
+
+TEST_P(IdleX11Autostart, AnEnabledLightLockerEntryHoldsTheNameForItsTime) {
+    const AutostartCase c = GetParam();
+    constexpr auto kLockerWait = 30s;
+    const auto write = [&](const std::string& folder, const std::string& keys) {
+        std::filesystem::create_directories(runtime_dir + "/" + folder + "/autostart");
+        std::ofstream(runtime_dir + "/" + folder + "/autostart/light-locker.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Screen Locker\n" << keys;
+    };
+    write(c.folder, c.entry);
+    if (c.shadow) write("config", c.shadow);
+    auto e = env();
+    e["XDG_CURRENT_DESKTOP"] = "Test:X";
+    const auto started = Clock::now();
+    watcher = session.run({"--idle", "--timeout", "3600"}, e);
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kLockerWait + kEventBudget))
+        << c.name << ": " << watcher->err();
+    ASSERT_TRUE(watcher->running()) << watcher->err();
+    const auto took = Clock::now() - started;
+    if (c.waits) {
+        EXPECT_GE(took, kLockerWait - kClockSlack) << c.name << ": the watcher did not wait for light-locker";
+        const std::string says = "light-locker's autostart entry \"" + runtime_dir + "/" + c.folder +
+                                 "/autostart/light-locker.desktop\" did not take org.freedesktop.ScreenSaver within "
+                                 "30 s: quindle --idle takes it for video players' inhibits\n";
+        EXPECT_EQ(watcher->err(), "quindle: " + says);
+        // The name is the watcher's: it answers for it.
+        const Ran active = call_service("GetActive");
+        EXPECT_EQ(active.status, 0) << active.err;
+    } else {
+        EXPECT_LT(took, kLockerWait) << c.name << ": the watcher waited for an entry that does not run";
+        EXPECT_EQ(watcher->err(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, IdleX11Autostart,
+    ::testing::Values(
+        AutostartCase{"Hidden", "xdg", "Exec=light-locker\nHidden=true\n", nullptr, false},
+        AutostartCase{"SwitchedOff", "config", "Exec=light-locker\nX-GNOME-Autostart-enabled=false\n", nullptr, false},
+        AutostartCase{"NotShownHere", "xdg", "Exec=light-locker\nNotShowIn=GNOME;X;\n", nullptr, false},
+        AutostartCase{"OnlyShownElsewhere", "xdg", "Exec=light-locker\nOnlyShowIn=XFCE;\n", nullptr, false},
+        AutostartCase{"TryExecMissing", "xdg", "Exec=light-locker\nTryExec=/nonexistent/light-locker\n", nullptr,
+                      false},
+        AutostartCase{"HiddenByTheUsersCopy", "xdg", "Exec=light-locker\n", "Exec=light-locker\nHidden=true\n",
+                      false},
+        AutostartCase{"AnotherProgram", "xdg", "Exec=xss-lock -- i3lock -n\n", nullptr, false},
+        AutostartCase{"EnabledButLightLockerNeverComes", "xdg",
+                      "Exec=/usr/bin/light-locker --lock-after-screensaver=10\nOnlyShowIn=XFCE;X;\n", nullptr,
+                      true}),
+    [](const ::testing::TestParamInfo<AutostartCase>& item) { return std::string(item.param.name); });
+
 TEST_F(IdleX11, ServiceTellsActivityAndRefusesLock) {
     start_watcher();
     ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget)) << watcher->err();
