@@ -1,10 +1,12 @@
 #include "host/idle/watcher.h"
 
+#include "host/idle/autostart_locker.h"
 #include "host/idle/child_show.h"
 #include "host/idle/idle_mutter.h"
 #include "settings/idle_settings.h"
 #include "host/idle/idle_wayland.h"
 #include "host/idle/idle_x11.h"
+#include "host/idle/name_wait.h"
 #include "host/idle/powerdevil_inhibit.h"
 #include "host/idle/screensaver_lock.h"
 #include "host/idle/screensaver_service.h"
@@ -29,6 +31,9 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// How long org.freedesktop.ScreenSaver is left to a locker the session
+// starts beside the watcher (autostart runs its entries in no order).
+constexpr unsigned kLockerWaitSeconds = 30;
 
 // The holders of inhibits and locks, as the show's rule tells them apart.
 enum InhibitHolder : unsigned { kServiceInhibit, kPowerDevilInhibit };
@@ -102,6 +107,7 @@ public:
         const int status = watch();
         g_source_remove(signal_watch);
         show_.stop();
+        name_wait_.reset();
         powerdevil_.reset();
         for (auto& lock : screensaver_locks_) lock.reset();
         session_lock_.reset();
@@ -128,6 +134,7 @@ private:
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         const char* x_display = std::getenv("DISPLAY");
         std::string error;
+        bool on_x11 = false;
         if (bus_ && has_owner(bus_, MutterIdle::kBusName)) {
             source_.reset(new MutterIdle(bus_));
         } else if (wayland && *wayland) {
@@ -143,6 +150,7 @@ private:
                                           "--idle does not start"),
                                         {other, x_display}));
             source_ = std::move(source);
+            on_x11 = true;
         } else {
             return fail(_("neither $WAYLAND_DISPLAY nor $DISPLAY is set: there is no desktop to watch for idleness"));
         }
@@ -164,9 +172,15 @@ private:
         };
         if (!source_->start(options_.delay_ms, events, &error)) return fail(error);
         if (bus_) {
-            service_.reset(new ScreenSaverService(
-                bus_, [this](bool inhibited) { inhibit_changed(kServiceInhibit, inhibited); },
-                [this] { act(rule_.on(ShowRule::Event::UserActivity)); }));
+            // A locker of the X session (light-locker) may want the
+            // screen-saver name and end where it is taken: the name is
+            // left to it until it had its time, and kept from it after.
+            const AutostartLocker locker = on_x11 ? autostart_locker() : AutostartLocker{};
+            if (!locker.locker.empty() && !has_owner(bus_, ScreenSaverService::kBusName))
+                name_wait_.reset(new NameWait(bus_, ScreenSaverService::kBusName, kLockerWaitSeconds * 1000u,
+                                              [this, locker] { locker_late(locker); }));
+            else
+                offer_service();
             powerdevil_.reset(new PowerDevilInhibit(
                 bus_, [this](bool inhibited) { inhibit_changed(kPowerDevilInhibit, inhibited); }));
             screensaver_locks_[0].reset(new ScreenSaverLock(bus_, ScreenSaverLock::kGnome,
@@ -179,6 +193,26 @@ private:
         g_main_loop_run(loop_);
         if (monitor_) g_object_unref(monitor_);
         return status_;
+    }
+
+    // Offers org.freedesktop.ScreenSaver, for video players' inhibits,
+    // where nobody owns it.
+    void offer_service() {
+        service_.reset(new ScreenSaverService(
+            bus_, [this](bool inhibited) { inhibit_changed(kServiceInhibit, inhibited); },
+            [this] { act(rule_.on(ShowRule::Event::UserActivity)); }));
+    }
+
+    // `locker`'s autostart entry did not take the screen-saver name in
+    // its time: the watcher offers it after all.
+    void locker_late(const AutostartLocker& locker) {
+        std::fprintf(stderr, "quindle: %s\n",
+                     with_values(_("{1}'s autostart entry \"{2}\" did not take {3} within {4} s: quindle --idle "
+                                   "takes it for video players' inhibits"),
+                                 {locker.locker, locker.entry, ScreenSaverService::kBusName,
+                                  std::to_string(kLockerWaitSeconds)})
+                         .c_str());
+        offer_service();
     }
 
     // Follows the stored delay, when the command line gave none: the
@@ -275,6 +309,7 @@ private:
     GDBusConnection* bus_ = nullptr;
     std::unique_ptr<IdleSource> source_;
     std::unique_ptr<ScreenSaverService> service_;
+    std::unique_ptr<NameWait> name_wait_;  // while the screen-saver name is left to a locker
     std::unique_ptr<PowerDevilInhibit> powerdevil_;
     std::unique_ptr<SessionLock> session_lock_;
     std::unique_ptr<ScreenSaverLock> screensaver_locks_[2];  // GNOME's, and another's freedesktop one

@@ -34,12 +34,15 @@ protected:
         ASSERT_FALSE(runtime.path().empty());
     }
     // A client's environment: both private buses, a runtime folder for
-    // the watcher's lock, and no session of logind's unless a case names
-    // one.
+    // the watcher's lock, autostart folders of the test's own (the
+    // machine's may start a locker), and no session of logind's unless a
+    // case names one.
     std::map<std::string, std::string> env() const override {
         return {{"DBUS_SESSION_BUS_ADDRESS", bus.address()},
                 {"DBUS_SYSTEM_BUS_ADDRESS", system_bus.address()},
                 {"XDG_RUNTIME_DIR", runtime.path()},
+                {"XDG_CONFIG_HOME", runtime.path() + "/config"},
+                {"XDG_CONFIG_DIRS", runtime.path() + "/xdg"},
                 {"XDG_SESSION_ID", session_id}};
     }
     // The watcher and every client run on the test's X server.

@@ -62,9 +62,13 @@ protected:
         if (!runtime_dir.empty()) std::filesystem::remove_all(runtime_dir, ec);
     }
 
-    // The environment of a client of this session.
+    // The environment of a client of this session, whose autostart
+    // folders are the test's own (the machine's may start a locker).
     std::map<std::string, std::string> env() const {
-        return {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"XDG_RUNTIME_DIR", runtime_dir}};
+        return {{"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                {"XDG_RUNTIME_DIR", runtime_dir},
+                {"XDG_CONFIG_HOME", runtime_dir + "/config"},
+                {"XDG_CONFIG_DIRS", runtime_dir + "/xdg"}};
     }
     // Starts quindle --idle with the delay `seconds`.
     void start_watcher(int seconds = kDelaySeconds) {
@@ -339,12 +343,14 @@ TEST_F(IdleX11, NoShowWhileTheServersSaverIsOn) {
     EXPECT_GE(Clock::now() - input, 1s - kClockSlack);
 }
 
-// The lockers that ride the server's own saver beside the watcher: xss-lock,
-// started before or after it, which runs i3lock when the saver starts, and
-// light-locker, started before it (it wants org.freedesktop.ScreenSaver for
-// itself), which grabs keyboard and pointer a few seconds after the saver
-// starts (then asks LightDM for its greeter, which is not here).  Each
-// locks at the server's saver time, the user's, not at the watcher's
+// The lockers that ride the server's own saver beside the watcher, started
+// before or after it: xss-lock, which runs i3lock when the saver starts,
+// and light-locker, which grabs keyboard and pointer a few seconds after
+// the saver starts (then asks LightDM for its greeter, which is not here).
+// light-locker wants org.freedesktop.ScreenSaver for itself and ends where
+// another process owns it; started after the watcher it comes from the
+// session's autostart entry, for which the watcher leaves it the name.
+// Each locks at the server's saver time, the user's, not at the watcher's
 // delay; the show makes way when the saver starts, the locker's grab
 // succeeds, and no show starts while the lock is on.
 struct LockerCase {
@@ -393,15 +399,43 @@ TEST_P(IdleX11Lockers, LockAtTheirOwnTimeAndTheShowMakesWay) {
             << locker->err();
         ASSERT_TRUE(locker->running()) << locker->err();
     };
+    // Where light-locker comes after the watcher, the session's autostart
+    // entry starts it, and the watcher has decided about the name once it
+    // asks who owns it to follow the owner's lock.
+    const bool from_autostart = c.light_locker && c.watcher_first;
+    std::unique_ptr<Child> monitor;
+    if (from_autostart) {
+        std::filesystem::create_directories(runtime_dir + "/config/autostart");
+        std::ofstream(runtime_dir + "/config/autostart/light-locker.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Screen Locker\nExec=light-locker\nNotShowIn=GNOME;\n";
+        monitor = std::make_unique<Child>(
+            kDbusMonitor,
+            std::vector<std::string>{"--session", "type='method_call',interface='org.freedesktop.DBus',member='"
+                                                  "GetNameOwner',arg0='org.freedesktop.ScreenSaver'"},
+            env());
+        ASSERT_TRUE(wait_until([&] { return monitor->out().find("NameAcquired") != std::string::npos; },
+                               kEventBudget))
+            << monitor->err();
+    }
     const auto start_watching = [&] {
         start_watcher(1);
-        ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kEventBudget))
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return (from_autostart ? monitor->out().find("org.freedesktop.ScreenSaver") != std::string::npos
+                                       : service_owned()) ||
+                       !watcher->running();
+            },
+            kEventBudget))
             << watcher->err();
         ASSERT_TRUE(watcher->running()) << watcher->err();
     };
     if (c.watcher_first) {
         ASSERT_NO_FATAL_FAILURE(start_watching());
         ASSERT_NO_FATAL_FAILURE(start_locker());
+        if (c.light_locker) {
+            EXPECT_TRUE(service_owned()) << "light-locker did not take the name";
+            EXPECT_EQ(watcher->err(), "");
+        }
     } else {
         ASSERT_NO_FATAL_FAILURE(start_locker());
         ASSERT_NO_FATAL_FAILURE(start_watching());
@@ -446,8 +480,75 @@ TEST_P(IdleX11Lockers, LockAtTheirOwnTimeAndTheShowMakesWay) {
 INSTANTIATE_TEST_SUITE_P(Lockers, IdleX11Lockers,
                          ::testing::Values(LockerCase{"XssLockAfterTheWatcher", false, true},
                                            LockerCase{"XssLockBeforeTheWatcher", false, false},
-                                           LockerCase{"LightLockerBeforeTheWatcher", true, false}),
+                                           LockerCase{"LightLockerBeforeTheWatcher", true, false},
+                                           LockerCase{"LightLockerAfterTheWatcher", true, true}),
                          [](const ::testing::TestParamInfo<LockerCase>& item) { return std::string(item.param.name); });
+
+// The autostart entries the watcher leaves org.freedesktop.ScreenSaver to
+// light-locker for, and those it does not: an entry that would not run
+// here (hidden, switched off, not for this desktop, its TryExec missing,
+// shadowed by the user's hidden copy, another program) leaves the name to
+// the watcher at once; an enabled one keeps it from the watcher for 30 s,
+// and where light-locker never comes the watcher says so and takes it.
+struct AutostartCase {
+    const char* name;
+    const char* folder;   // "config" (the user's) or "xdg" (the system's)
+    const char* entry;    // the entry's keys after [Desktop Entry]
+    const char* shadow;   // the user's entry of the same name, or null
+    bool waits;           // whether the entry keeps the name from the watcher
+};
+void PrintTo(const AutostartCase& c, std::ostream* os) { *os << c.name; }
+class IdleX11Autostart : public IdleX11, public ::testing::WithParamInterface<AutostartCase> {};
+
+TEST_P(IdleX11Autostart, AnEnabledLightLockerEntryHoldsTheNameForItsTime) {
+    const AutostartCase c = GetParam();
+    constexpr auto kLockerWait = 30s;
+    const auto write = [&](const std::string& folder, const std::string& keys) {
+        std::filesystem::create_directories(runtime_dir + "/" + folder + "/autostart");
+        std::ofstream(runtime_dir + "/" + folder + "/autostart/light-locker.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Screen Locker\n" << keys;
+    };
+    write(c.folder, c.entry);
+    if (c.shadow) write("config", c.shadow);
+    auto e = env();
+    e["XDG_CURRENT_DESKTOP"] = "Test:X";
+    const auto started = Clock::now();
+    watcher = session.run({"--idle", "--timeout", "3600"}, e);
+    ASSERT_TRUE(wait_until([&] { return service_owned() || !watcher->running(); }, kLockerWait + kEventBudget))
+        << c.name << ": " << watcher->err();
+    ASSERT_TRUE(watcher->running()) << watcher->err();
+    const auto took = Clock::now() - started;
+    if (c.waits) {
+        EXPECT_GE(took, kLockerWait - kClockSlack) << c.name << ": the watcher did not wait for light-locker";
+        const std::string says = "light-locker's autostart entry \"" + runtime_dir + "/" + c.folder +
+                                 "/autostart/light-locker.desktop\" did not take org.freedesktop.ScreenSaver within "
+                                 "30 s: quindle --idle takes it for video players' inhibits\n";
+        EXPECT_EQ(watcher->err(), "quindle: " + says);
+        // The name is the watcher's: it answers for it.
+        const Ran active = call_service("GetActive");
+        EXPECT_EQ(active.status, 0) << active.err;
+    } else {
+        EXPECT_LT(took, kLockerWait) << c.name << ": the watcher waited for an entry that does not run";
+        EXPECT_EQ(watcher->err(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, IdleX11Autostart,
+    ::testing::Values(
+        AutostartCase{"Hidden", "xdg", "Exec=light-locker\nHidden=true\n", nullptr, false},
+        AutostartCase{"SwitchedOff", "config", "Exec=light-locker\nX-GNOME-Autostart-enabled=false\n", nullptr, false},
+        AutostartCase{"NotShownHere", "xdg", "Exec=light-locker\nNotShowIn=GNOME;X;\n", nullptr, false},
+        AutostartCase{"OnlyShownElsewhere", "xdg", "Exec=light-locker\nOnlyShowIn=XFCE;\n", nullptr, false},
+        AutostartCase{"TryExecMissing", "xdg", "Exec=light-locker\nTryExec=/nonexistent/light-locker\n", nullptr,
+                      false},
+        AutostartCase{"HiddenByTheUsersCopy", "xdg", "Exec=light-locker\n", "Exec=light-locker\nHidden=true\n",
+                      false},
+        AutostartCase{"AnotherProgram", "xdg", "Exec=xss-lock -- i3lock -n\n", nullptr, false},
+        AutostartCase{"EnabledButLightLockerNeverComes", "xdg",
+                      "Exec=/usr/bin/light-locker --lock-after-screensaver=10\nOnlyShowIn=XFCE;X;\n", nullptr,
+                      true}),
+    [](const ::testing::TestParamInfo<AutostartCase>& item) { return std::string(item.param.name); });
 
 TEST_F(IdleX11, ServiceTellsActivityAndRefusesLock) {
     start_watcher();
