@@ -67,10 +67,11 @@ std::string base_of(const std::string& path) {
 }
 
 // Removes from the folder open as `dir_fd` the temporary files of `base`
-// that are regular files owned by one of the two users.  Only called while
-// the folder's turn is held, so none of them belongs to a save that is
-// still running.
-void remove_stale_temporaries(int dir_fd, const std::string& base, uid_t owner, uid_t old_owner) {
+// that are regular files owned by this user or by the owner of the old
+// file (status `old`, or null).  Only called while the folder's turn is
+// held, so none of them belongs to a save that is still running.
+void remove_stale_temporaries(int dir_fd, const std::string& base, const struct stat* old) {
+    const uid_t owner = ::geteuid(), old_owner = old ? old->st_uid : owner;
     const int list_fd = ::dup(dir_fd);
     if (list_fd < 0) return;
     DIR* dir = ::fdopendir(list_fd);
@@ -148,14 +149,62 @@ int make_temporary_in(int dir_fd, const std::string& base, std::string* name) {
     return -1;
 }
 
+// A symbolic link that follow_links does not follow, and whose it is.
+struct ForeignLink {
+    std::string link, owner;
+};
+
+// The file that `path` finally names: symbolic links in its last part are
+// followed (a relative link from the link's own folder) until a path that
+// is not a link, existing or not; false with *err = ELOOP after 40 links.
+// A link that another user (not root) owns is not followed: false with
+// *err = EPERM and *foreign naming it.
+bool follow_links(const std::string& path, std::string* target, int* err, ForeignLink* foreign) {
+    std::string p = path;
+    for (int links = 0; links < 40; ++links) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = p;
+            return true;
+        }
+        if (owned_by_another_user(st, &foreign->owner)) {
+            foreign->link = p;
+            *err = EPERM;
+            return false;
+        }
+        std::vector<char> buf(size_t(std::max<off_t>(st.st_size, 255)) + 1);
+        ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+        if (n < 0 || size_t(n) >= buf.size()) {
+            *err = n < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        std::string link(buf.data(), size_t(n));
+        p = link[0] == '/' ? link : folder_of(p) + "/" + link;
+    }
+    *err = ELOOP;
+    return false;
+}
+
+// Makes `dir` and its missing parents (mode 0700, as for a config folder);
+// false with *err set.
+bool make_folders(const std::string& dir, int* err) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        *err = ENOTDIR;
+        return false;
+    }
+    size_t slash = dir.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !make_folders(dir.substr(0, slash), err)) return false;
+    if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return true;
+    *err = errno;
+    return false;
+}
+
 }  // namespace
 
 int read_small_file(const std::string& path, size_t max_bytes, std::string* text, struct stat* st) {
     return read_small_file_in(AT_FDCWD, path, false, max_bytes, text, st);
-}
-
-int read_small_file_at(int dir_fd, const std::string& name, size_t max_bytes, std::string* text, struct stat* st) {
-    return read_small_file_in(dir_fd, name, true, max_bytes, text, st);
 }
 
 bool owned_by_another_user(const struct stat& st, std::string* owner) {
@@ -176,37 +225,11 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool follow_links(const std::string& path, std::string* target, int* err, ForeignLink* foreign) {
-    std::string p = path;
-    for (int links = 0; links < 40; ++links) {
-        struct stat st;
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            *target = p;
-            return true;
-        }
-        if (foreign && owned_by_another_user(st, &foreign->owner)) {
-            foreign->link = p;
-            *err = EPERM;
-            return false;
-        }
-        std::vector<char> buf(size_t(std::max<off_t>(st.st_size, 255)) + 1);
-        ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
-        if (n < 0 || size_t(n) >= buf.size()) {
-            *err = n < 0 ? errno : ENAMETOOLONG;
-            return false;
-        }
-        std::string link(buf.data(), size_t(n));
-        p = link[0] == '/' ? link : folder_of(p) + "/" + link;
-    }
-    *err = ELOOP;
-    return false;
+ConfigFolder::~ConfigFolder() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
-OwnFolder::~OwnFolder() {
-    if (fd >= 0) ::close(fd);
-}
-
-bool open_own_folder(const std::string& path, OwnFolder* out, FileFailure* failure) {
+bool ConfigFolder::open(const std::string& path, FileFailure* failure) {
     auto foreign = [&](const std::string& what, const std::string& owner) {
         *failure = {what, with_values(_("it belongs to {1}, expected you or root; nothing was written"), {owner})};
         return false;
@@ -237,28 +260,51 @@ bool open_own_folder(const std::string& path, OwnFolder* out, FileFailure* failu
         *failure = {with_values(_("cannot open the folder {1}"), {printable(dir)}), why};
         return false;
     }
-    if (out->fd >= 0) ::close(out->fd);
-    out->fd = fd;
-    out->dir = dir;
-    out->base = base_of(target);
     std::string owner;
-    if (owned_by_another_user(folder, &owner))
+    if (owned_by_another_user(folder, &owner)) {
+        ::close(fd);
         return foreign(with_values(_("will not write into the folder {1}"), {printable(dir)}), owner);
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    dir_ = dir;
+    name_ = base_of(target);
     return true;
 }
 
-bool make_folders(const std::string& dir, int* err) {
-    struct stat st;
-    if (::stat(dir.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return true;
-        *err = ENOTDIR;
+int ConfigFolder::read(size_t max_bytes, std::string* text, struct stat* st) const {
+    return read_small_file_in(fd_, name_, true, max_bytes, text, st);
+}
+
+bool ConfigFolder::merge(size_t max_bytes,
+                           const std::function<std::optional<std::string>(const std::string&)>& change,
+                           FileFailure* failure) const {
+    std::string old_text;
+    struct stat old;
+    const int err = read(max_bytes, &old_text, &old);
+    if (err != 0 && err != ENOENT) {
+        *failure = {_("cannot read the file to keep what it holds"), small_file_error(err, max_bytes)};
         return false;
     }
-    size_t slash = dir.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !make_folders(dir.substr(0, slash), err)) return false;
-    if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return true;
-    *err = errno;
-    return false;
+    const struct stat* kept = err ? nullptr : &old;
+    const std::optional<std::string> text = change(old_text);
+    if (!text) {
+        FolderTurn turn(fd_);
+        if (turn.held()) remove_stale_temporaries(fd_, name_, kept);
+        return true;
+    }
+    if (text->size() > max_bytes) {
+        *failure = {with_values(_("the new file would be larger than {1} KiB"), {std::to_string(max_bytes / 1024)}),
+                    _("more than quindle reads back, so the old file is kept")};
+        return false;
+    }
+    return replace_over(*text, kept, failure);
+}
+
+bool ConfigFolder::replace(const std::string& text, FileFailure* failure) const {
+    struct stat st {};
+    const bool exists = ::fstatat(fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    return replace_over(text, exists ? &st : nullptr, failure);
 }
 
 bool is_temporary_name(const std::string& base, const std::string& entry) {
@@ -271,32 +317,12 @@ bool is_temporary_name(const std::string& base, const std::string& entry) {
     });
 }
 
-void remove_leftover_temporaries(const std::string& target, const struct stat* old) {
-    FileDescriptor dir_fd(::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir_fd.get() >= 0) remove_leftover_temporaries_in(dir_fd.get(), base_of(target), old);
-}
-
-void remove_leftover_temporaries_in(int dir_fd, const std::string& base, const struct stat* old) {
+bool ConfigFolder::replace_over(const std::string& text, const struct stat* old, FileFailure* failure) const {
+    const int dir_fd = fd_;
+    const std::string& dir = dir_;
+    const std::string& base = name_;
     FolderTurn turn(dir_fd);
-    if (turn.held()) remove_stale_temporaries(dir_fd, base, ::geteuid(), old ? old->st_uid : ::geteuid());
-}
-
-bool replace_file_atomically(const std::string& target, const std::string& text, const struct stat* old,
-                             FileFailure* failure) {
-    const std::string dir = folder_of(target);
-    FileDescriptor dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir_fd.get() < 0) {
-        const std::string why = std::strerror(errno);  // before the catalogue is read
-        *failure = {with_values(_("cannot open the folder {1}"), {printable(dir)}), why};
-        return false;
-    }
-    return replace_file_in(dir_fd.get(), dir, base_of(target), text, old, failure);
-}
-
-bool replace_file_in(int dir_fd, const std::string& dir, const std::string& base, const std::string& text,
-                     const struct stat* old, FileFailure* failure) {
-    FolderTurn turn(dir_fd);
-    if (turn.held()) remove_stale_temporaries(dir_fd, base, ::geteuid(), old ? old->st_uid : ::geteuid());
+    if (turn.held()) remove_stale_temporaries(dir_fd, base, old);
 
     std::string tmp;
     FileDescriptor fd(make_temporary_in(dir_fd, base, &tmp));

@@ -69,15 +69,9 @@ bool write_autostart_entry(const std::string& program, std::string* error) {
     const std::string path = autostart_entry_path();
     // Under the same rules as the settings: never into a folder, nor
     // through a link, that another user could use to change Exec.
-    OwnFolder folder;
+    ConfigFolder folder;
     FileFailure failure;
-    if (open_own_folder(path, &folder, &failure)) {
-        struct stat st {};
-        const bool exists = fstatat(folder.fd, folder.base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-        if (replace_file_in(folder.fd, folder.dir, folder.base, autostart_entry_text(program), exists ? &st : nullptr,
-                            &failure))
-            return true;
-    }
+    if (folder.open(path, &failure) && folder.replace(autostart_entry_text(program), &failure)) return true;
     *error = with_values(_("cannot write {1}: {2}: {3}"), {printable(path), failure.what, failure.why});
     return false;
 }

@@ -7,13 +7,12 @@
 #include "platform/kits/message.h"
 #include "platform/kits/text.h"
 #include "platform/kits/translation.h"
-#include "platform/posix/file_descriptor.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +74,20 @@ bool holds_a_field(const BMessage& msg) {
         if (msg.GetInfo(i, &name, &type, &count) == B_OK && settings_type_name(type)) return true;
     }
     return false;
+}
+
+// What the file holding `old` ("" when missing) holds once `msg` is saved
+// into it; nothing when it stays as it is.
+std::optional<std::string> text_after_save(const std::string& old, const BMessage& msg) {
+    if (old.empty()) return format_settings(msg);
+    // A file that could not be read means the defaults: a save of no
+    // field changes nothing there.
+    BMessage now;
+    SettingsError unreadable;
+    if (!holds_a_field(msg) && !parse_settings(old, &now, &unreadable)) return std::nullopt;
+    std::string text = merge_settings(old, msg);
+    if (text == old) return std::nullopt;
+    return text;
 }
 
 // Reads the file at `path` into *text and *out; false (with the message
@@ -142,44 +155,9 @@ bool load_module_settings(const std::string& path, BMessage* out) {
 bool save_settings(const std::string& path, const BMessage& msg, std::string* error) {
     // Links that someone else planted are not followed, and nothing is
     // written into someone else's folder (a shared $XDG_CONFIG_HOME).
-    OwnFolder folder;
-    FileFailure refused;
-    if (!open_own_folder(path, &folder, &refused)) return save_failed(path, refused.what, refused.why, error);
-    // Everything from here on is relative to the folder opened once.
-    const int dir_fd = folder.fd;
-    const std::string& dir = folder.dir;
-    const std::string& base = folder.base;
-    std::string old_text;
-    struct stat old;
-    const int err = read_small_file_at(dir_fd, base, kSettingsMaxBytes, &old_text, &old);
-    if (err != 0 && err != ENOENT)
-        return save_failed(path, _("cannot read the file to keep what it holds"),
-                           small_file_error(err, kSettingsMaxBytes), error);
-    std::string text;
-    if (err == ENOENT || old_text.empty()) {
-        text = format_settings(msg);
-    } else {
-        // A file that could not be read means the defaults: a save of no
-        // field changes nothing there.
-        BMessage now;
-        SettingsError unreadable;
-        if (!holds_a_field(msg) && !parse_settings(old_text, &now, &unreadable))
-            text = old_text;
-        else
-            text = merge_settings(old_text, msg);
-        if (text == old_text) {
-            remove_leftover_temporaries_in(dir_fd, base, &old);
-            return true;
-        }
-    }
-    if (text.size() > kSettingsMaxBytes) {
-        return save_failed(path,
-                           with_values(_("the new file would be larger than {1} KiB"),
-                                       {std::to_string(kSettingsMaxBytes / 1024)}),
-                           _("more than quindle reads back, so the old file is kept"), error);
-    }
+    ConfigFolder folder;
     FileFailure failure;
-    if (!replace_file_in(dir_fd, dir, base, text, err ? nullptr : &old, &failure))
-        return save_failed(path, failure.what, failure.why, error);
-    return true;
+    const auto change = [&msg](const std::string& old) { return text_after_save(old, msg); };
+    if (folder.open(path, &failure) && folder.merge(kSettingsMaxBytes, change, &failure)) return true;
+    return save_failed(path, failure.what, failure.why, error);
 }

@@ -48,7 +48,7 @@ bool load_module_settings(const std::string& path, BMessage* out);
 // updated, the link left as it is -- but not a link that another user (not
 // root) owns, and nothing is written into a folder that another user owns:
 // one line names the owner and nothing is written.  The write is atomic (see
-// replace_file_atomically): the old file's owner and mode are kept.  Makes
+// ConfigFolder::replace): the old file's owner and mode are kept.  Makes
 // the folder when it is missing.  Anything at the target other than a
 // regular file, or a file that cannot be read whole, is not replaced.  On
 // failure leaves any old file as it was and returns false, with one line
