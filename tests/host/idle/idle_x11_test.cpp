@@ -9,6 +9,7 @@
 #include "idle_support.h"
 #include "session.h"
 #include "session_bus.h"
+#include "temp_folder.h"
 #include "watcher_lock_probe.h"
 
 #include <X11/Xatom.h>
@@ -27,8 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Budgets for events a busy machine may delay (a show's start, its end).
-constexpr auto kEventBudget = 60s;
 // The X server's settings as the user reads them (x11-xserver-utils).
 constexpr const char* kXset = "/usr/bin/xset";
 // A locker that rides the server's own saver, and the locker it runs.
@@ -42,37 +41,30 @@ constexpr const char* kDbusMonitor = "/usr/bin/dbus-monitor";
 constexpr const char* kGdbus = "/usr/bin/gdbus";
 // A test's delays: short, so that the cases stay quick.
 constexpr int kDelaySeconds = 2;
-// The X server counts in milliseconds and the clocks differ by less.
-constexpr auto kClockSlack = 50ms;
 
 // A private X server with a session bus and a runtime folder, and the
 // watcher run on them.
-class IdleX11 : public ::testing::Test {
+class IdleX11 : public IdleWatcherTest {
 protected:
+    IdleX11() : IdleWatcherTest(kDelaySeconds) {}
     void SetUp() override {
         ASSERT_TRUE(session.ok());
         ASSERT_TRUE(bus.ok());
-        char runtime[] = "/tmp/quindle-idle-runtime.XXXXXX";
-        ASSERT_NE(mkdtemp(runtime), nullptr);
-        runtime_dir = runtime;
-    }
-    void TearDown() override {
-        if (watcher && watcher->running()) watcher->signal_and_wait(SIGTERM, kEventBudget);
-        std::error_code ec;
-        if (!runtime_dir.empty()) std::filesystem::remove_all(runtime_dir, ec);
+        ASSERT_FALSE(runtime_dir.empty());
     }
 
     // The environment of a client of this session, whose autostart
     // folders are the test's own (the machine's may start a locker).
-    std::map<std::string, std::string> env() const {
+    std::map<std::string, std::string> env() const override {
         return {{"DBUS_SESSION_BUS_ADDRESS", bus.address()},
                 {"XDG_RUNTIME_DIR", runtime_dir},
                 {"XDG_CONFIG_HOME", runtime_dir + "/config"},
                 {"XDG_CONFIG_DIRS", runtime_dir + "/xdg"}};
     }
-    // Starts quindle --idle with the delay `seconds`.
-    void start_watcher(int seconds = kDelaySeconds) {
-        watcher = session.run({"--idle", "--timeout", std::to_string(seconds)}, env());
+    // A client on this session's X server.
+    std::unique_ptr<Child> run_client(const std::vector<std::string>& args,
+                                      const std::map<std::string, std::string>& e) override {
+        return session.run(args, e);
     }
     // Moves the pointer through XTest, as a user would (the server counts
     // idleness from it); returns when the server has it.
@@ -129,12 +121,6 @@ protected:
         XTestFakeKeyEvent(d, key, False, CurrentTime);
         XSync(d, False);
     }
-    // Waits for the watcher's show; -1 when none came within the budget.
-    pid_t wait_for_show() {
-        pid_t show = -1;
-        wait_until([&] { return (show = show_of(watcher->pid())) > 0 || !watcher->running(); }, kEventBudget, 10ms);
-        return show;
-    }
     // How many pixels of the screen show `rgb` (a window of that colour
     // the show has to cover).
     long pixels_of(unsigned long rgb) {
@@ -180,8 +166,8 @@ protected:
 
     Session session;
     PrivateSessionBus bus{session.display_name()};
-    std::string runtime_dir;
-    std::unique_ptr<Child> watcher;
+    TempFolder runtime{"quindle-idle-runtime"};
+    const std::string runtime_dir = runtime.path();
 };
 
 TEST_F(IdleX11, ShowStartsAfterTheDelayCoversTheScreenEndsOnInputAndStartsAgain) {
