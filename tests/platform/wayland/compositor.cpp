@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -101,7 +102,44 @@ bool sway_user(uid_t* uid, gid_t* gid) {
     return true;
 }
 
-// True when a client can connect to the socket and see an output.
+// A compositor that accepted a client may still never answer it (a
+// gnome-shell stuck in its start was seen so under load): how long one
+// look at its outputs may wait.
+constexpr auto kAnswerBudget = std::chrono::seconds(5);
+
+// Sends a sync to `d` and dispatches its events until the compositor has
+// answered it; false when it has not within `budget` or the connection
+// failed.
+bool roundtrip_within(wl_display* d, std::chrono::milliseconds budget) {
+    bool done = false;
+    static const wl_callback_listener listener = {
+        [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
+    wl_callback* sync = wl_display_sync(d);
+    wl_callback_add_listener(sync, &listener, &done);
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    while (!done) {
+        while (wl_display_prepare_read(d) != 0)
+            if (wl_display_dispatch_pending(d) < 0) break;
+        if (wl_display_flush(d) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(d);
+            break;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{wl_display_get_fd(d), POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) {
+            wl_display_cancel_read(d);
+            if (left.count() <= 0) break;
+            continue;
+        }
+        if (wl_display_read_events(d) < 0 || wl_display_dispatch_pending(d) < 0) break;
+    }
+    wl_callback_destroy(sync);
+    return done;
+}
+
+// True when a client can connect to the socket and see an output within
+// kAnswerBudget.
 bool has_output(const std::string& socket_path) {
     wl_display* d = wl_display_connect(socket_path.c_str());
     if (!d) return false;
@@ -115,10 +153,10 @@ bool has_output(const std::string& socket_path) {
         [](void*, wl_registry*, uint32_t) {}};
     wl_registry* r = wl_display_get_registry(d);
     wl_registry_add_listener(r, &listener, &seen);
-    wl_display_roundtrip(d);
+    const bool answered = roundtrip_within(d, kAnswerBudget);
     wl_registry_destroy(r);
     wl_display_disconnect(d);
-    return seen.output;
+    return answered && seen.output;
 }
 
 // True when a client can connect to the Unix socket at `path`.
